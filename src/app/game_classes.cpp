@@ -1,0 +1,18 @@
+#include "game_classes.hpp"
+
+#include "core/register.hpp"
+#include "frontend/register.hpp"
+
+namespace vantor {
+
+const ClassRegistry& game_classes() {
+    static const ClassRegistry registry = [] {
+        ClassRegistry r;
+        register_core(r);
+        register_frontend(r);
+        return r;
+    }();
+    return registry;
+}
+
+} // namespace vantor

@@ -1,0 +1,7 @@
+#pragma once
+#include "platform/reflection.hpp"
+
+namespace vantor {
+// Every behaviour class of the game, registered once for the scene loader.
+const ClassRegistry& game_classes();
+} // namespace vantor

@@ -1,0 +1,61 @@
+#pragma once
+// The mission briefing: opens its panel with the stored level's text typed into a text bar, and on
+// OK hands over to the level manager and lets the level timer run.
+
+#include "platform/behaviour.hpp"
+#include "platform/object_ref.hpp"
+#include "platform/reflection.hpp"
+#include "platform/ui.hpp"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantor {
+
+// The typewriter text bar.
+class Dialough : public Behaviour {
+public:
+    static const ClassInfo& info();
+    const ClassInfo& class_info() const override { return info(); }
+
+    float TimePause = 0.0001f;
+    Ref<Text> DlgBar_Text;
+
+    void ShowDlgBar(const std::string& messege);
+    DelayedAction typeText();
+
+private:
+    std::string Complete_Text;
+    std::vector<std::string> CharText; // the message, one character (UTF-8 sequence) per entry
+};
+
+class Instruction : public Behaviour {
+public:
+    static const ClassInfo& info();
+    const ClassInfo& class_info() const override { return info(); }
+
+    // The briefing text of each level, level 1 first, exactly as typed (trailing spaces included).
+    static const std::array<std::string_view, 10> texts;
+
+    Ref<Dialough> Inst;
+    ObjRef isntructionCanvas;
+    ObjRef isntruction_penal;
+
+    static inline Ref<Instruction> instance;
+    static inline bool TimeTrue = false;
+
+    void start() override;
+    void update() override;
+
+    void Instruction_Conform();
+    void InstructionOk();
+    void buttonClicked();
+
+private:
+    std::int32_t a = 0;
+};
+
+} // namespace vantor

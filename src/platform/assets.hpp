@@ -1,0 +1,26 @@
+#pragma once
+// Scene assets that behaviours refer to: materials (by name, from the scene's table) and object
+// templates (copied into the scene at run time).
+
+#include <glm/glm.hpp>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+
+namespace vantor {
+
+struct Material {
+    std::string name;
+    glm::vec4 color{1.0f};
+};
+using MaterialRef = std::shared_ptr<const Material>;
+
+struct Template {
+    std::string name;
+    nlohmann::json data;   // the object tree as written in the scene file (checked when the scene loads)
+    std::string location;  // JSON path in the scene file, for messages
+};
+using TemplateRef = std::shared_ptr<const Template>;
+
+} // namespace vantor

@@ -1,0 +1,59 @@
+#include "behaviour.hpp"
+
+#include "engine.hpp"
+#include "reflection.hpp"
+
+namespace vantor {
+
+std::string_view Behaviour::type_name() const { return class_info().name; }
+
+void Behaviour::on_enabled_changed(bool on) {
+    if (on) {
+        if (!awoken_) {
+            awoken_ = true;
+            awake();
+        }
+        on_enable();
+    } else {
+        on_disable();
+    }
+}
+
+ActionStatus Behaviour::start_action(DelayedAction action) {
+    if (!game_object().active_in_hierarchy() || !game_object().scene().live()) {
+        engine().log().error(std::string(class_info().name) + ": a delayed action cannot start on " +
+                             game_object().path() + ", which is not active");
+        return std::make_shared<ActionRecord>(ActionRecord{{}, nullptr, ActionState::ended_early});
+    }
+    return engine().scheduler().start(*this, std::move(action), engine().time().frame());
+}
+
+namespace {
+DelayedAction invoke_after(Behaviour* self, const HandlerInfo* handler, float delay) {
+    co_await seconds(delay);
+    handler->call(*self, HandlerArg{});
+}
+} // namespace
+
+void Behaviour::invoke(std::string_view name, float delay) {
+    const HandlerInfo* h = class_info().handler(name);
+    if (!h || h->arg != ArgKind::none) {
+        engine().log().error(std::string(class_info().name) + ": no handler " + std::string(name) +
+                             " without argument to invoke");
+        return;
+    }
+    start_action(invoke_after(this, h, delay));
+}
+
+void Behaviour::end_actions() {
+    if (live_actions_ > 0) engine().scheduler().end_owned_by(*this);
+}
+
+void Behaviour::report_missing(std::string_view field) {
+    if (reported_missing_.insert(std::string(field)).second)
+        engine().log().error(std::string(class_info().name) + ": field " + std::string(field) + " is not set");
+}
+
+std::uint64_t Behaviour::scheduler_frame() const { return engine().time().frame(); }
+
+} // namespace vantor

@@ -1,0 +1,73 @@
+#pragma once
+// A game behaviour: a component with lifecycle hooks that the engine calls in a fixed frame order
+// (see Engine::frame). Behaviours own their delayed actions.
+
+#include "component.hpp"
+#include "delayed_action.hpp"
+#include "object_ref.hpp"
+
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace vantor {
+
+class ClassInfo;
+class Collider;
+struct Collision;
+
+class Behaviour : public Component {
+public:
+    // Every behaviour class describes itself once in a reflection table (reflection.hpp).
+    virtual const ClassInfo& class_info() const = 0;
+    std::string_view type_name() const override;
+
+    virtual void awake() {}
+    virtual void on_enable() {}
+    virtual void start() {}
+    virtual void update() {}
+    virtual void on_disable() {}
+    virtual void on_trigger_enter(Collider&) {}
+    virtual void on_trigger_stay(Collider&) {}
+    virtual void on_trigger_exit(Collider&) {}
+    virtual void on_collision_enter(Collision&) {}
+
+    // Starts a delayed action owned by this behaviour; it runs at once up to its first wait. On an
+    // object that is not active nothing starts (an error line says so), as the action could never run.
+    ActionStatus start_action(DelayedAction action);
+    // Calls the public handler `name` (no argument) after `delay` seconds of scaled time.
+    void invoke(std::string_view name, float delay);
+    void end_actions();
+    int running_actions() const { return live_actions_; }
+
+    // A weak reference to this behaviour, for static `instance` fields.
+    template <class T>
+    Ref<T> self_ref() {
+        return Ref<T>(std::static_pointer_cast<T>(shared_from_this()));
+    }
+
+    bool awoken() const { return awoken_; }
+    bool started() const { return started_; }
+
+    // Logs "Class: field F is not set" once per field, for behaviours that meet a missing reference.
+    void report_missing(std::string_view field);
+
+    // Internal: used by the scheduler and the engine.
+    std::uint64_t scheduler_frame() const;
+    void note_action_started() { ++live_actions_; }
+    void note_action_ended() { --live_actions_; }
+
+protected:
+    void on_enabled_changed(bool on) override;
+
+private:
+    friend class GameObject;
+    friend class Engine;
+    friend class Scene;
+    bool awoken_ = false;
+    bool started_ = false;
+    int live_actions_ = 0;
+    std::set<std::string, std::less<>> reported_missing_;
+};
+
+} // namespace vantor

@@ -1,0 +1,82 @@
+#pragma once
+// Built-in components: camera, animator parameters, skinned mesh material slot, audio source and a
+// drawable primitive mesh.
+
+#include "assets.hpp"
+#include "component.hpp"
+
+#include <glm/glm.hpp>
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace vantor {
+
+class Camera : public Component {
+public:
+    static constexpr std::string_view kind = "Camera";
+    std::string_view type_name() const override { return kind; }
+    float field_of_view = 60.0f;
+};
+
+// Named boolean parameters and triggers. A trigger stays set until something consumes it (a drawn
+// animation does; the headless runner never does), and counts how often it was fired.
+class Animator : public Component {
+public:
+    static constexpr std::string_view kind = "Animator";
+    std::string_view type_name() const override { return kind; }
+
+    enum class ParamType { boolean, trigger };
+    struct Param {
+        ParamType type = ParamType::boolean;
+        bool value = false;
+        int fired = 0;
+    };
+
+    void declare(const std::string& name, ParamType type) { params_[name] = Param{type, false, 0}; }
+    bool has(std::string_view name) const { return params_.find(name) != params_.end(); }
+    // Unknown names log one error line each and change nothing.
+    void set_bool(std::string_view name, bool value);
+    bool get_bool(std::string_view name) const;
+    void set_trigger(std::string_view name);
+    void reset_trigger(std::string_view name);
+    const Param* param(std::string_view name) const;
+    const std::map<std::string, Param, std::less<>>& params() const { return params_; }
+
+private:
+    Param* find_or_report(std::string_view name, ParamType type);
+    std::map<std::string, Param, std::less<>> params_;
+};
+
+class SkinnedMesh : public Component {
+public:
+    static constexpr std::string_view kind = "SkinnedMesh";
+    std::string_view type_name() const override { return kind; }
+    MaterialRef material;
+};
+
+// A primitive shape with a colour, for the desktop renderer.
+class Mesh : public Component {
+public:
+    static constexpr std::string_view kind = "Mesh";
+    std::string_view type_name() const override { return kind; }
+    enum class Shape { box, sphere, capsule, cylinder, plane };
+    Shape shape = Shape::box;
+    glm::vec3 size{1.0f};
+    glm::vec4 color{0.7f, 0.7f, 0.7f, 1.0f};
+};
+
+class AudioSource : public Component {
+public:
+    static constexpr std::string_view kind = "AudioSource";
+    std::string_view type_name() const override { return kind; }
+    std::string clip;
+    float volume = 1.0f;
+    bool loop = false;
+    void play();
+    void play_one_shot(const std::string& other_clip, float volume_scale);
+    void stop();
+};
+
+} // namespace vantor

@@ -1,0 +1,113 @@
+#pragma once
+// The engine: owns time, the services, the progress store, the scheduler of delayed actions and the
+// running scene, and runs frames in one fixed order:
+//
+//   1. input events (button presses and clicks, switches by scene controls), ad callbacks
+//   2. fixed physics steps for the scaled time that passed, each followed by its contact callbacks
+//   3. start of behaviours that have not started yet (active and enabled ones)
+//   4. update of every active, enabled, started behaviour, in scene order
+//   5. delayed actions resumed, in the order they were started
+//   6. objects due for destruction destroyed
+//   7. a pending scene load applied
+//   8. the progress store handed to its writer if anything was written
+//
+// The headless runner and the desktop window run the same frames.
+
+#include "delayed_action.hpp"
+#include "game_time.hpp"
+#include "log.hpp"
+#include "progress_store.hpp"
+#include "reflection.hpp"
+#include "scene.hpp"
+#include "services.hpp"
+
+#include <glm/glm.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantor {
+
+// The physics world plugs in here; without one the step does nothing.
+class PhysicsStepper {
+public:
+    virtual ~PhysicsStepper() = default;
+    virtual void step(Scene& scene, double fixed_delta) = 0;
+};
+
+class Engine {
+public:
+    Engine(const ClassRegistry& classes, std::filesystem::path scenes_dir);
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+    ~Engine();
+
+    GameTime& time() { return time_; }
+    Log& log() { return log_; }
+    ProgressStore& store() { return store_; }
+    AudioSystem& audio() { return audio_; }
+    AdService& ads() { return *ads_; }
+    UrlOpener& urls() { return *urls_; }
+    ShareService& share() { return *share_; }
+    AppService& app() { return app_; }
+    Scheduler& scheduler() { return scheduler_; }
+    const ClassRegistry& classes() const { return classes_; }
+    const std::filesystem::path& scenes_dir() const { return scenes_dir_; }
+
+    void set_ads(std::unique_ptr<AdService> ads) { ads_ = std::move(ads); }
+    void set_urls(std::unique_ptr<UrlOpener> urls) { urls_ = std::move(urls); }
+    void set_share(std::unique_ptr<ShareService> share) { share_ = std::move(share); }
+    void set_physics(PhysicsStepper* physics) { physics_ = physics; }
+
+    glm::vec2 screen_size() const { return screen_size_; }
+    void set_screen_size(glm::vec2 s) { screen_size_ = s; }
+
+    // Program start: static fields at their initial values, time scale 1, full volume, no scene.
+    void program_start();
+
+    Scene* scene() { return scene_.get(); }
+    const std::string& scene_name() const;
+    // Builds the named scene from its file at once (between frames). When the file is bad the
+    // running scene stays and the error says what is wrong.
+    LoadError load_scene_now(const std::string& name);
+    // A game's scene change: applied at the end of the frame. A bad file logs an error and
+    // leaves the running scene.
+    void load_scene(const std::string& name) { pending_scene_ = name; }
+    bool scene_load_pending() const { return pending_scene_.has_value(); }
+
+    // Runs at the start of the next frame (input phase).
+    void queue_input(std::function<void()> event) { input_.push_back(std::move(event)); }
+
+    void frame(double unscaled_delta);
+
+    static constexpr double fixed_delta = 1.0 / 50.0;
+    static constexpr int max_fixed_steps = 8;
+
+private:
+    void swap_in(std::unique_ptr<Scene> next);
+
+    const ClassRegistry& classes_;
+    std::filesystem::path scenes_dir_;
+    GameTime time_;
+    Log log_;
+    ProgressStore store_;
+    AudioSystem audio_;
+    std::unique_ptr<AdService> ads_;
+    std::unique_ptr<UrlOpener> urls_;
+    std::unique_ptr<ShareService> share_;
+    AppService app_;
+    Scheduler scheduler_;
+    PhysicsStepper* physics_ = nullptr;
+    glm::vec2 screen_size_{1280.0f, 720.0f};
+    std::unique_ptr<Scene> scene_;
+    std::optional<std::string> pending_scene_;
+    std::vector<std::function<void()>> input_;
+    std::vector<Behaviour*> phase_list_;
+    double fixed_accumulator_ = 0.0;
+};
+
+} // namespace vantor

@@ -1,0 +1,92 @@
+#include "game_object.hpp"
+
+#include "behaviour.hpp"
+#include "engine.hpp"
+#include "scene.hpp"
+
+namespace vantor {
+
+GameObject::GameObject(Scene& scene, std::string name)
+    : scene_(&scene), name_(std::move(name)), transform_(*this) {}
+
+GameObject::~GameObject() = default;
+
+GameObject* GameObject::child(std::size_t index) const {
+    return index < children_.size() ? children_[index].get() : nullptr;
+}
+
+GameObject* GameObject::find_child(std::string_view name) const {
+    for (const auto& c : children_)
+        if (c->name() == name) return c.get();
+    return nullptr;
+}
+
+void GameObject::add_child(std::shared_ptr<GameObject> child) {
+    GameObject& c = *child;
+    c.parent_ = this;
+    children_.push_back(std::move(child));
+    scene_->structure_changed();
+    if (scene_->live() && active_in_hierarchy_ && c.active_self_) c.set_hierarchy_active(true);
+}
+
+void GameObject::add_component(std::shared_ptr<Component> component) {
+    component->owner_ = this;
+    components_.push_back(std::move(component));
+    scene_->structure_changed();
+}
+
+std::string GameObject::path() const {
+    return parent_ ? parent_->path() + "/" + name_ : "/" + name_;
+}
+
+void GameObject::set_active(bool on) {
+    if (active_self_ == on) return;
+    active_self_ = on;
+    if (!scene_->live() || destroy_pending_) return;
+    const bool parent_active = parent_ ? parent_->active_in_hierarchy_ : true;
+    const bool now = on && parent_active;
+    if (now != active_in_hierarchy_) set_hierarchy_active(now);
+}
+
+void GameObject::set_hierarchy_active(bool now) {
+    active_in_hierarchy_ = now;
+    // Hooks may switch objects again: each step checks that this object is still where it was.
+    const auto components = components_;
+    for (const auto& c : components) {
+        auto* b = dynamic_cast<Behaviour*>(c.get());
+        if (!b) continue;
+        if (now) {
+            if (!b->awoken_) {
+                b->awoken_ = true;
+                b->awake();
+            }
+            if (!active_in_hierarchy_) return;
+            if (b->enabled()) b->on_enable();
+            if (!active_in_hierarchy_) return;
+        } else {
+            if (b->enabled()) b->on_disable();
+            if (b->running_actions() > 0) scene_->engine().scheduler().end_owned_by(*b);
+        }
+    }
+    const auto children = children_;
+    for (const auto& c : children) {
+        if (active_in_hierarchy_ != now) return;
+        if (c->active_self_ && c->active_in_hierarchy_ != now) c->set_hierarchy_active(now);
+    }
+}
+
+Transform& Component::transform() const { return owner_->transform(); }
+Scene& Component::scene() const { return owner_->scene(); }
+Engine& Component::engine() const { return owner_->scene().engine(); }
+
+void Component::set_enabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    if (owner_ && owner_->active_in_hierarchy() && owner_->scene().live()) on_enabled_changed(on);
+}
+
+bool Component::is_active_and_enabled() const {
+    return enabled_ && owner_ && owner_->active_in_hierarchy() && !owner_->destroy_pending();
+}
+
+} // namespace vantor

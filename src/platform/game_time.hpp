@@ -1,0 +1,41 @@
+#pragma once
+// Frame time: the unscaled delta of the frame, the global time scale and the scaled delta.
+// Kept in double so that long waits do not drift; behaviours read floats as game code expects.
+
+#include <cstdint>
+
+namespace vantor {
+
+class GameTime {
+public:
+    void begin_frame(double unscaled_delta) {
+        unscaled_delta_ = unscaled_delta;
+        delta_ = unscaled_delta * time_scale_;
+        time_ += delta_;
+        unscaled_time_ += unscaled_delta;
+        ++frame_;
+    }
+
+    float delta_time() const { return static_cast<float>(delta_); }
+    float unscaled_delta_time() const { return static_cast<float>(unscaled_delta_); }
+    double delta() const { return delta_; }
+    double unscaled_delta() const { return unscaled_delta_; }
+    float time_scale() const { return time_scale_; }
+    // A new scale takes effect from the next frame's scaled delta on, as a game engine does.
+    void set_time_scale(float scale) { time_scale_ = scale < 0.0f ? 0.0f : scale; }
+    double time() const { return time_; }
+    double unscaled_time() const { return unscaled_time_; }
+    std::uint64_t frame() const { return frame_; }
+
+    void reset() { *this = GameTime{}; }
+
+private:
+    double unscaled_delta_ = 0.0;
+    double delta_ = 0.0;
+    float time_scale_ = 1.0f;
+    double time_ = 0.0;
+    double unscaled_time_ = 0.0;
+    std::uint64_t frame_ = 0;
+};
+
+} // namespace vantor

@@ -1,0 +1,203 @@
+#include "scene.hpp"
+
+#include "behaviour.hpp"
+#include "engine.hpp"
+#include "scene_loader.hpp"
+
+#include <algorithm>
+
+namespace vantor {
+
+Scene::Scene(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
+
+Scene::~Scene() { shutdown(); }
+
+std::shared_ptr<GameObject> Scene::make_object(std::string name) {
+    return std::make_shared<GameObject>(*this, std::move(name));
+}
+
+void Scene::add_root(std::shared_ptr<GameObject> object) {
+    GameObject& o = *object;
+    roots_.push_back(std::move(object));
+    order_dirty_ = true;
+    if (live_ && o.active_self()) o.set_hierarchy_active(true);
+}
+
+void Scene::add_material(std::shared_ptr<Material> material) {
+    const std::string key = material->name;
+    materials_[key] = std::move(material);
+}
+
+MaterialRef Scene::material(std::string_view name) const {
+    auto it = materials_.find(name);
+    return it == materials_.end() ? nullptr : it->second;
+}
+
+void Scene::add_template(std::shared_ptr<Template> t) {
+    const std::string key = t->name;
+    templates_[key] = std::move(t);
+}
+
+TemplateRef Scene::find_template(std::string_view name) const {
+    auto it = templates_.find(name);
+    return it == templates_.end() ? nullptr : it->second;
+}
+
+GameObject* Scene::find_path(std::string_view path) const {
+    if (path.empty() || path.front() != '/') return nullptr;
+    path.remove_prefix(1);
+    GameObject* current = nullptr;
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        GameObject* next = nullptr;
+        if (!current) {
+            for (const auto& r : roots_)
+                if (r->name() == part) {
+                    next = r.get();
+                    break;
+                }
+        } else {
+            next = current->find_child(part);
+        }
+        if (!next) return nullptr;
+        current = next;
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return current;
+}
+
+namespace {
+bool walk(GameObject& o, const std::function<bool(GameObject&)>& fn) {
+    if (!fn(o)) return false;
+    for (const auto& c : o.children())
+        if (!walk(*c, fn)) return false;
+    return true;
+}
+} // namespace
+
+void Scene::for_each(const std::function<bool(GameObject&)>& fn) const {
+    for (const auto& r : roots_)
+        if (!walk(*r, fn)) return;
+}
+
+GameObject* Scene::find_with_tag(std::string_view tag) const {
+    GameObject* found = nullptr;
+    for_each([&](GameObject& o) {
+        if (o.active_in_hierarchy() && !o.destroy_pending() && o.tag() == tag) {
+            found = &o;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+GameObject* Scene::find_by_name(std::string_view name) const {
+    GameObject* found = nullptr;
+    for_each([&](GameObject& o) {
+        if (o.active_in_hierarchy() && !o.destroy_pending() && o.name() == name) {
+            found = &o;
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+GameObject* Scene::instantiate(const Template& t, const glm::vec3& position, const glm::quat& rotation,
+                               GameObject* parent) {
+    std::shared_ptr<GameObject> copy = build_template_copy(*this, t);
+    if (!copy) return nullptr;
+    GameObject* raw = copy.get();
+    if (parent) {
+        parent->add_child(std::move(copy));
+    } else {
+        add_root(std::move(copy));
+    }
+    raw->transform().set_position(position);
+    raw->transform().set_rotation(rotation);
+    return raw;
+}
+
+GameObject* Scene::instantiate(const Template& t) {
+    std::shared_ptr<GameObject> copy = build_template_copy(*this, t);
+    if (!copy) return nullptr;
+    GameObject* raw = copy.get();
+    add_root(std::move(copy));
+    return raw;
+}
+
+void Scene::destroy(GameObject& object, double delay) {
+    if (object.destroy_pending_) return;
+    if (delay <= 0.0) object.destroy_pending_ = true;
+    destroys_.push_back({object.weak_from_this(), delay});
+}
+
+void Scene::process_destroys(double scaled_delta) {
+    std::vector<std::shared_ptr<GameObject>> due;
+    for (auto& d : destroys_) {
+        auto o = d.object.lock();
+        if (!o) {
+            d.remaining = -1.0;
+            continue;
+        }
+        if (!o->destroy_pending_) {
+            d.remaining -= scaled_delta;
+            if (d.remaining > 0.0) continue;
+        }
+        due.push_back(o);
+        d.object.reset();
+    }
+    std::erase_if(destroys_, [](const PendingDestroy& d) { return d.object.expired(); });
+    for (auto& o : due)
+        destroy_now(*o);
+}
+
+void Scene::destroy_now(GameObject& object) {
+    std::shared_ptr<GameObject> keep = object.shared_from_this();
+    if (object.active_in_hierarchy()) object.set_hierarchy_active(false);
+    object.destroy_pending_ = true;
+    if (GameObject* p = object.parent()) {
+        auto& kids = p->children_;
+        std::erase_if(kids, [&](const auto& c) { return c.get() == &object; });
+        object.parent_ = nullptr;
+    } else {
+        std::erase_if(roots_, [&](const auto& c) { return c.get() == &object; });
+    }
+    order_dirty_ = true;
+}
+
+void Scene::activate() {
+    if (live_) return;
+    live_ = true;
+    order_dirty_ = true;
+    const auto roots = roots_;
+    for (const auto& r : roots)
+        if (r->active_self() && !r->active_in_hierarchy()) r->set_hierarchy_active(true);
+}
+
+void Scene::shutdown() {
+    if (!live_) return;
+    for (const auto& r : roots_)
+        if (r->active_in_hierarchy()) r->set_hierarchy_active(false);
+    live_ = false;
+    for (Behaviour* b : behaviours())
+        if (b->running_actions() > 0) engine_->scheduler().end_owned_by(*b);
+}
+
+const std::vector<Behaviour*>& Scene::behaviours() {
+    if (order_dirty_) {
+        order_.clear();
+        for_each([&](GameObject& o) {
+            for (const auto& c : o.components())
+                if (auto* b = dynamic_cast<Behaviour*>(c.get())) order_.push_back(b);
+            return true;
+        });
+        order_dirty_ = false;
+    }
+    return order_;
+}
+
+} // namespace vantor

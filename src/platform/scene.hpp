@@ -1,0 +1,86 @@
+#pragma once
+// A running scene: its object tree, materials and templates, the behaviours in scene order, and the
+// objects waiting to be destroyed at the end of the frame.
+
+#include "assets.hpp"
+#include "game_object.hpp"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantor {
+
+class Behaviour;
+class Engine;
+
+class Scene {
+public:
+    Scene(Engine& engine, std::string name);
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+    ~Scene();
+
+    const std::string& name() const { return name_; }
+    Engine& engine() const { return *engine_; }
+
+    // Building. A new object has no parent; add it as a root or as a child of another.
+    std::shared_ptr<GameObject> make_object(std::string name);
+    void add_root(std::shared_ptr<GameObject> object);
+    const std::vector<std::shared_ptr<GameObject>>& roots() const { return roots_; }
+    void add_material(std::shared_ptr<Material> material);
+    MaterialRef material(std::string_view name) const;
+    const std::map<std::string, MaterialRef, std::less<>>& materials() const { return materials_; }
+    void add_template(std::shared_ptr<Template> t);
+    TemplateRef find_template(std::string_view name) const;
+
+    // Queries. Tags and names look at active objects only, first in scene order.
+    GameObject* find_path(std::string_view path) const;
+    GameObject* find_with_tag(std::string_view tag) const;
+    GameObject* find_by_name(std::string_view name) const;
+    // Depth-first, in scene order; return false from `fn` to stop.
+    void for_each(const std::function<bool(GameObject&)>& fn) const;
+
+    // A copy of a template at a position and rotation, as a new root (or child of `parent`).
+    GameObject* instantiate(const Template& t, const glm::vec3& position, const glm::quat& rotation,
+                            GameObject* parent = nullptr);
+    // A copy at the template's own position and rotation.
+    GameObject* instantiate(const Template& t);
+    // Destroyed at the end of this frame, or after `delay` seconds of scaled time.
+    void destroy(GameObject& object, double delay = 0.0);
+
+    // Runs once the scene is the engine's running scene: awake and on_enable of its active objects.
+    void activate();
+    bool live() const { return live_; }
+    // Leaves: on_disable for active behaviours, their delayed actions end.
+    void shutdown();
+
+    // Every behaviour of the scene's objects, in scene order (active or not).
+    const std::vector<Behaviour*>& behaviours();
+    void structure_changed() { order_dirty_ = true; }
+
+    // End of frame: destroys what is due; timed destroys count `scaled_delta`.
+    void process_destroys(double scaled_delta);
+
+private:
+    void destroy_now(GameObject& object);
+
+    Engine* engine_;
+    std::string name_;
+    std::vector<std::shared_ptr<GameObject>> roots_;
+    std::map<std::string, MaterialRef, std::less<>> materials_;
+    std::map<std::string, TemplateRef, std::less<>> templates_;
+    std::vector<Behaviour*> order_;
+    bool order_dirty_ = true;
+    bool live_ = false;
+    struct PendingDestroy {
+        std::weak_ptr<GameObject> object;
+        double remaining;
+    };
+    std::vector<PendingDestroy> destroys_;
+};
+
+} // namespace vantor

@@ -1,0 +1,97 @@
+#include "transform.hpp"
+
+#include "game_object.hpp"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/quaternion.hpp>
+
+namespace vantor {
+
+glm::quat quat_from_euler_deg(const glm::vec3& e) {
+    const glm::vec3 r = glm::radians(e);
+    const glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
+    const glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
+    const glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+    return glm::normalize(qy * qx * qz);
+}
+
+glm::vec3 euler_deg_from_quat(const glm::quat& q) {
+    // Inverse of y * x * z: read the angles off the rotation matrix.
+    const glm::mat3 m = glm::mat3_cast(q);
+    const float sx = glm::clamp(-m[2][1], -1.0f, 1.0f);
+    float x = std::asin(sx);
+    float y = 0.0f;
+    float z = 0.0f;
+    if (std::abs(sx) < 0.9999f) {
+        y = std::atan2(m[2][0], m[2][2]);
+        z = std::atan2(m[0][1], m[1][1]);
+    } else {
+        y = std::atan2(-m[0][2], m[0][0]);
+    }
+    glm::vec3 deg = glm::degrees(glm::vec3(x, y, z));
+    for (int i = 0; i < 3; ++i)
+        if (deg[i] < 0.0f) deg[i] += 360.0f;
+    return deg;
+}
+
+glm::mat4 Transform::local_matrix() const {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), local_position_);
+    m *= glm::mat4_cast(local_rotation_);
+    return glm::scale(m, local_scale_);
+}
+
+glm::mat4 Transform::world_matrix() const {
+    const GameObject* parent = owner_->parent();
+    return parent ? parent->transform().world_matrix() * local_matrix() : local_matrix();
+}
+
+glm::vec3 Transform::position() const {
+    const GameObject* parent = owner_->parent();
+    if (!parent) return local_position_;
+    return glm::vec3(parent->transform().world_matrix() * glm::vec4(local_position_, 1.0f));
+}
+
+glm::quat Transform::rotation() const {
+    const GameObject* parent = owner_->parent();
+    return parent ? glm::normalize(parent->transform().rotation() * local_rotation_) : local_rotation_;
+}
+
+void Transform::set_position(const glm::vec3& world) {
+    const GameObject* parent = owner_->parent();
+    if (!parent) {
+        local_position_ = world;
+        return;
+    }
+    local_position_ = glm::vec3(glm::inverse(parent->transform().world_matrix()) * glm::vec4(world, 1.0f));
+}
+
+void Transform::set_rotation(const glm::quat& world) {
+    const GameObject* parent = owner_->parent();
+    local_rotation_ = parent ? glm::normalize(glm::inverse(parent->transform().rotation()) * world)
+                             : glm::normalize(world);
+}
+
+void Transform::translate(const glm::vec3& delta, Space space) {
+    set_position(position() + (space == Space::self ? rotation() * delta : delta));
+}
+
+void Transform::rotate(const glm::vec3& euler_deg, Space space) {
+    const glm::quat q = quat_from_euler_deg(euler_deg);
+    if (space == Space::self)
+        local_rotation_ = glm::normalize(local_rotation_ * q);
+    else
+        set_rotation(q * rotation());
+}
+
+void Transform::look_at(const glm::vec3& target, const glm::vec3& world_up) {
+    const glm::vec3 dir = target - position();
+    if (glm::dot(dir, dir) < 1e-12f) return;
+    const glm::vec3 f = glm::normalize(dir);
+    glm::vec3 up = world_up;
+    if (std::abs(glm::dot(f, glm::normalize(up))) > 0.9999f) up = glm::vec3(0, 0, 1);
+    const glm::vec3 r = glm::normalize(glm::cross(up, f));
+    const glm::vec3 u = glm::cross(f, r);
+    set_rotation(glm::quat_cast(glm::mat3(r, u, f)));
+}
+
+} // namespace vantor

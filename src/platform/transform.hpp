@@ -1,0 +1,58 @@
+#pragma once
+// Position, rotation and scale of an object, relative to its parent. World values are derived through
+// the parent chain on request. Axes: +x right, +y up, +z forward; Euler angles are in degrees and
+// applied z, then x, then y.
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace vantor {
+
+class GameObject;
+
+glm::quat quat_from_euler_deg(const glm::vec3& euler);
+glm::vec3 euler_deg_from_quat(const glm::quat& q);
+
+enum class Space { self, world };
+
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(&owner) {}
+
+    const glm::vec3& local_position() const { return local_position_; }
+    const glm::quat& local_rotation() const { return local_rotation_; }
+    const glm::vec3& local_scale() const { return local_scale_; }
+    void set_local_position(const glm::vec3& p) { local_position_ = p; }
+    void set_local_rotation(const glm::quat& r) { local_rotation_ = glm::normalize(r); }
+    void set_local_scale(const glm::vec3& s) { local_scale_ = s; }
+
+    glm::vec3 position() const;
+    glm::quat rotation() const;
+    void set_position(const glm::vec3& world);
+    void set_rotation(const glm::quat& world);
+    glm::vec3 euler_angles() const { return euler_deg_from_quat(rotation()); }
+
+    glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
+    glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
+    glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
+
+    // Moves by `delta`, given along the object's own axes (self) or the world's.
+    void translate(const glm::vec3& delta, Space space = Space::self);
+    // Rotates by Euler angles in degrees about the object's own axes (self) or the world's.
+    void rotate(const glm::vec3& euler_deg, Space space = Space::self);
+    // Turns so that forward points at `target`, keeping `world_up` as up. No change when at the target.
+    void look_at(const glm::vec3& target, const glm::vec3& world_up = glm::vec3(0, 1, 0));
+
+    glm::mat4 local_matrix() const;
+    glm::mat4 world_matrix() const;
+
+    GameObject& game_object() const { return *owner_; }
+
+private:
+    GameObject* owner_;
+    glm::vec3 local_position_{0.0f};
+    glm::quat local_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 local_scale_{1.0f};
+};
+
+} // namespace vantor

@@ -1,0 +1,100 @@
+#pragma once
+// User-interface widgets as a model: what the desktop draws and what play scripts inspect.
+
+#include "component.hpp"
+#include "object_ref.hpp"
+#include "reflection.hpp"
+
+#include <glm/glm.hpp>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantor {
+
+// Marks the root of a screen-space user interface; higher sort orders draw on top.
+class Canvas : public Component {
+public:
+    static constexpr std::string_view kind = "Canvas";
+    std::string_view type_name() const override { return kind; }
+    int sort_order = 0;
+};
+
+// A rectangle placed by an anchor in its parent rectangle (0..1 each way, (0,0) bottom left) and a
+// position of its centre relative to that anchor, in screen pixels.
+class RectTransform : public Component {
+public:
+    static constexpr std::string_view kind = "Rect";
+    std::string_view type_name() const override { return kind; }
+    glm::vec2 anchor{0.5f, 0.5f};
+    glm::vec2 anchored_position{0.0f};
+    glm::vec2 size{100.0f, 30.0f};
+    // Bottom-left corner and size on a screen of `screen` pixels.
+    glm::vec4 screen_rect(glm::vec2 screen) const;
+};
+
+class Text : public Component {
+public:
+    static constexpr std::string_view kind = "Text";
+    std::string_view type_name() const override { return kind; }
+    std::string text;
+    int font_size = 24;
+    glm::vec4 color{1.0f};
+};
+
+class Image : public Component {
+public:
+    static constexpr std::string_view kind = "Image";
+    std::string_view type_name() const override { return kind; }
+    glm::vec4 color{1.0f};
+};
+
+// What a button press, release or click does: call a handler of a behaviour, or switch an object.
+struct ButtonBinding {
+    enum class Kind { call, set_active };
+    Kind kind = Kind::call;
+    Ref<Behaviour> target;
+    const HandlerInfo* handler = nullptr;
+    HandlerArg arg;
+    ObjRef object;
+    bool value = true;
+    std::string class_name;    // for calls: the target's class
+    std::string arg_text;      // for calls with an argument: as written
+    std::string text() const;  // "Class.Handler", "Class.Handler(ARG)" or "set_active(/Path, true)"
+    void run() const;
+};
+
+class Button : public Component {
+public:
+    static constexpr std::string_view kind = "Button";
+    std::string_view type_name() const override { return kind; }
+    bool interactable = true;
+    std::vector<ButtonBinding> on_click, on_press, on_release;
+
+    bool can_use() const { return interactable && is_active_and_enabled(); }
+    void press();
+    // Release runs the release bindings, then the click bindings if the button was pressed.
+    void release();
+    bool pressed() const { return pressed_; }
+    // Bound (press, release or click) to Class.Handler; with `arg`, to that argument only.
+    bool bound_to(std::string_view class_name, std::string_view handler, const std::string* arg) const;
+
+private:
+    bool pressed_ = false;
+};
+
+class Slider : public Component {
+public:
+    static constexpr std::string_view kind = "Slider";
+    std::string_view type_name() const override { return kind; }
+    float min_value = 0.0f;
+    float max_value = 1.0f;
+    float value() const { return value_; }
+    void set_value(float v);
+
+private:
+    float value_ = 0.0f;
+};
+
+} // namespace vantor

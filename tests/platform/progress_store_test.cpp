@@ -1,0 +1,455 @@
+#include "platform/progress_store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace vantor {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text(static_cast<std::size_t>(fs::file_size(path)), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    return text;
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::string good_file(const std::string& values_json) {
+    return "{\"format\": 1, \"values\": " + values_json + "}";
+}
+
+// A fresh directory per test, with the error lines the store reported.
+class ProgressStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string("vantor-progress-") + info->test_suite_name() + "-" + info->name() +
+                           "-" + std::to_string(::getpid());
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir_ = fs::temp_directory_path() / name;
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    ProgressStore::ErrorSink sink() {
+        return [this](const std::string& line) { errors_.push_back(line); };
+    }
+
+    // Opens a store on dir_; the expectation on the result is the caller's.
+    std::unique_ptr<ProgressStore> open_store() {
+        auto store = std::make_unique<ProgressStore>();
+        EXPECT_TRUE(store->open(dir_, sink()));
+        return store;
+    }
+
+    std::set<std::string> dir_entries() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path main_file() const { return dir_ / "progress.json"; }
+    fs::path prev_file() const { return dir_ / "progress.prev.json"; }
+
+    fs::path dir_;
+    std::vector<std::string> errors_;
+};
+
+TEST_F(ProgressStoreTest, MemoryOnlyStoreReadsMissingKeysAsZeroAndTakesWritesAtOnce) {
+    ProgressStore store;
+    EXPECT_TRUE(store.file().empty());
+    EXPECT_FALSE(store.dirty());
+    EXPECT_EQ(store.get_int("Levels"), 0);
+    EXPECT_FALSE(store.has_key("Levels"));
+
+    store.set_int("Levels", 3);
+    EXPECT_EQ(store.get_int("Levels"), 3);
+    EXPECT_TRUE(store.has_key("Levels"));
+    EXPECT_EQ(store.get_int("levels"), 0) << "keys are case-sensitive";
+    EXPECT_FALSE(store.has_key("Level")) << "keys match exactly, not by prefix";
+    EXPECT_TRUE(store.dirty());
+
+    // Setting 0 still creates the key, so has_key tells "never set" from "set to 0".
+    store.set_int("Deaths", 0);
+    EXPECT_TRUE(store.has_key("Deaths"));
+
+    store.persist(); // nothing to write to: stays dirty, must not crash or block
+    store.wait_idle();
+    EXPECT_TRUE(store.dirty());
+}
+
+TEST_F(ProgressStoreTest, ValuesSurviveANewStoreOnTheSameDirectory) {
+    const ProgressStore::Values expected = {
+        {"Levels", 3},
+        {"Min", std::numeric_limits<std::int32_t>::min()},
+        {"Max", std::numeric_limits<std::int32_t>::max()},
+        {"Zero", 0},
+        {"", 7},
+        {"quote\" back\\slash\nnewline", -1},
+        {"Zürich 東京", 42},
+    };
+    {
+        auto store = open_store();
+        EXPECT_EQ(store->file(), dir_ / "progress.json");
+        for (const auto& [key, value] : expected)
+            store->set_int(key, value);
+        store->persist();
+        store->wait_idle();
+        EXPECT_FALSE(store->dirty());
+        store->set_int("Unpersisted", 5); // the destructor saves what is still dirty
+    }
+    auto store = open_store();
+    ProgressStore::Values with_last = expected;
+    with_last.emplace("Unpersisted", 5);
+    EXPECT_EQ(store->values(), with_last);
+    EXPECT_FALSE(store->dirty());
+    EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(ProgressStoreTest, FileIsPrettyPrintedWithSortedKeys) {
+    auto store = open_store();
+    store->set_int("Secore", 600);
+    store->set_int("Levels", 3);
+    store->wait_idle(); // nothing handed over yet: must return at once
+    EXPECT_FALSE(fs::exists(main_file()));
+    store->persist();
+    store->wait_idle();
+    EXPECT_EQ(read_text(main_file()), "{\n"
+                                      "    \"format\": 1,\n"
+                                      "    \"values\": {\n"
+                                      "        \"Levels\": 3,\n"
+                                      "        \"Secore\": 600\n"
+                                      "    }\n"
+                                      "}\n");
+}
+
+TEST_F(ProgressStoreTest, RapidPersistsKeepTheLatestValueAndLeaveNoTemporaryFile) {
+    auto store = open_store();
+    constexpr int rounds = 500;
+    for (int i = 1; i <= rounds; ++i) {
+        store->set_int("Score", i);
+        store->set_int("Key" + std::to_string(i % 7), i);
+        store->persist();
+    }
+    store->wait_idle();
+    // Snapshots may coalesce into a single save, so progress.prev.json may or may not exist yet.
+    std::set<std::string> entries = dir_entries();
+    entries.erase("progress.prev.json");
+    EXPECT_EQ(entries, (std::set<std::string>{"progress.json"}));
+
+    store->reload();
+    EXPECT_EQ(store->get_int("Score"), rounds);
+    for (int k = 0; k < 7; ++k)
+        EXPECT_EQ(store->get_int("Key" + std::to_string(k)), rounds - (rounds - k) % 7) << "Key" << k;
+    EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(ProgressStoreTest, ReloadDropsWritesThatWereNeverPersisted) {
+    auto store = open_store();
+    store->set_int("Levels", 3);
+    store->persist();
+    store->set_int("Levels", 4);
+    store->set_int("Coins", 10);
+    store->reload();
+    EXPECT_EQ(store->values(), (ProgressStore::Values{{"Levels", 3}}));
+    EXPECT_FALSE(store->dirty());
+}
+
+TEST_F(ProgressStoreTest, PreviousCopyHoldsTheSaveBeforeTheLatest) {
+    auto store = open_store();
+    store->set_int("Levels", 1);
+    store->persist();
+    store->wait_idle();
+    EXPECT_FALSE(fs::exists(prev_file())) << "the first save has nothing to keep";
+    store->set_int("Levels", 2);
+    store->persist();
+    store->wait_idle();
+
+    ProgressStore prev_only;
+    fs::remove(main_file());
+    EXPECT_TRUE(prev_only.open(dir_, sink()));
+    EXPECT_EQ(prev_only.values(), (ProgressStore::Values{{"Levels", 1}}));
+    ASSERT_EQ(errors_.size(), 1u) << "a missing progress.json next to a previous copy is worth a line";
+    EXPECT_NE(errors_[0].find("missing"), std::string::npos) << errors_[0];
+    EXPECT_TRUE(prev_only.dirty()) << "progress.json is rewritten at the next persist";
+}
+
+TEST_F(ProgressStoreTest, LeftoverTemporaryFileFromAKilledSaveIsIgnoredAndRemoved) {
+    write_text(main_file(), good_file(R"({"Levels": 3})"));
+    write_text(dir_ / "progress.json.tmp", R"({"format": 1, "val)");
+    auto store = open_store();
+    EXPECT_EQ(store->get_int("Levels"), 3);
+    EXPECT_TRUE(errors_.empty());
+    EXPECT_EQ(dir_entries(), (std::set<std::string>{"progress.json"}));
+}
+
+TEST_F(ProgressStoreTest, WritesBeforeOpenAreKeptOverTheLoadedValues) {
+    write_text(main_file(), good_file(R"({"Levels": 3, "Coins": 5})"));
+    ProgressStore store;
+    store.set_int("Coins", 9);
+    ASSERT_TRUE(store.open(dir_, sink()));
+    EXPECT_EQ(store.values(), (ProgressStore::Values{{"Coins", 9}, {"Levels", 3}}));
+    EXPECT_TRUE(store.dirty());
+}
+
+struct DamageCase {
+    const char* name;
+    std::string text;
+    const char* problem; // expected in the error line
+};
+
+const std::vector<DamageCase>& damage_cases() {
+    static const std::vector<DamageCase> cases = {
+        {"empty file", "", "not valid JSON"},
+        {"truncated", R"({"format": 1, "values": {"Levels": 3, "Sc)", "not valid JSON"},
+        {"not JSON", "Levels=3\n", "not valid JSON"},
+        {"non-string key", R"({"format": 1, "values": {3: 3}})", "not valid JSON"},
+        {"above int32", good_file(R"({"Levels": 2147483648})"), "out of int32 range"},
+        {"below int32", good_file(R"({"Levels": -2147483649})"), "out of int32 range"},
+        {"beyond 64 bits", good_file(R"({"Levels": 123456789012345678901234567890})"), "out of int32 range"},
+        {"string value", good_file(R"({"Levels": "3"})"), "not an integer"},
+        {"fraction", good_file(R"({"Levels": 3.5})"), "not an integer"},
+        {"boolean", good_file(R"({"Levels": true})"), "not an integer"},
+        {"null", good_file(R"({"Levels": null})"), "not an integer"},
+        {"nested object", good_file(R"({"Levels": {"a": 1}})"), "not an integer"},
+        {"top-level array", R"([{"format": 1, "values": {}}])", "not a JSON object"},
+        {"values not an object", R"({"format": 1, "values": [3]})", "\"values\""},
+        {"values missing", R"({"format": 1})", "\"values\""},
+        {"format missing", R"({"values": {"Levels": 3}})", "\"format\""},
+        {"unknown format", R"({"format": 2, "values": {"Levels": 3}})", "unsupported format 2"},
+        {"extra field", R"({"format": 1, "values": {}, "Levels": 3})", "unknown field"},
+        {"repeated key", good_file(R"({"Levels": 3, "Levels": 4})"), "appears twice"},
+    };
+    return cases;
+}
+
+TEST_F(ProgressStoreTest, DamagedFileIsKeptAsideAndThePreviousGoodCopyIsUsed) {
+    for (const DamageCase& damage : damage_cases()) {
+        for (const bool has_prev : {true, false}) {
+            SCOPED_TRACE(std::string(damage.name) +
+                         (has_prev ? ", with previous copy" : ", no previous copy"));
+            fs::remove_all(dir_);
+            fs::create_directories(dir_);
+            errors_.clear();
+            write_text(main_file(), damage.text);
+            if (has_prev) write_text(prev_file(), good_file(R"({"Levels": 2})"));
+
+            auto store = open_store();
+            const fs::path kept = dir_ / "progress.json.damaged-1";
+            ASSERT_EQ(errors_.size(), 1u);
+            const std::string& line = errors_[0];
+            EXPECT_NE(line.find(main_file().string()), std::string::npos) << line;
+            EXPECT_NE(line.find(damage.problem), std::string::npos) << line;
+            EXPECT_NE(line.find(kept.string()), std::string::npos) << line;
+            EXPECT_EQ(read_text(kept), damage.text) << "the damaged file is kept byte for byte";
+            EXPECT_FALSE(fs::exists(main_file()));
+            if (has_prev) {
+                EXPECT_NE(line.find("using the previous copy"), std::string::npos) << line;
+                EXPECT_EQ(store->values(), (ProgressStore::Values{{"Levels", 2}}));
+            } else {
+                EXPECT_NE(line.find("starting with empty progress"), std::string::npos) << line;
+                EXPECT_TRUE(store->values().empty());
+            }
+        }
+    }
+}
+
+TEST_F(ProgressStoreTest, RecoveredProgressIsWrittenBackWithoutDisturbingTheKeptCopies) {
+    write_text(main_file(), "{\"format\": 1, \"values\": {\"Lev");
+    write_text(dir_ / "progress.json.damaged-1", "an older damaged file");
+    write_text(prev_file(), good_file(R"({"Levels": 2})"));
+
+    auto store = open_store();
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find("progress.json.damaged-2"), std::string::npos) << errors_[0];
+    EXPECT_EQ(read_text(dir_ / "progress.json.damaged-1"), "an older damaged file");
+    EXPECT_EQ(read_text(dir_ / "progress.json.damaged-2"), "{\"format\": 1, \"values\": {\"Lev");
+
+    store->persist();
+    store->wait_idle();
+    EXPECT_EQ(dir_entries(), (std::set<std::string>{"progress.json", "progress.prev.json",
+                                                    "progress.json.damaged-1", "progress.json.damaged-2"}));
+    ProgressStore restarted;
+    EXPECT_TRUE(restarted.open(dir_, sink()));
+    EXPECT_EQ(restarted.get_int("Levels"), 2);
+    EXPECT_EQ(errors_.size(), 1u) << "a clean start after the recovery";
+}
+
+TEST_F(ProgressStoreTest, DamagedPreviousCopyIsKeptAsideToo) {
+    // Each row: progress.json contents (nullopt: missing); progress.prev.json is damaged in all.
+    const std::vector<std::optional<std::string>> mains = {std::nullopt, "garbage", good_file(R"({"A": 1})")};
+    for (const auto& main : mains) {
+        SCOPED_TRACE(main ? *main : "no progress.json");
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        errors_.clear();
+        if (main) write_text(main_file(), *main);
+        write_text(prev_file(), "{\"format\": 1, \"values\": {\"A\": \"x\"}}");
+
+        auto store = open_store();
+        if (main && main->front() == '{') {
+            // A good progress.json is used as it is; the previous copy is not even read.
+            EXPECT_TRUE(errors_.empty());
+            EXPECT_EQ(store->get_int("A"), 1);
+            continue;
+        }
+        EXPECT_EQ(errors_.size(), main ? 2u : 1u);
+        ASSERT_FALSE(errors_.empty());
+        const std::string& prev_line = errors_.back();
+        EXPECT_NE(prev_line.find(prev_file().string()), std::string::npos) << prev_line;
+        EXPECT_NE(prev_line.find("progress.prev.json.damaged-1"), std::string::npos) << prev_line;
+        if (main) {
+            EXPECT_NE(errors_[0].find("previous copy is damaged too"), std::string::npos) << errors_[0];
+        }
+        EXPECT_TRUE(fs::exists(dir_ / "progress.prev.json.damaged-1"));
+        EXPECT_TRUE(store->values().empty());
+    }
+}
+
+TEST_F(ProgressStoreTest, FileDamagedWhileRunningIsKeptAsideAtTheNextSave) {
+    auto store = open_store();
+    store->set_int("Levels", 1);
+    store->persist();
+    store->wait_idle();
+    store->set_int("Levels", 2);
+    store->persist();
+    store->wait_idle(); // progress.prev.json now holds Levels 1
+
+    write_text(main_file(), "scribbled over");
+    store->set_int("Levels", 3);
+    store->persist();
+    store->wait_idle();
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find("progress.json.damaged-1"), std::string::npos) << errors_[0];
+    EXPECT_EQ(read_text(dir_ / "progress.json.damaged-1"), "scribbled over");
+
+    // The damaged file must not have replaced the good previous copy.
+    fs::remove(main_file());
+    store->reload();
+    EXPECT_EQ(store->get_int("Levels"), 1);
+}
+
+TEST_F(ProgressStoreTest, FailedWriteIsReportedAndRetriedByALaterPersist) {
+    auto store = open_store();
+    store->set_int("Levels", 1);
+    store->persist();
+    store->wait_idle();
+
+    // Replace the directory with a plain file: every step of a save fails, even as root.
+    fs::remove_all(dir_);
+    write_text(dir_, "not a directory");
+    store->set_int("Levels", 2);
+    store->persist();
+    EXPECT_FALSE(store->dirty());
+    store->wait_idle();
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find(main_file().string()), std::string::npos) << errors_[0];
+    EXPECT_TRUE(store->dirty()) << "the failed snapshot must be written again";
+
+    store->persist(); // fails again: one more line, still dirty
+    store->wait_idle();
+    EXPECT_EQ(errors_.size(), 2u);
+    EXPECT_TRUE(store->dirty());
+
+    fs::remove(dir_);
+    fs::create_directories(dir_);
+    store->persist();
+    store->wait_idle();
+    EXPECT_EQ(errors_.size(), 2u);
+    EXPECT_FALSE(store->dirty());
+    store->reload();
+    EXPECT_EQ(store->get_int("Levels"), 2);
+}
+
+TEST_F(ProgressStoreTest, UnusableDirectoryLeavesTheStoreInMemory) {
+    write_text(dir_ / "file", "x");
+    ProgressStore store;
+    store.set_int("Levels", 3);
+    EXPECT_FALSE(store.open(dir_ / "file" / "sub", sink()));
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find((dir_ / "file" / "sub").string()), std::string::npos) << errors_[0];
+    EXPECT_TRUE(store.file().empty());
+    EXPECT_EQ(store.get_int("Levels"), 3);
+    store.set_int("Coins", 1);
+    store.persist();
+    EXPECT_EQ(store.get_int("Coins"), 1);
+}
+
+TEST_F(ProgressStoreTest, OpenCreatesMissingParentDirectories) {
+    const fs::path nested = dir_ / "a" / "b";
+    {
+        ProgressStore store;
+        ASSERT_TRUE(store.open(nested, sink()));
+        store.set_int("Levels", 3);
+    }
+    EXPECT_TRUE(fs::exists(nested / "progress.json"));
+    EXPECT_TRUE(errors_.empty());
+}
+
+// Sets or unsets an environment variable for one scope.
+class EnvOverride {
+public:
+    EnvOverride(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        set(value);
+    }
+    ~EnvOverride() { set(old_); }
+    EnvOverride(const EnvOverride&) = delete;
+    EnvOverride& operator=(const EnvOverride&) = delete;
+
+private:
+    void set(const std::optional<std::string>& value) {
+        if (value)
+            ::setenv(name_, value->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(ProgressStoreDefaultDir, FollowsXdgDataHomeThenHome) {
+    struct Case {
+        std::optional<std::string> xdg;
+        std::optional<std::string> home;
+        fs::path expected;
+    };
+    const std::vector<Case> cases = {
+        {"/data/xdg", "/home/ann", "/data/xdg/vantor-rescue"},
+        {"relative/xdg", "/home/ann", "/home/ann/.local/share/vantor-rescue"},
+        {"", "/home/ann", "/home/ann/.local/share/vantor-rescue"},
+        {std::nullopt, "/home/ann", "/home/ann/.local/share/vantor-rescue"},
+        {std::nullopt, std::nullopt, "./vantor-rescue-data"},
+        {"", "", "./vantor-rescue-data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("XDG_DATA_HOME=" + c.xdg.value_or("(unset)") + " HOME=" + c.home.value_or("(unset)"));
+        const EnvOverride xdg("XDG_DATA_HOME", c.xdg);
+        const EnvOverride home("HOME", c.home);
+        EXPECT_EQ(ProgressStore::default_dir(), c.expected);
+    }
+}
+
+} // namespace
+} // namespace vantor
