@@ -36,16 +36,17 @@ LoadError FieldTraits<float>::load(const Json& j, LoadContext&, float& v) {
 }
 
 LoadError FieldTraits<std::int32_t>::load(const Json& j, LoadContext&, std::int32_t& v) {
-    if (j.is_number_integer()) {
-        const auto i = j.get<std::int64_t>();
-        if (i >= std::numeric_limits<std::int32_t>::min() && i <= std::numeric_limits<std::int32_t>::max()) {
-            v = static_cast<std::int32_t>(i);
-            return std::nullopt;
-        }
-    } else if (j.is_number_unsigned()) {
+    // Unsigned first: is_number_integer() holds for unsigned values too, which read as int64 would wrap.
+    if (j.is_number_unsigned()) {
         const auto u = j.get<std::uint64_t>();
         if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
             v = static_cast<std::int32_t>(u);
+            return std::nullopt;
+        }
+    } else if (j.is_number_integer()) {
+        const auto i = j.get<std::int64_t>();
+        if (i >= std::numeric_limits<std::int32_t>::min() && i <= std::numeric_limits<std::int32_t>::max()) {
+            v = static_cast<std::int32_t>(i);
             return std::nullopt;
         }
     }
@@ -150,7 +151,11 @@ std::optional<HandlerArg> json_handler_arg(ArgKind kind, const Json& j) {
         if (j.is_null()) return HandlerArg{};
         return std::nullopt;
     case ArgKind::integer:
-        if (j.is_number_integer()) {
+        if (j.is_number_unsigned()) { // also an "integer" to the library; as int64 it would wrap
+            const auto u = j.get<std::uint64_t>();
+            if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+                return HandlerArg{static_cast<std::int32_t>(u)};
+        } else if (j.is_number_integer()) {
             const auto i = j.get<std::int64_t>();
             if (i >= std::numeric_limits<std::int32_t>::min() && i <= std::numeric_limits<std::int32_t>::max())
                 return HandlerArg{static_cast<std::int32_t>(i)};

@@ -129,7 +129,13 @@ struct FieldTraits<Ref<T>> {
 
 template <class E>
 struct FieldTraits<std::vector<E>> {
-    static std::string label() { return "a list of " + FieldTraits<E>::label().substr(2) + "s"; }
+    static std::string label() {
+        // "a number" becomes "a list of numbers"; a label without an article is kept whole.
+        const std::string e = FieldTraits<E>::label();
+        if (e.starts_with("a ")) return "a list of " + e.substr(2) + "s";
+        if (e.starts_with("an ")) return "a list of " + e.substr(3) + "s";
+        return "a list, each entry " + e;
+    }
     static LoadError load(const Json& j, LoadContext& ctx, std::vector<E>& v) {
         if (!j.is_array()) return "expected " + label() + ", found " + describe_json(j);
         std::vector<E> out(j.size());
@@ -152,7 +158,9 @@ struct FieldTraits<std::vector<E>> {
 
 struct FieldInfo {
     std::string name;
-    std::string label;     // what a scene file must give, for messages
+    // What a scene file must give, for messages. Asked for when needed: a class whose fields refer to
+    // its own kind cannot name that kind while its table is still being built.
+    std::function<std::string()> label;
     bool configured;       // set by scene files; otherwise private state shown to inspectors
     bool is_list;
     std::function<LoadError(Behaviour&, const Json&, LoadContext&)> load;
@@ -264,7 +272,7 @@ private:
         using Tr = FieldTraits<T>;
         FieldInfo f;
         f.name = std::move(name);
-        f.label = Tr::label();
+        f.label = [] { return Tr::label(); };
         f.configured = configured;
         f.is_list = requires(T t) { t.size(); } && !std::is_same_v<T, std::string>;
         f.load = [member](Behaviour& b, const Json& j, LoadContext& ctx) {

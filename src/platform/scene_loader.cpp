@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -134,7 +135,16 @@ template <class T>
 bool Builder::read_number(const Json& j, const std::string& key, const std::string& path, T& out) {
     auto it = j.find(key);
     if (it == j.end()) return true;
-    if (!it->is_number() || (std::is_integral_v<T> && !it->is_number_integer())) {
+    bool fits = it->is_number() && (!std::is_integral_v<T> || it->is_number_integer());
+    if constexpr (std::is_integral_v<T>) {
+        // A whole number that does not fit would wrap into a wrong value.
+        if (fits && it->is_number_unsigned())
+            fits = it->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max());
+        else if (fits)
+            fits = it->get<std::int64_t>() >= std::numeric_limits<T>::min() &&
+                   it->get<std::int64_t>() <= std::numeric_limits<T>::max();
+    }
+    if (!fits) {
         error(path + "/" + key, std::string("expected ") + (std::is_integral_v<T> ? "a whole number" : "a number") +
                                     ", found " + describe_json(*it));
         return false;

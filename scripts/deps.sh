@@ -1,0 +1,22 @@
+# Installs the Debian packages the build needs, when any is missing. Sourced by run.sh and test.sh.
+VANTOR_PACKAGES=(
+  cmake ninja-build g++ pkg-config           # build
+  nlohmann-json3-dev                         # scene files and saves
+  libglm-dev                                 # vectors, quaternions
+  libcli11-dev                               # command line
+  libfmt-dev                                 # formatting (g++ 12 has no std::format)
+  libgtest-dev libgmock-dev libbenchmark-dev # tests and benchmarks
+)
+
+vantor_install_deps() {
+  local missing=()
+  for p in "${VANTOR_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}

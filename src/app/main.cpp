@@ -1,0 +1,84 @@
+// The vantor executable: the headless runner (play scripts) and, later, the desktop window.
+
+#include "game_classes.hpp"
+#include "platform/engine.hpp"
+#include "platform/scene_loader.hpp"
+#include "script_runner.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The scenes folder: --scenes, else the one beside the executable's source tree, else ./scenes.
+fs::path find_scenes_dir(const std::string& option, const char* argv0) {
+    if (!option.empty()) return option;
+    std::error_code ec;
+    const fs::path exe = fs::canonical("/proc/self/exe", ec);
+    for (fs::path dir = ec ? fs::path(argv0).parent_path() : exe.parent_path(); !dir.empty();
+         dir = dir.parent_path()) {
+        if (fs::exists(dir / "scenes" / "Gameplay.json", ec)) return dir / "scenes";
+        if (dir == dir.parent_path()) break;
+    }
+    return "scenes";
+}
+
+int check_scenes(const fs::path& dir) {
+    vantor::Engine engine(vantor::game_classes(), dir);
+    int bad = 0;
+    for (const char* name : {"Main_Menu", "Gameplay"}) {
+        auto result = vantor::load_scene_file(engine, name);
+        if (result.scene) {
+            std::cout << name << ": ok\n";
+        } else {
+            std::cout << *result.error << "\n";
+            ++bad;
+        }
+    }
+    return bad ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Vantor Rescue"};
+    bool headless = false;
+    bool quiet = false;
+    bool check = false;
+    std::string script;
+    std::string save_dir;
+    std::string scenes;
+    int fps = 60;
+    app.add_flag("--headless", headless, "run without a window");
+    app.add_option("--script", script, "run a play script (with --headless)")->check(CLI::ExistingFile);
+    app.add_option("--save-dir", save_dir, "folder of the progress file");
+    app.add_option("--scenes", scenes, "folder of the scene files");
+    app.add_option("--fps", fps, "frames per second of the run")->check(CLI::Range(1, 1000));
+    app.add_flag("--quiet", quiet, "print no log lines");
+    app.add_flag("--check-scenes", check, "load every scene file and report what is wrong");
+    CLI11_PARSE(app, argc, argv);
+
+    const fs::path scenes_dir = find_scenes_dir(scenes, argv[0]);
+    if (check) return check_scenes(scenes_dir);
+
+    if (headless && !script.empty()) {
+        vantor::RunOptions options;
+        options.scenes_dir = scenes_dir;
+        options.save_dir = save_dir.empty() ? vantor::ProgressStore::default_dir() : fs::path(save_dir);
+        options.fps = fps;
+        options.echo_log = !quiet;
+        return vantor::run_script_file(script, options);
+    }
+    if (headless) {
+        std::cerr << "vantor: --headless needs --script FILE\n";
+        return 2;
+    }
+    std::cerr << "vantor: this build has no desktop window yet; run a play script with "
+                 "--headless --script FILE (see examples/)\n";
+    return 2;
+}

@@ -1,0 +1,137 @@
+#include "script_parser.hpp"
+
+#include <map>
+#include <sstream>
+#include <utility>
+
+namespace vantor {
+
+std::optional<std::vector<std::string>> split_words(const std::string& line, std::string& error) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    while (i < n) {
+        while (i < n && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+            ++i;
+        if (i >= n || line[i] == '#') break;
+        std::string word;
+        if (line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                const char c = line[i];
+                if (c == '\\') {
+                    if (i + 1 < n && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+                        word += line[i + 1];
+                        i += 2;
+                        continue;
+                    }
+                    error = "a backslash in quotes must be followed by \" or \\";
+                    return std::nullopt;
+                }
+                if (c == '"') {
+                    closed = true;
+                    ++i;
+                    break;
+                }
+                word += c;
+                ++i;
+            }
+            if (!closed) {
+                error = "a quoted word is not closed";
+                return std::nullopt;
+            }
+            if (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+                error = "a closing quote must end the word";
+                return std::nullopt;
+            }
+        } else {
+            while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+                word += line[i++];
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+namespace {
+
+// Command -> (least, most) words after the command. expect forms are checked by their own table.
+const std::map<std::string, std::pair<int, int>>& command_arity() {
+    static const std::map<std::string, std::pair<int, int>> table = {
+        {"store", {2, 2}},   {"launch", {0, 0}},  {"restart", {0, 0}}, {"load", {1, 1}},
+        {"fps", {1, 1}},     {"frames", {1, 1}},  {"seconds", {1, 1}}, {"click", {1, 1}},
+        {"press", {1, 1}},   {"release", {1, 1}}, {"call", {1, 2}},    {"slider", {2, 2}},
+        {"enable", {1, 1}},  {"disable", {1, 1}}, {"rewarded", {1, 1}}, {"dump", {0, 0}},
+    };
+    return table;
+}
+
+const std::map<std::string, std::pair<int, int>>& expect_arity() {
+    static const std::map<std::string, std::pair<int, int>> table = {
+        {"store", {2, 2}},    {"scene", {1, 1}},    {"on", {1, 1}},       {"off", {1, 1}},
+        {"timescale", {1, 1}}, {"volume", {1, 1}},  {"text", {2, 2}},     {"log", {1, 1}},
+        {"nolog", {1, 1}},    {"logcount", {2, 2}}, {"ads", {2, 2}},      {"anim", {3, 3}},
+        {"field", {2, 3}},    {"static", {2, 2}},   {"position", {4, 5}}, {"at", {2, 3}},
+        {"url", {1, 1}},      {"quit", {0, 0}},     {"share", {2, 2}},
+    };
+    return table;
+}
+
+std::string words_text(int n) { return std::to_string(n) + (n == 1 ? " word" : " words"); }
+
+std::optional<std::string> check_arity(const std::vector<std::string>& w) {
+    const std::string& cmd = w[0];
+    if (cmd == "expect") {
+        if (w.size() < 2) return "expect needs a form (store, scene, on, off, text, log, ...)";
+        auto it = expect_arity().find(w[1]);
+        if (it == expect_arity().end()) return "unknown expect form \"" + w[1] + "\"";
+        const int got = static_cast<int>(w.size()) - 2;
+        if (got < it->second.first || got > it->second.second)
+            return "expect " + w[1] + " takes " +
+                   (it->second.first == it->second.second
+                        ? words_text(it->second.first)
+                        : std::to_string(it->second.first) + " to " + words_text(it->second.second)) +
+                   ", found " + std::to_string(got);
+        return std::nullopt;
+    }
+    auto it = command_arity().find(cmd);
+    if (it == command_arity().end()) return "unknown command \"" + cmd + "\"";
+    const int got = static_cast<int>(w.size()) - 1;
+    if (got < it->second.first || got > it->second.second)
+        return cmd + " takes " +
+               (it->second.first == it->second.second
+                    ? words_text(it->second.first)
+                    : std::to_string(it->second.first) + " to " + words_text(it->second.second)) +
+               ", found " + std::to_string(got);
+    return std::nullopt;
+}
+
+} // namespace
+
+ParsedScript parse_script(const std::string& text) {
+    ParsedScript out;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::string error;
+        auto words = split_words(line, error);
+        if (!words) {
+            out.error = error;
+            out.error_line = number;
+            return out;
+        }
+        if (words->empty()) continue;
+        if (auto bad = check_arity(*words)) {
+            out.error = *bad;
+            out.error_line = number;
+            return out;
+        }
+        out.lines.push_back({number, std::move(*words)});
+    }
+    return out;
+}
+
+} // namespace vantor

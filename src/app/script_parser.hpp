@@ -1,0 +1,27 @@
+#pragma once
+// Play scripts: one command a line, '#' at the start of a word begins a comment, blank lines are
+// skipped. Words are split at spaces; double quotes keep spaces, with \" and \\ as escapes.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantor {
+
+struct ScriptLine {
+    int number = 0;                 // 1-based line in the file
+    std::vector<std::string> words; // the command first
+};
+
+struct ParsedScript {
+    std::vector<ScriptLine> lines;
+    std::optional<std::string> error; // "LINE: what is wrong", for the first unreadable line
+    int error_line = 0;
+};
+
+// Splits one line into words; nullopt (with `error` set) when a quote is not closed or an escape is bad.
+std::optional<std::vector<std::string>> split_words(const std::string& line, std::string& error);
+// Reads every line and checks each command's name and number of words.
+ParsedScript parse_script(const std::string& text);
+
+} // namespace vantor

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up everything on a fresh Debian machine and runs every test: the build with warnings as
+# errors, then the whole suite again under the address and undefined-behaviour sanitizers.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/deps.sh
+vantor_install_deps
+
+jobs=$(nproc)
+cmake --preset ci >/dev/null
+cmake --build --preset ci -j "$jobs"
+ctest --preset ci -j "$jobs"
+
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"

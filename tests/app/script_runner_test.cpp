@@ -1,0 +1,154 @@
+// The play-script runner against the real scene files: exit codes and the FILE:LINE messages.
+
+#include "app/script_parser.hpp"
+#include "app/script_runner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace vantor {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScriptRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        save_ = fs::temp_directory_path() /
+                ("vantor-runner-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(save_);
+        options_.scenes_dir = VANTOR_SOURCE_DIR "/scenes";
+        options_.save_dir = save_;
+        options_.echo_log = false;
+    }
+    void TearDown() override { fs::remove_all(save_); }
+
+    int run(const std::string& text) {
+        out_.str("");
+        err_.str("");
+        return run_script_text(text, "t.play", options_, out_, err_);
+    }
+
+    fs::path save_;
+    RunOptions options_;
+    std::ostringstream out_, err_;
+};
+
+TEST(SplitWords, QuotesEscapesAndComments) {
+    struct Case {
+        std::string line;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"expect text /A \"two  spaces \"", {"expect", "text", "/A", "two  spaces "}},
+        {"say \"a \\\"q\\\" \\\\ b\"", {"say", "a \"q\" \\ b"}},
+        {"click CutScene2#3.FirstCam # a comment", {"click", "CutScene2#3.FirstCam"}},
+        {"   # only a comment", {}},
+        {"expect text /A \"\"", {"expect", "text", "/A", ""}},
+        {"\tframes\t3\r", {"frames", "3"}},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        auto words = split_words(c.line, error);
+        ASSERT_TRUE(words) << c.line << ": " << error;
+        EXPECT_EQ(*words, c.words) << c.line;
+    }
+    for (const std::string bad : {"say \"open", "say \"x\"y", "say \"bad \\n escape\""}) {
+        std::string error;
+        EXPECT_FALSE(split_words(bad, error)) << bad;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST_F(ScriptRunnerTest, ExitCodesAndMessages) {
+    struct Case {
+        std::string script;
+        int code;
+        std::string message; // the start of what is printed on the error stream
+    };
+    const std::string level3 = "store Levels 3\nlaunch\nload Gameplay\n";
+    const Case cases[] = {
+        {"# nothing but a comment\n\nlaunch\nexpect scene Main_Menu\n", 0, ""},
+        {"frobnicate\n", 2, "t.play:1: unknown command \"frobnicate\""},
+        {"launch\nexpect text /x\n", 2, "t.play:2: expect text takes 2 words, found 1"},
+        {"expect sparkle\n", 2, "t.play:1: unknown expect form \"sparkle\""},
+        {"store Levels three\n", 2, "t.play:1: expected a 32-bit whole number, found \"three\""},
+        {"store Levels 2147483648\n", 2, "t.play:1: expected a 32-bit whole number"},
+        {"launch\nexpect on \"/open\n", 2, "t.play:2: a quoted word is not closed"},
+        {"launch\nexpect scene Gameplay\n", 1, "t.play:2: expected scene Gameplay, found Main_Menu"},
+        {"load Nowhere\n", 2, "t.play:1: "},
+        {"load ../etc/passwd\n", 2, "t.play:1: scene \"../etc/passwd\": a scene name is letters, digits and '_' only"},
+        {"expect on /Level_Manager\n", 2, "t.play:1: /Level_Manager: no scene is running"},
+        {level3 + "expect on /No/Such\n", 2, "t.play:4: /No/Such: no object /No in scene Gameplay"},
+        {level3 + "expect on Level_Manager.L1[0]\n", 2, "t.play:4: Level_Manager.L1[0]: Level_Manager.L1 is not a list"},
+        {level3 + "expect on Level_Manager.CutScene\n", 2, "t.play:4: Level_Manager.CutScene: Level_Manager.CutScene is a list"},
+        {level3 + "expect on Level_Manager.CutScene[10]\n", 2, "t.play:4: Level_Manager.CutScene[10]: Level_Manager.CutScene[10]: the list has 10 entries"},
+        {level3 + "expect on Nobody.x\n", 2, "t.play:4: Nobody.x: no behaviour class \"Nobody\""},
+        {level3 + "expect on CutScene2\n", 2, "t.play:4: CutScene2: scene Gameplay has 10 CutScene2; name one with CutScene2#k:"},
+        {level3 + "expect off CutScene2#3\nexpect on CutScene2#2\n", 0, ""},
+        {level3 + "click /Level_Manager\n", 2, "t.play:4: /Level_Manager: /Level_Manager has no button"},
+        {level3 + "click button:Instruction.InstructionOk\n", 2, "t.play:4: button:Instruction.InstructionOk: no active button bound to Instruction.InstructionOk"},
+        {level3 + "click /BriefingCanvas/Instruction_Panel/OK\n", 1, "t.play:4: expected an active button on /BriefingCanvas/Instruction_Panel/OK"},
+        {level3 + "expect field Level_Manager.time 1\n", 1, "t.play:4: expected Level_Manager.time 1, found 150"},
+        {level3 + "expect field Level_Manager.time 149.99 0.1\n", 0, ""},
+        {level3 + "expect static Instruction.TimeTrue true\n", 1, "t.play:4: expected Instruction.TimeTrue true, found false"},
+        {level3 + "expect static Level_Manager.instance /Level_Manager\n", 0, ""},
+        {level3 + "call Level_Manager.Nope\n", 2, "t.play:4: Level_Manager has no handler \"Nope\""},
+        {level3 + "call Dialough.ShowDlgBar\n", 2, "t.play:4: Dialough.ShowDlgBar takes a text"},
+        {level3 + "expect log \"a = 3\"\nexpect logcount \"a = 3\" 2\nexpect nolog \"a = 4\"\n", 0, ""},
+        {level3 + "expect log \"a = 4\"\n", 1, "t.play:4: expected log line \"a = 4\", found none"},
+        {level3 + "expect ads interstitial 1\n", 1, "t.play:4: expected 1 interstitial requests, found 0"},
+        {level3 + "expect ads popup 1\n", 2, "t.play:4: expected banner, hide-banner, interstitial or rewarded"},
+        {level3 + "expect text Level_Manager.Timertext \"9\"\n", 1, "t.play:4: expected text \"9\" on Level_Manager.Timertext, found \"0\""},
+        {level3 + "expect on Level_Manager.CutScene[2]/0/5\n", 2, "t.play:4: "},
+        {level3 + "expect position Level_Manager.RL3 a b c\n", 2, "t.play:4: expected X, found \"a\""},
+        {level3 + "fps 0\n", 2, "t.play:4: expected a frame rate from 1 to 1000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.script), c.code) << c.script << "\n" << err_.str();
+        EXPECT_EQ(err_.str().substr(0, c.message.size()), c.message) << c.script;
+        if (c.code == 0) {
+            EXPECT_EQ(err_.str(), "") << c.script;
+        }
+    }
+}
+
+TEST_F(ScriptRunnerTest, ChildStepsNameAndTagSelectors) {
+    EXPECT_EQ(run("store Levels 1\nlaunch\nload Gameplay\n"
+                  "expect on name:Level_Manager\n"
+                  "expect on Level_Manager.CutScene[0]/0\n"
+                  "expect at /CutScenes/CutScene1/0 CutScene2#0.FirstCam\n"
+                  "click button:Level_Manager.SkipScene\n"
+                  "click button:Instruction.InstructionOk\n"
+                  "expect at tag:Player Level_Manager.RL1\n"),
+              0)
+        << err_.str();
+    EXPECT_EQ(run("launch\nexpect on name:Nobody\n"), 2);
+    EXPECT_EQ(err_.str(), "t.play:2: name:Nobody: no active object named \"Nobody\"\n");
+}
+
+TEST_F(ScriptRunnerTest, StoreSurvivesRestartThroughItsFile) {
+    EXPECT_EQ(run("store Secore 600\nrestart\nexpect store Secore 600\nexpect store Nothing 0\n"), 0) << err_.str();
+    std::ifstream file(save_ / "progress.json");
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("\"Secore\": 600"), std::string::npos) << text.str();
+    // A new run reads what the last one left.
+    EXPECT_EQ(run("expect store Secore 600\n"), 0) << err_.str();
+}
+
+TEST_F(ScriptRunnerTest, DamagedSaveIsReportedAndTheGameStarts) {
+    fs::create_directories(save_);
+    std::ofstream(save_ / "progress.json") << "{\"format\": 1, \"values\": {\"Levels\": 3";
+    EXPECT_EQ(run("launch\nexpect store Levels 0\nexpect scene Main_Menu\n"), 0) << err_.str();
+    bool kept = false;
+    for (const auto& e : fs::directory_iterator(save_))
+        if (e.path().filename().string().starts_with("progress.json.damaged")) kept = true;
+    EXPECT_TRUE(kept);
+}
+
+} // namespace
+} // namespace vantor
