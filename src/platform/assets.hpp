@@ -18,8 +18,8 @@ using MaterialRef = std::shared_ptr<const Material>;
 
 struct Template {
     std::string name;
-    nlohmann::json data;   // the object tree as written in the scene file (checked when the scene loads)
-    std::string location;  // JSON path in the scene file, for messages
+    nlohmann::json data;  // the object tree as written in the scene file (checked when the scene loads)
+    std::string location; // JSON path in the scene file, for messages
 };
 using TemplateRef = std::shared_ptr<const Template>;
 

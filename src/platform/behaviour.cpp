@@ -5,7 +5,9 @@
 
 namespace vantor {
 
-std::string_view Behaviour::type_name() const { return class_info().name; }
+std::string_view Behaviour::type_name() const {
+    return class_info().name;
+}
 
 void Behaviour::on_enabled_changed(bool on) {
     if (on) {
@@ -51,9 +53,12 @@ void Behaviour::end_actions() {
 
 void Behaviour::report_missing(std::string_view field) {
     if (reported_missing_.insert(std::string(field)).second)
-        engine().log().error(std::string(class_info().name) + ": field " + std::string(field) + " is not set");
+        engine().log().error(std::string(class_info().name) + ": field " + std::string(field) +
+                             " is not set");
 }
 
-std::uint64_t Behaviour::scheduler_frame() const { return engine().time().frame(); }
+std::uint64_t Behaviour::scheduler_frame() const {
+    return engine().time().frame();
+}
 
 } // namespace vantor

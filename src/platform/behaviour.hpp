@@ -41,10 +41,7 @@ public:
     int running_actions() const { return live_actions_; }
 
     // A weak reference to this behaviour, for static `instance` fields.
-    template <class T>
-    Ref<T> self_ref() {
-        return Ref<T>(std::static_pointer_cast<T>(shared_from_this()));
-    }
+    template <class T> Ref<T> self_ref() { return Ref<T>(std::static_pointer_cast<T>(shared_from_this())); }
 
     bool awoken() const { return awoken_; }
     bool started() const { return started_; }

@@ -42,7 +42,9 @@ const Animator::Param* Animator::param(std::string_view name) const {
     return it == params_.end() ? nullptr : &it->second;
 }
 
-void AudioSource::play() { engine().audio().record(*this, clip, volume, engine().time().frame()); }
+void AudioSource::play() {
+    engine().audio().record(*this, clip, volume, engine().time().frame());
+}
 
 void AudioSource::play_one_shot(const std::string& other_clip, float volume_scale) {
     engine().audio().record(*this, other_clip, volume * volume_scale, engine().time().frame());

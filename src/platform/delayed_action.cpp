@@ -83,7 +83,9 @@ void Scheduler::resume(std::uint64_t frame, double scaled_delta, double unscaled
         bool ready = false;
         switch (rec->wait) {
         case WaitKind::none:
-        case WaitKind::next_frame: ready = true; break;
+        case WaitKind::next_frame:
+            ready = true;
+            break;
         case WaitKind::scaled:
         case WaitKind::real: {
             rec->waited += rec->wait == WaitKind::scaled ? scaled_delta : unscaled_delta;

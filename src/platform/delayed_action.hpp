@@ -84,9 +84,15 @@ private:
     double seconds_;
 };
 
-inline WaitFor seconds(double s) { return WaitFor(WaitKind::scaled, s); }
-inline WaitFor real_seconds(double s) { return WaitFor(WaitKind::real, s); }
-inline WaitFor next_frame() { return WaitFor(WaitKind::next_frame, 0.0); }
+inline WaitFor seconds(double s) {
+    return WaitFor(WaitKind::scaled, s);
+}
+inline WaitFor real_seconds(double s) {
+    return WaitFor(WaitKind::real, s);
+}
+inline WaitFor next_frame() {
+    return WaitFor(WaitKind::next_frame, 0.0);
+}
 
 class Scheduler {
 public:

@@ -44,14 +44,12 @@ public:
 
     void add_component(std::shared_ptr<Component> component);
     const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
-    template <class T>
-    T* get_component() const {
+    template <class T> T* get_component() const {
         for (const auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
-    template <class T>
-    std::shared_ptr<T> get_component_shared() const {
+    template <class T> std::shared_ptr<T> get_component_shared() const {
         for (const auto& c : components_)
             if (auto t = std::dynamic_pointer_cast<T>(c)) return t;
         return nullptr;

@@ -8,8 +8,7 @@ namespace vantor {
 
 class GameObject;
 
-template <class T>
-class Ref {
+template <class T> class Ref {
 public:
     Ref() = default;
     Ref(const std::shared_ptr<T>& p) : p_(p) {} // NOLINT: implicit by design

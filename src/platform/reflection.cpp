@@ -27,7 +27,9 @@ std::string describe_json(const Json& j) {
     return s;
 }
 
-std::string object_label(const GameObject* o) { return o ? o->path() : std::string("none"); }
+std::string object_label(const GameObject* o) {
+    return o ? o->path() : std::string("none");
+}
 
 LoadError FieldTraits<float>::load(const Json& j, LoadContext&, float& v) {
     if (!j.is_number()) return "expected " + label() + ", found " + describe_json(j);
@@ -117,10 +119,14 @@ LoadError FieldTraits<TemplateRef>::load(const Json& j, LoadContext& ctx, Templa
 
 std::string_view arg_kind_label(ArgKind kind) {
     switch (kind) {
-    case ArgKind::none: return "no argument";
-    case ArgKind::integer: return "a whole number";
-    case ArgKind::text: return "a text";
-    case ArgKind::boolean: return "true or false";
+    case ArgKind::none:
+        return "no argument";
+    case ArgKind::integer:
+        return "a whole number";
+    case ArgKind::text:
+        return "a text";
+    case ArgKind::boolean:
+        return "true or false";
     }
     return "?";
 }
@@ -136,7 +142,8 @@ std::optional<HandlerArg> parse_handler_arg(ArgKind kind, std::string_view text)
         if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
         return HandlerArg{v};
     }
-    case ArgKind::text: return HandlerArg{std::string(text)};
+    case ArgKind::text:
+        return HandlerArg{std::string(text)};
     case ArgKind::boolean:
         if (text == "true") return HandlerArg{true};
         if (text == "false") return HandlerArg{false};
@@ -157,7 +164,8 @@ std::optional<HandlerArg> json_handler_arg(ArgKind kind, const Json& j) {
                 return HandlerArg{static_cast<std::int32_t>(u)};
         } else if (j.is_number_integer()) {
             const auto i = j.get<std::int64_t>();
-            if (i >= std::numeric_limits<std::int32_t>::min() && i <= std::numeric_limits<std::int32_t>::max())
+            if (i >= std::numeric_limits<std::int32_t>::min() &&
+                i <= std::numeric_limits<std::int32_t>::max())
                 return HandlerArg{static_cast<std::int32_t>(i)};
         }
         return std::nullopt;

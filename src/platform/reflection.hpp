@@ -38,12 +38,11 @@ public:
     virtual TemplateRef find_template(std::string_view name) const = 0;
 };
 
-std::string describe_json(const Json& j); // short text of a JSON value for messages
+std::string describe_json(const Json& j);      // short text of a JSON value for messages
 std::string object_label(const GameObject* o); // its path, or "none"
 
 // The kind name of a component class, as scene files write it.
-template <class T>
-std::string_view component_kind() {
+template <class T> std::string_view component_kind() {
     if constexpr (requires { T::info(); })
         return T::info().name;
     else
@@ -51,53 +50,45 @@ std::string_view component_kind() {
 }
 
 // Field traits: how a C++ type is read from a scene file and shown to inspectors.
-template <class T>
-struct FieldTraits;
+template <class T> struct FieldTraits;
 
-template <>
-struct FieldTraits<float> {
+template <> struct FieldTraits<float> {
     static std::string label() { return "a number"; }
     static LoadError load(const Json& j, LoadContext&, float& v);
     static FieldValue value(const float& v) { return static_cast<double>(v); }
     static std::vector<GameObject*> objects(const float&) { return {}; }
 };
-template <>
-struct FieldTraits<std::int32_t> {
+template <> struct FieldTraits<std::int32_t> {
     static std::string label() { return "a whole number"; }
     static LoadError load(const Json& j, LoadContext&, std::int32_t& v);
     static FieldValue value(const std::int32_t& v) { return static_cast<std::int64_t>(v); }
     static std::vector<GameObject*> objects(const std::int32_t&) { return {}; }
 };
-template <>
-struct FieldTraits<bool> {
+template <> struct FieldTraits<bool> {
     static std::string label() { return "true or false"; }
     static LoadError load(const Json& j, LoadContext&, bool& v);
     static FieldValue value(const bool& v) { return v; }
     static std::vector<GameObject*> objects(const bool&) { return {}; }
 };
-template <>
-struct FieldTraits<std::string> {
+template <> struct FieldTraits<std::string> {
     static std::string label() { return "a text"; }
     static LoadError load(const Json& j, LoadContext&, std::string& v);
     static FieldValue value(const std::string& v) { return v; }
     static std::vector<GameObject*> objects(const std::string&) { return {}; }
 };
-template <>
-struct FieldTraits<ObjRef> {
+template <> struct FieldTraits<ObjRef> {
     static std::string label() { return "an object path"; }
     static LoadError load(const Json& j, LoadContext& ctx, ObjRef& v);
     static FieldValue value(const ObjRef& v) { return object_label(v.get()); }
     static std::vector<GameObject*> objects(const ObjRef& v) { return {v.get()}; }
 };
-template <>
-struct FieldTraits<MaterialRef> {
+template <> struct FieldTraits<MaterialRef> {
     static std::string label() { return "a material name"; }
     static LoadError load(const Json& j, LoadContext& ctx, MaterialRef& v);
     static FieldValue value(const MaterialRef& v) { return v ? v->name : std::string("none"); }
     static std::vector<GameObject*> objects(const MaterialRef&) { return {}; }
 };
-template <>
-struct FieldTraits<TemplateRef> {
+template <> struct FieldTraits<TemplateRef> {
     static std::string label() { return "a template name"; }
     static LoadError load(const Json& j, LoadContext& ctx, TemplateRef& v);
     static FieldValue value(const TemplateRef& v) { return v ? v->name : std::string("none"); }
@@ -110,16 +101,13 @@ LoadError load_component_ref(const Json& j, LoadContext& ctx, std::string_view k
                              std::shared_ptr<Component>& out);
 
 // A reference to a component (a widget, a camera, another behaviour): the path of the object carrying it.
-template <class T>
-struct FieldTraits<Ref<T>> {
+template <class T> struct FieldTraits<Ref<T>> {
     static std::string label() { return "the path of an object with a " + std::string(component_kind<T>()); }
     static LoadError load(const Json& j, LoadContext& ctx, Ref<T>& v) {
         std::shared_ptr<Component> c;
-        auto err = load_component_ref(j, ctx, component_kind<T>(),
-                                      [](GameObject& o) -> std::shared_ptr<Component> {
-                                          return o.get_component_shared<T>();
-                                      },
-                                      c);
+        auto err = load_component_ref(
+            j, ctx, component_kind<T>(),
+            [](GameObject& o) -> std::shared_ptr<Component> { return o.get_component_shared<T>(); }, c);
         if (!err) v = std::dynamic_pointer_cast<T>(c);
         return err;
     }
@@ -127,8 +115,7 @@ struct FieldTraits<Ref<T>> {
     static std::vector<GameObject*> objects(const Ref<T>& v) { return {v ? &v->game_object() : nullptr}; }
 };
 
-template <class E>
-struct FieldTraits<std::vector<E>> {
+template <class E> struct FieldTraits<std::vector<E>> {
     static std::string label() {
         // "a number" becomes "a list of numbers"; a label without an article is kept whole.
         const std::string e = FieldTraits<E>::label();
@@ -161,7 +148,7 @@ struct FieldInfo {
     // What a scene file must give, for messages. Asked for when needed: a class whose fields refer to
     // its own kind cannot name that kind while its table is still being built.
     std::function<std::string()> label;
-    bool configured;       // set by scene files; otherwise private state shown to inspectors
+    bool configured; // set by scene files; otherwise private state shown to inspectors
     bool is_list;
     std::function<LoadError(Behaviour&, const Json&, LoadContext&)> load;
     std::function<FieldValue(const Behaviour&)> value;
@@ -202,42 +189,38 @@ public:
     const HandlerInfo* handler(std::string_view n) const;
 };
 
-template <class C>
-class ClassBuilder {
+template <class C> class ClassBuilder {
 public:
     explicit ClassBuilder(std::string name) {
         info_.name = std::move(name);
         info_.create = [] { return std::make_shared<C>(); };
     }
 
-    template <class T>
-    ClassBuilder& field(std::string name, T C::*member) {
+    template <class T> ClassBuilder& field(std::string name, T C::*member) {
         add_field<T>(std::move(name), member, true);
         return *this;
     }
     // Private state: not in scene files, shown to play scripts and the inspector.
-    template <class T>
-    ClassBuilder& state(std::string name, T C::*member) {
+    template <class T> ClassBuilder& state(std::string name, T C::*member) {
         add_field<T>(std::move(name), member, false);
         return *this;
     }
-    template <class T>
-    ClassBuilder& static_field(std::string name, T* var, T initial) {
-        info_.statics.push_back(StaticInfo{
-            std::move(name),
-            [var] {
-                if constexpr (requires { FieldTraits<T>::value(*var); })
-                    return FieldTraits<T>::value(*var);
-                else
-                    return FieldValue(var->set() ? std::string("set") : std::string("none"));
-            },
-            [var, initial] { *var = initial; }});
+    template <class T> ClassBuilder& static_field(std::string name, T* var, T initial) {
+        info_.statics.push_back(StaticInfo{std::move(name),
+                                           [var] {
+                                               if constexpr (requires { FieldTraits<T>::value(*var); })
+                                                   return FieldTraits<T>::value(*var);
+                                               else
+                                                   return FieldValue(var->set() ? std::string("set")
+                                                                                : std::string("none"));
+                                           },
+                                           [var, initial] { *var = initial; }});
         return *this;
     }
 
     ClassBuilder& handler(std::string name, void (C::*fn)()) {
-        info_.handlers.push_back(
-            {std::move(name), ArgKind::none, [fn](Behaviour& b, const HandlerArg&) { (static_cast<C&>(b).*fn)(); }});
+        info_.handlers.push_back({std::move(name), ArgKind::none,
+                                  [fn](Behaviour& b, const HandlerArg&) { (static_cast<C&>(b).*fn)(); }});
         return *this;
     }
     ClassBuilder& handler(std::string name, void (C::*fn)(int)) {
@@ -267,14 +250,16 @@ public:
     ClassInfo build() { return std::move(info_); }
 
 private:
-    template <class T>
-    void add_field(std::string name, T C::*member, bool configured) {
+    template <class T> void add_field(std::string name, T C::*member, bool configured) {
         using Tr = FieldTraits<T>;
         FieldInfo f;
         f.name = std::move(name);
         f.label = [] { return Tr::label(); };
         f.configured = configured;
-        f.is_list = requires(T t) { t.size(); } && !std::is_same_v<T, std::string>;
+        f.is_list = requires(T t) {
+            t.size();
+        }
+        &&!std::is_same_v<T, std::string>;
         f.load = [member](Behaviour& b, const Json& j, LoadContext& ctx) {
             return Tr::load(j, ctx, static_cast<C&>(b).*member);
         };
@@ -289,10 +274,7 @@ private:
 // Every behaviour class the scenes may use, by name.
 class ClassRegistry {
 public:
-    template <class C>
-    void add() {
-        add_info(&C::info());
-    }
+    template <class C> void add() { add_info(&C::info()); }
     void add_info(const ClassInfo* info);
     const ClassInfo* find(std::string_view name) const;
     const std::vector<const ClassInfo*>& all() const { return order_; }

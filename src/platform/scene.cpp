@@ -10,7 +10,9 @@ namespace vantor {
 
 Scene::Scene(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
 
-Scene::~Scene() { shutdown(); }
+Scene::~Scene() {
+    shutdown();
+}
 
 std::shared_ptr<GameObject> Scene::make_object(std::string name) {
     return std::make_shared<GameObject>(*this, std::move(name));
@@ -82,10 +84,10 @@ void Scene::for_each(const std::function<bool(GameObject&)>& fn) const {
         if (!walk(*r, fn)) return;
 }
 
-GameObject* Scene::find_with_tag(std::string_view tag) const {
+GameObject* Scene::find_active(const std::function<bool(const GameObject&)>& match) const {
     GameObject* found = nullptr;
     for_each([&](GameObject& o) {
-        if (o.active_in_hierarchy() && !o.destroy_pending() && o.tag() == tag) {
+        if (o.active_in_hierarchy() && !o.destroy_pending() && match(o)) {
             found = &o;
             return false;
         }
@@ -94,16 +96,12 @@ GameObject* Scene::find_with_tag(std::string_view tag) const {
     return found;
 }
 
+GameObject* Scene::find_with_tag(std::string_view tag) const {
+    return find_active([tag](const GameObject& o) { return o.tag() == tag; });
+}
+
 GameObject* Scene::find_by_name(std::string_view name) const {
-    GameObject* found = nullptr;
-    for_each([&](GameObject& o) {
-        if (o.active_in_hierarchy() && !o.destroy_pending() && o.name() == name) {
-            found = &o;
-            return false;
-        }
-        return true;
-    });
-    return found;
+    return find_active([name](const GameObject& o) { return o.name() == name; });
 }
 
 GameObject* Scene::instantiate(const Template& t, const glm::vec3& position, const glm::quat& rotation,
@@ -111,13 +109,16 @@ GameObject* Scene::instantiate(const Template& t, const glm::vec3& position, con
     std::shared_ptr<GameObject> copy = build_template_copy(*this, t);
     if (!copy) return nullptr;
     GameObject* raw = copy.get();
+    // Placed before it joins the scene, so that its awake and on_enable see where it is.
+    raw->set_parent_only(parent);
+    raw->transform().set_position(position);
+    raw->transform().set_rotation(rotation);
+    raw->set_parent_only(nullptr);
     if (parent) {
         parent->add_child(std::move(copy));
     } else {
         add_root(std::move(copy));
     }
-    raw->transform().set_position(position);
-    raw->transform().set_rotation(rotation);
     return raw;
 }
 
@@ -132,7 +133,7 @@ GameObject* Scene::instantiate(const Template& t) {
 void Scene::destroy(GameObject& object, double delay) {
     if (object.destroy_pending_) return;
     if (delay <= 0.0) object.destroy_pending_ = true;
-    destroys_.push_back({object.weak_from_this(), delay});
+    destroys_.push_back({object.weak_from_this(), delay, delay, engine_->time().frame()});
 }
 
 void Scene::process_destroys(double scaled_delta) {
@@ -144,8 +145,10 @@ void Scene::process_destroys(double scaled_delta) {
             continue;
         }
         if (!o->destroy_pending_) {
+            if (d.asked_in >= engine_->time().frame()) continue;
             d.remaining -= scaled_delta;
-            if (d.remaining > 0.0) continue;
+            // A little slack so that a sum of frame deltas meets a delay of the same total.
+            if (d.remaining > 1e-7 * std::max(1.0, d.delay)) continue;
         }
         due.push_back(o);
         d.object.reset();

@@ -5,6 +5,7 @@
 #include "assets.hpp"
 #include "game_object.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,6 +42,7 @@ public:
     GameObject* find_path(std::string_view path) const;
     GameObject* find_with_tag(std::string_view tag) const;
     GameObject* find_by_name(std::string_view name) const;
+    GameObject* find_active(const std::function<bool(const GameObject&)>& match) const;
     // Depth-first, in scene order; return false from `fn` to stop.
     void for_each(const std::function<bool(GameObject&)>& fn) const;
 
@@ -78,7 +80,9 @@ private:
     bool live_ = false;
     struct PendingDestroy {
         std::weak_ptr<GameObject> object;
+        double delay;
         double remaining;
+        std::uint64_t asked_in; // frame of the request; time counts from the next frame, as for a wait
     };
     std::vector<PendingDestroy> destroys_;
 };

@@ -26,7 +26,8 @@ constexpr std::size_t max_errors = 25;
 
 class Builder : public LoadContext {
 public:
-    Builder(Engine& engine, Scene& scene, std::string file) : engine_(engine), scene_(scene), file_(std::move(file)) {}
+    Builder(Engine& engine, Scene& scene, std::string file)
+        : engine_(engine), scene_(scene), file_(std::move(file)) {}
 
     std::shared_ptr<GameObject> find_object(std::string_view path) const override {
         // Inside a template being built, its own objects come first, under the template root's name.
@@ -50,8 +51,10 @@ public:
     TemplateRef find_template(std::string_view name) const override { return scene_.find_template(name); }
 
     void error(const std::string& path, const std::string& what) {
-        if (errors_.size() < max_errors) errors_.push_back(file_ + ": " + (path.empty() ? "/" : path) + ": " + what);
-        else ++dropped_;
+        if (errors_.size() < max_errors)
+            errors_.push_back(file_ + ": " + (path.empty() ? "/" : path) + ": " + what);
+        else
+            ++dropped_;
     }
     bool ok() const { return errors_.empty(); }
     std::string message() const {
@@ -74,6 +77,8 @@ public:
             l();
     }
     void set_local_root(std::shared_ptr<GameObject> r) { local_roots_ = {std::move(r)}; }
+    // An object left out of the tree (its name is taken) lives on until its links have run.
+    void keep(std::shared_ptr<GameObject> o) { rejected_.push_back(std::move(o)); }
 
 private:
     bool expect_object(const Json& j, const std::string& path, std::initializer_list<std::string_view> keys);
@@ -93,9 +98,11 @@ private:
     std::size_t dropped_ = 0;
     std::vector<std::function<void()>> links_;
     std::vector<std::shared_ptr<GameObject>> local_roots_;
+    std::vector<std::shared_ptr<GameObject>> rejected_;
 };
 
-bool Builder::expect_object(const Json& j, const std::string& path, std::initializer_list<std::string_view> keys) {
+bool Builder::expect_object(const Json& j, const std::string& path,
+                            std::initializer_list<std::string_view> keys) {
     if (!j.is_object()) {
         error(path, "expected an object, found " + describe_json(j));
         return false;
@@ -123,7 +130,8 @@ bool Builder::read_vec(const Json& j, const std::string& path, int n, float* out
     }
     for (int i = 0; i < n; ++i) {
         if (!j[static_cast<std::size_t>(i)].is_number()) {
-            error(path + "/" + std::to_string(i), "expected a number, found " + describe_json(j[static_cast<std::size_t>(i)]));
+            error(path + "/" + std::to_string(i),
+                  "expected a number, found " + describe_json(j[static_cast<std::size_t>(i)]));
             return false;
         }
         out[i] = j[static_cast<std::size_t>(i)].get<float>();
@@ -145,8 +153,9 @@ bool Builder::read_number(const Json& j, const std::string& key, const std::stri
                    it->get<std::int64_t>() <= std::numeric_limits<T>::max();
     }
     if (!fits) {
-        error(path + "/" + key, std::string("expected ") + (std::is_integral_v<T> ? "a whole number" : "a number") +
-                                    ", found " + describe_json(*it));
+        error(path + "/" + key, std::string("expected ") +
+                                    (std::is_integral_v<T> ? "a whole number" : "a number") + ", found " +
+                                    describe_json(*it));
         return false;
     }
     out = it->get<T>();
@@ -213,12 +222,14 @@ void Builder::build_templates(const Json& j, const std::string& path) {
 }
 
 std::shared_ptr<GameObject> Builder::build_object(const Json& j, const std::string& path) {
-    if (!expect_object(j, path, {"name", "tag", "active", "position", "rotation", "scale", "components", "children"}))
+    if (!expect_object(j, path,
+                       {"name", "tag", "active", "position", "rotation", "scale", "components", "children"}))
         return nullptr;
     auto name = j.find("name");
     if (name == j.end() || !name->is_string() || name->get<std::string>().empty() ||
         name->get<std::string>().find('/') != std::string::npos) {
-        error(path + "/name", "expected a name without '/', found " + (name == j.end() ? std::string("nothing") : describe_json(*name)));
+        error(path + "/name", "expected a name without '/', found " +
+                                  (name == j.end() ? std::string("nothing") : describe_json(*name)));
         return nullptr;
     }
     auto o = scene_.make_object(name->get<std::string>());
@@ -256,6 +267,7 @@ std::shared_ptr<GameObject> Builder::build_object(const Json& j, const std::stri
                 if (!names.insert(c->name()).second) {
                     error(cp + "/name", "another child of " + o->name() + " is named \"" + c->name() +
                                             "\"; siblings need different names so that paths are unique");
+                    keep(std::move(c));
                     continue;
                 }
                 o->add_child(std::move(c));
@@ -301,8 +313,9 @@ void Builder::build_component(GameObject& o, const Json& j, const std::string& p
                     error(p + "/" + key + "/" + std::to_string(i), "expected a parameter name");
                     continue;
                 }
-                a->declare((*it)[i].get<std::string>(), std::string(key) == "bools" ? Animator::ParamType::boolean
-                                                                                    : Animator::ParamType::trigger);
+                a->declare((*it)[i].get<std::string>(), std::string(key) == "bools"
+                                                            ? Animator::ParamType::boolean
+                                                            : Animator::ParamType::trigger);
             }
         }
         o.add_component(a);
@@ -317,7 +330,8 @@ void Builder::build_component(GameObject& o, const Json& j, const std::string& p
         if (!expect_object(j, p, {"type", "material"})) return;
         auto m = std::make_shared<SkinnedMesh>();
         if (auto it = j.find("material"); it != j.end())
-            if (auto err = FieldTraits<MaterialRef>::load(*it, *this, m->material)) error(p + "/material", *err);
+            if (auto err = FieldTraits<MaterialRef>::load(*it, *this, m->material))
+                error(p + "/material", *err);
         o.add_component(m);
     } else if (type == "Mesh") {
         if (!expect_object(j, p, {"type", "shape", "size", "color"})) return;
@@ -335,9 +349,11 @@ void Builder::build_component(GameObject& o, const Json& j, const std::string& p
                 m->shape = s;
                 found = true;
             }
-        if (!found) error(p + "/shape", "expected box, sphere, capsule, cylinder or plane, found \"" + shape + "\"");
+        if (!found)
+            error(p + "/shape", "expected box, sphere, capsule, cylinder or plane, found \"" + shape + "\"");
         float v[4] = {1, 1, 1, 1};
-        if (auto it = j.find("size"); it != j.end() && read_vec(*it, p + "/size", 3, v)) m->size = {v[0], v[1], v[2]};
+        if (auto it = j.find("size"); it != j.end() && read_vec(*it, p + "/size", 3, v))
+            m->size = {v[0], v[1], v[2]};
         if (auto it = j.find("color"); it != j.end()) {
             v[3] = 1.0f;
             if (read_vec(*it, p + "/color", it->is_array() && it->size() == 4 ? 4 : 3, v))
@@ -353,10 +369,12 @@ void Builder::build_component(GameObject& o, const Json& j, const std::string& p
         if (!expect_object(j, p, {"type", "anchor", "position", "size"})) return;
         auto r = std::make_shared<RectTransform>();
         float v[2];
-        if (auto it = j.find("anchor"); it != j.end() && read_vec(*it, p + "/anchor", 2, v)) r->anchor = {v[0], v[1]};
+        if (auto it = j.find("anchor"); it != j.end() && read_vec(*it, p + "/anchor", 2, v))
+            r->anchor = {v[0], v[1]};
         if (auto it = j.find("position"); it != j.end() && read_vec(*it, p + "/position", 2, v))
             r->anchored_position = {v[0], v[1]};
-        if (auto it = j.find("size"); it != j.end() && read_vec(*it, p + "/size", 2, v)) r->size = {v[0], v[1]};
+        if (auto it = j.find("size"); it != j.end() && read_vec(*it, p + "/size", 2, v))
+            r->size = {v[0], v[1]};
         o.add_component(r);
     } else if (type == "Text") {
         if (!expect_object(j, p, {"type", "text", "size", "color", "enabled"})) return;
@@ -366,8 +384,8 @@ void Builder::build_component(GameObject& o, const Json& j, const std::string& p
         read_number(j, "size", p, t->font_size);
         read_bool(j, "enabled", p, enabled);
         float v[4] = {1, 1, 1, 1};
-        if (auto it = j.find("color"); it != j.end() &&
-                                       read_vec(*it, p + "/color", it->is_array() && it->size() == 4 ? 4 : 3, v))
+        if (auto it = j.find("color");
+            it != j.end() && read_vec(*it, p + "/color", it->is_array() && it->size() == 4 ? 4 : 3, v))
             t->color = {v[0], v[1], v[2], v[3]};
         t->set_enabled(enabled);
         o.add_component(t);
@@ -377,8 +395,8 @@ void Builder::build_component(GameObject& o, const Json& j, const std::string& p
         bool enabled = true;
         read_bool(j, "enabled", p, enabled);
         float v[4] = {1, 1, 1, 1};
-        if (auto it = j.find("color"); it != j.end() &&
-                                       read_vec(*it, p + "/color", it->is_array() && it->size() == 4 ? 4 : 3, v))
+        if (auto it = j.find("color");
+            it != j.end() && read_vec(*it, p + "/color", it->is_array() && it->size() == 4 ? 4 : 3, v))
             im->color = {v[0], v[1], v[2], v[3]};
         im->set_enabled(enabled);
         o.add_component(im);
@@ -399,9 +417,12 @@ void Builder::build_component(GameObject& o, const Json& j, const std::string& p
         Button* raw = b.get();
         // Bindings name objects anywhere in the scene: link them once every object exists.
         links_.push_back([this, raw, j, p] {
-            if (auto it = j.find("click"); it != j.end()) build_bindings(*raw, *it, p + "/click", raw->on_click);
-            if (auto it = j.find("press"); it != j.end()) build_bindings(*raw, *it, p + "/press", raw->on_press);
-            if (auto it = j.find("release"); it != j.end()) build_bindings(*raw, *it, p + "/release", raw->on_release);
+            if (auto it = j.find("click"); it != j.end())
+                build_bindings(*raw, *it, p + "/click", raw->on_click);
+            if (auto it = j.find("press"); it != j.end())
+                build_bindings(*raw, *it, p + "/press", raw->on_press);
+            if (auto it = j.find("release"); it != j.end())
+                build_bindings(*raw, *it, p + "/release", raw->on_release);
         });
     } else if (const ClassInfo* info = engine_.classes().find(type)) {
         build_behaviour(o, *info, j, p);
@@ -446,7 +467,8 @@ void Builder::build_behaviour(GameObject& o, const ClassInfo& info, const Json& 
     });
 }
 
-void Builder::build_bindings(Button& b, const Json& j, const std::string& path, std::vector<ButtonBinding>& out) {
+void Builder::build_bindings(Button& b, const Json& j, const std::string& path,
+                             std::vector<ButtonBinding>& out) {
     (void)b;
     if (!j.is_array()) {
         error(path, "expected a list of bindings, found " + describe_json(j));
@@ -483,7 +505,8 @@ void Builder::build_bindings(Button& b, const Json& j, const std::string& path, 
         }
         const std::string text = call->get<std::string>();
         const auto dot = text.find('.');
-        const ClassInfo* info = dot == std::string::npos ? nullptr : engine_.classes().find(text.substr(0, dot));
+        const ClassInfo* info =
+            dot == std::string::npos ? nullptr : engine_.classes().find(text.substr(0, dot));
         if (!info) {
             error(p + "/call", "expected Class.Handler of a known behaviour class, found \"" + text + "\"");
             continue;
@@ -496,23 +519,24 @@ void Builder::build_bindings(Button& b, const Json& j, const std::string& path, 
         const Json arg = e.value("arg", Json());
         auto parsed = json_handler_arg(h->arg, arg);
         if (!parsed) {
-            error(p + "/arg", std::string("expected ") + std::string(arg_kind_label(h->arg)) + " for " + text +
-                                  ", found " + describe_json(arg));
+            error(p + "/arg", std::string("expected ") + std::string(arg_kind_label(h->arg)) + " for " +
+                                  text + ", found " + describe_json(arg));
             continue;
         }
         // The target: the named object's behaviour of that class, or the scene's only one.
         std::shared_ptr<Behaviour> target;
         if (auto t = e.find("target"); t != e.end()) {
             std::shared_ptr<Component> c;
-            if (auto err = load_component_ref(*t, *this, info->name,
-                                              [info](GameObject& g) -> std::shared_ptr<Component> {
-                                                  for (const auto& comp : g.components())
-                                                      if (auto* bh = dynamic_cast<Behaviour*>(comp.get());
-                                                          bh && &bh->class_info() == info)
-                                                          return comp;
-                                                  return nullptr;
-                                              },
-                                              c)) {
+            if (auto err = load_component_ref(
+                    *t, *this, info->name,
+                    [info](GameObject& g) -> std::shared_ptr<Component> {
+                        for (const auto& comp : g.components())
+                            if (auto* bh = dynamic_cast<Behaviour*>(comp.get());
+                                bh && &bh->class_info() == info)
+                                return comp;
+                        return nullptr;
+                    },
+                    c)) {
                 error(p + "/target", *err);
                 continue;
             }
@@ -556,7 +580,8 @@ std::string parse_error_text(const std::string& text, const nlohmann::json::pars
     }
     std::string what = e.what();
     if (auto pos = what.find("syntax error"); pos != std::string::npos) what = what.substr(pos);
-    return "line " + std::to_string(line) + ", column " + std::to_string(col) + ": not valid JSON (" + what + ")";
+    return "line " + std::to_string(line) + ", column " + std::to_string(col) + ": not valid JSON (" + what +
+           ")";
 }
 
 } // namespace
@@ -574,11 +599,13 @@ SceneLoadResult load_scene_text(Engine& engine, const std::string& name, const s
     auto scene = std::make_unique<Scene>(engine, name);
     Builder b(engine, *scene, file_label);
     if (!doc.is_object()) {
-        result.error = file_label + ": /: expected an object with \"scene\", \"materials\", \"templates\" and \"objects\"";
+        result.error = file_label +
+                       ": /: expected an object with \"scene\", \"materials\", \"templates\" and \"objects\"";
         return result;
     }
     for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (it.key() != "scene" && it.key() != "materials" && it.key() != "templates" && it.key() != "objects")
+        if (it.key() != "scene" && it.key() != "materials" && it.key() != "templates" &&
+            it.key() != "objects")
             b.error("/" + it.key(), "unknown key; expected one of scene, materials, templates, objects");
     if (auto s = doc.find("scene"); s == doc.end() || !s->is_string() || s->get<std::string>() != name)
         b.error("/scene", "expected \"" + name + "\", the scene's name, found " +
@@ -598,6 +625,7 @@ SceneLoadResult load_scene_text(Engine& engine, const std::string& name, const s
             if (!names.insert(o->name()).second) {
                 b.error(p + "/name", "another top-level object is named \"" + o->name() +
                                          "\"; siblings need different names so that paths are unique");
+                b.keep(std::move(o));
                 continue;
             }
             scene->add_root(std::move(o));

@@ -13,10 +13,14 @@ namespace vantor {
 
 std::string_view ad_kind_name(AdKind kind) {
     switch (kind) {
-    case AdKind::banner: return "banner";
-    case AdKind::hide_banner: return "hide-banner";
-    case AdKind::interstitial: return "interstitial";
-    case AdKind::rewarded: return "rewarded";
+    case AdKind::banner:
+        return "banner";
+    case AdKind::hide_banner:
+        return "hide-banner";
+    case AdKind::interstitial:
+        return "interstitial";
+    case AdKind::rewarded:
+        return "rewarded";
     }
     return "?";
 }
@@ -76,7 +80,8 @@ void AudioSystem::set_master_volume(float v) {
     if (backend_) backend_->set_master_volume(master_volume_);
 }
 
-void AudioSystem::record(const AudioSource& source, const std::string& clip, float volume, std::uint64_t frame) {
+void AudioSystem::record(const AudioSource& source, const std::string& clip, float volume,
+                         std::uint64_t frame) {
     plays_.push_back({source.game_object().path(), clip, volume, frame});
     if (backend_) backend_->play(clip, volume, source.loop);
 }

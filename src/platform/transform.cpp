@@ -18,14 +18,16 @@ glm::quat quat_from_euler_deg(const glm::vec3& e) {
 glm::vec3 euler_deg_from_quat(const glm::quat& q) {
     // Inverse of y * x * z: read the angles off the rotation matrix.
     const glm::mat3 m = glm::mat3_cast(q);
-    const float sx = glm::clamp(-m[2][1], -1.0f, 1.0f);
-    float x = std::asin(sx);
+    // x from atan2 rather than asin: asin loses most of its precision near the poles.
+    const float cx = std::hypot(m[0][1], m[1][1]);
+    const float x = std::atan2(-m[2][1], cx);
     float y = 0.0f;
     float z = 0.0f;
-    if (std::abs(sx) < 0.9999f) {
+    if (cx > 1e-6f) {
         y = std::atan2(m[2][0], m[2][2]);
         z = std::atan2(m[0][1], m[1][1]);
     } else {
+        // At a pole y and z turn about the same axis: keep the whole turn in y.
         y = std::atan2(-m[0][2], m[0][0]);
     }
     glm::vec3 deg = glm::degrees(glm::vec3(x, y, z));
@@ -67,8 +69,8 @@ void Transform::set_position(const glm::vec3& world) {
 
 void Transform::set_rotation(const glm::quat& world) {
     const GameObject* parent = owner_->parent();
-    local_rotation_ = parent ? glm::normalize(glm::inverse(parent->transform().rotation()) * world)
-                             : glm::normalize(world);
+    local_rotation_ =
+        parent ? glm::normalize(glm::inverse(parent->transform().rotation()) * world) : glm::normalize(world);
 }
 
 void Transform::translate(const glm::vec3& delta, Space space) {
@@ -88,7 +90,9 @@ void Transform::look_at(const glm::vec3& target, const glm::vec3& world_up) {
     if (glm::dot(dir, dir) < 1e-12f) return;
     const glm::vec3 f = glm::normalize(dir);
     glm::vec3 up = world_up;
-    if (std::abs(glm::dot(f, glm::normalize(up))) > 0.9999f) up = glm::vec3(0, 0, 1);
+    // Looking along `up`: any other axis not parallel to forward will do.
+    if (std::abs(glm::dot(f, glm::normalize(up))) > 0.9999f)
+        up = std::abs(f.z) < 0.9f ? glm::vec3(0, 0, 1) : glm::vec3(1, 0, 0);
     const glm::vec3 r = glm::normalize(glm::cross(up, f));
     const glm::vec3 u = glm::cross(f, r);
     set_rotation(glm::quat_cast(glm::mat3(r, u, f)));

@@ -62,6 +62,8 @@ bool Button::bound_to(std::string_view cls, std::string_view handler, const std:
     return false;
 }
 
-void Slider::set_value(float v) { value_ = v < min_value ? min_value : (v > max_value ? max_value : v); }
+void Slider::set_value(float v) {
+    value_ = v < min_value ? min_value : (v > max_value ? max_value : v);
+}
 
 } // namespace vantor

@@ -59,9 +59,9 @@ struct ButtonBinding {
     HandlerArg arg;
     ObjRef object;
     bool value = true;
-    std::string class_name;    // for calls: the target's class
-    std::string arg_text;      // for calls with an argument: as written
-    std::string text() const;  // "Class.Handler", "Class.Handler(ARG)" or "set_active(/Path, true)"
+    std::string class_name;   // for calls: the target's class
+    std::string arg_text;     // for calls with an argument: as written
+    std::string text() const; // "Class.Handler", "Class.Handler(ARG)" or "set_active(/Path, true)"
     void run() const;
 };
 

@@ -1,0 +1,252 @@
+// Frame phases, lifecycle hooks on switching objects, and scene changes by name.
+
+#include "test_support.hpp"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace vantor::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+class TracingPhysics : public PhysicsStepper {
+public:
+    void step(Scene&, double) override { trace().push_back("physics"); }
+};
+
+DelayedAction note_after_next_frame(std::string line) {
+    co_await next_frame();
+    trace().push_back(line);
+}
+
+DelayedAction note_after(double wait_seconds, std::string line) {
+    co_await seconds(wait_seconds);
+    trace().push_back(line);
+}
+
+using FrameOrderTest = EngineTest;
+
+TEST_F(FrameOrderTest, PhasesRunInTheDocumentedOrder) {
+    write_scene("Next", scene_text("Next", probe_object("N")));
+    run_scene("First",
+              probe_object("A", "", probe_object("A1")) + "," + probe_object("C") + "," + probe_object("B"));
+    TracingPhysics physics;
+    engine.set_physics(&physics);
+    probe("/A").start_action(note_after_next_frame("action"));
+    probe("/B").when_update = [this](Probe& b) {
+        b.scene().destroy(object("/C"));
+        engine.load_scene("Next");
+    };
+    engine.queue_input([] { trace().push_back("input"); });
+    trace().clear();
+
+    engine.frame(Engine::fixed_delta); // exactly one physics step
+    EXPECT_THAT(trace(), ElementsAre("input", "physics", "start:A", "start:A1", "start:C", "start:B",
+                                     "update:A", "update:A1", "update:C", "update:B", "action", "disable:C",
+                                     "disable:A", "disable:A1", "disable:B", "awake:N", "enable:N"));
+    EXPECT_EQ(engine.scene_name(), "Next");
+
+    trace().clear();
+    engine.frame(Engine::fixed_delta);
+    EXPECT_THAT(trace(), ElementsAre("physics", "start:N", "update:N"));
+    engine.set_physics(nullptr);
+}
+
+TEST_F(FrameOrderTest, SwitchedOnDuringUpdateStartsNextFrameBeforeItsUpdate) {
+    struct Case {
+        const char* what;
+        const char* target;
+        bool by_component; // enable the behaviour rather than switch the object on
+        std::vector<std::string> first_frame;
+    };
+    const Case cases[] = {
+        {"object earlier in scene order", "Early", false, {"awake:Early", "enable:Early"}},
+        {"object later in scene order", "Late", false, {"awake:Late", "enable:Late"}},
+        {"disabled behaviour enabled", "Off", true, {"enable:Off"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_scene("S", probe_object("Early", "\"active\": false") + "," + probe_object("Switcher") + "," +
+                           probe_object("Late", "\"active\": false") + "," +
+                           R"({"name": "Off", "components": [{"type": "Probe", "enabled": false}]})");
+        const std::string path = std::string("/") + c.target;
+        bool switched = false;
+        probe("/Switcher").when_update = [&](Probe&) {
+            if (std::exchange(switched, true)) return;
+            if (c.by_component)
+                probe(path).set_enabled(true);
+            else
+                object(path).set_active(true);
+        };
+        trace().clear();
+        engine.frame(1.0 / 60);
+        EXPECT_EQ(trace_of(c.target), c.first_frame);
+        trace().clear();
+        engine.frame(1.0 / 60);
+        EXPECT_THAT(trace_of(c.target),
+                    ElementsAre("start:" + std::string(c.target), "update:" + std::string(c.target)));
+        trace().clear();
+        engine.frame(1.0 / 60);
+        EXPECT_THAT(trace_of(c.target), ElementsAre("update:" + std::string(c.target)));
+    }
+}
+
+TEST_F(FrameOrderTest, HooksFollowSwitchingOfObjectsAndParents) {
+    // P (off) > C > G (off); D carries a disabled Probe.
+    run_scene("S", probe_object("P", "\"active\": false",
+                                probe_object("C", "", probe_object("G", "\"active\": false"))) +
+                       "," + R"({"name": "D", "components": [{"type": "Probe", "enabled": false}]})");
+    EXPECT_THAT(trace(), ElementsAre("awake:D")); // awake even while disabled; nothing of P's tree yet
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> expected;
+    };
+    auto on = [this](const char* path, bool value) {
+        return [this, path, value] { object(path).set_active(value); };
+    };
+    auto enable = [this](const char* path, bool value) {
+        return [this, path, value] { probe(path).set_enabled(value); };
+    };
+    const Step steps[] = {
+        {"child on under an inactive parent", on("/P/C/G", true), {}},
+        {"parent on wakes the tree",
+         on("/P", true),
+         {"awake:P", "enable:P", "awake:C", "enable:C", "awake:G", "enable:G"}},
+        {"first frame starts each once",
+         [this] { frames(1); },
+         {"start:P", "start:C", "start:G", "update:P", "update:C", "update:G"}},
+        {"parent off", on("/P", false), {"disable:P", "disable:C", "disable:G"}},
+        {"child off under an inactive parent", on("/P/C", false), {}},
+        {"parent on again: no second awake, child stays off", on("/P", true), {"enable:P"}},
+        {"child on", on("/P/C", true), {"enable:C", "enable:G"}},
+        {"no second start", [this] { frames(1); }, {"update:P", "update:C", "update:G"}},
+        {"leaf off", on("/P/C/G", false), {"disable:G"}},
+        {"leaf on", on("/P/C/G", true), {"enable:G"}},
+        {"disabled behaviour enabled", enable("/D", true), {"enable:D"}},
+        {"its object off", on("/D", false), {"disable:D"}},
+        {"disabled while its object is off", enable("/D", false), {}},
+        {"object on with the behaviour disabled", on("/D", true), {}},
+        {"enabled again", enable("/D", true), {"enable:D"}},
+        {"switching to the current state", on("/P", true), {}},
+    };
+    for (const auto& s : steps) {
+        trace().clear();
+        s.act();
+        EXPECT_EQ(trace(), s.expected) << s.what;
+    }
+}
+
+TEST_F(FrameOrderTest, HookThatSwitchesAChildOffKeepsItAsleep) {
+    run_scene("S", probe_object("P", "\"active\": false", probe_object("C")));
+    probe("/P").when_enable = [this](Probe&) { object("/P/C").set_active(false); };
+    object("/P").set_active(true);
+    EXPECT_THAT(trace(), ElementsAre("awake:P", "enable:P"));
+    EXPECT_FALSE(probe("/P/C").awoken());
+    frames(1);
+    EXPECT_THAT(trace_of("C"), IsEmpty());
+}
+
+using SceneChangeTest = EngineTest;
+
+TEST_F(SceneChangeTest, OldSceneRunsToTheEndOfTheFrameAndItsActionsEnd) {
+    write_scene("Next", scene_text("Next", probe_object("N")));
+    run_scene("First", probe_object("A") + "," + probe_object("B"));
+    probe("/A").when_update = [this](Probe&) { engine.load_scene("Next"); };
+    const ActionStatus due = probe("/B").start_action(note_after_next_frame("old action due"));
+    const ActionStatus waiting = probe("/B").start_action(note_after(5.0, "old action late"));
+    trace().clear();
+
+    engine.frame(1.0 / 60);
+    EXPECT_THAT(trace(), ElementsAre("start:A", "start:B", "update:A", "update:B", "old action due",
+                                     "disable:A", "disable:B", "awake:N", "enable:N"));
+    EXPECT_EQ(due->state, ActionState::done);
+    EXPECT_EQ(waiting->state, ActionState::ended_early);
+    EXPECT_EQ(engine.scheduler().running_count(), 0u);
+
+    // The new scene's actions run; the old one's never come back.
+    probe("/N").start_action(note_after_next_frame("new action"));
+    trace().clear();
+    frames(400);
+    EXPECT_EQ(std::count(trace().begin(), trace().end(), "new action"), 1);
+    EXPECT_EQ(std::count(trace().begin(), trace().end(), "old action late"), 0);
+    EXPECT_EQ(trace().front(), "start:N");
+}
+
+TEST_F(SceneChangeTest, BadSceneKeepsTheRunningOneAndLogsAnError) {
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* text; // nullptr: no file
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {"syntax error", "Broken", "{\"scene\": \"Broken\",, \"objects\": []}",
+         "Broken.json: line 1, column 20"},
+        {"no such file", "Missing", nullptr, "cannot be read"},
+        {"unknown class", "Unknown",
+         R"({"scene": "Unknown", "objects": [{"name": "X", "components": [{"type": "Nope"}]}]})",
+         "Unknown.json: /objects/0/components/0/type: unknown component type \"Nope\""},
+        {"file of another scene", "Other", R"({"scene": "First", "objects": []})", "Other.json: /scene"},
+        {"not a scene name", "../First", nullptr, "letters, digits and '_' only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene& first = run_scene("First", probe_object("A"));
+        if (c.text) write_scene(c.name, c.text);
+        frames(1);
+        errors.clear();
+        trace().clear();
+        engine.load_scene(c.name);
+        engine.frame(1.0 / 60);
+        EXPECT_EQ(engine.scene(), &first);
+        EXPECT_FALSE(engine.scene_load_pending());
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_THAT(errors[0], HasSubstr(c.fragment));
+        EXPECT_THAT(trace(), ElementsAre("update:A")); // nothing left or woke
+
+        EXPECT_EQ(engine.load_scene_now(c.name).has_value(), true);
+        EXPECT_EQ(engine.scene(), &first);
+    }
+}
+
+// A behaviour with program-lifetime state, as the game's singletons and carried flags have.
+class Counter : public Behaviour {
+public:
+    static inline int count = 0;
+    static const ClassInfo& info() {
+        static const ClassInfo i =
+            ClassBuilder<Counter>("Counter").static_field("count", &Counter::count, 7).build();
+        return i;
+    }
+    const ClassInfo& class_info() const override { return info(); }
+    void start() override { ++count; }
+};
+
+TEST_F(SceneChangeTest, StaticsOutliveSceneLoadsAndAreRestoredAtProgramStart) {
+    registry.add<Counter>();
+    Counter::count = 100; // left over from an earlier program run in this process
+    engine.program_start();
+    EXPECT_EQ(Counter::count, 7);
+
+    const std::string counter = R"({"name": "C", "components": [{"type": "Counter"}]})";
+    write_scene("Second", scene_text("Second", counter));
+    run_scene("First", counter);
+    frames(1);
+    engine.load_scene("Second");
+    frames(2);
+    EXPECT_EQ(Counter::count, 9); // one start in each scene, nothing reset by the load
+
+    engine.program_start();
+    EXPECT_EQ(Counter::count, 7);
+    EXPECT_EQ(engine.scene(), nullptr);
+}
+
+} // namespace
+} // namespace vantor::test

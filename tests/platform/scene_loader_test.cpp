@@ -1,0 +1,321 @@
+// Scene files: what a good file builds, and how every kind of mistake is reported.
+
+#include "test_support.hpp"
+
+#include "platform/components.hpp"
+#include "platform/ui.hpp"
+
+#include <gmock/gmock.h>
+
+#include <glm/gtc/epsilon.hpp>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace vantor::test {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class Door : public Behaviour {
+public:
+    static const ClassInfo& info() {
+        static const ClassInfo i = ClassBuilder<Door>("Door")
+                                       .field("speed", &Door::speed)
+                                       .field("count", &Door::count)
+                                       .field("open", &Door::open)
+                                       .field("label", &Door::label)
+                                       .field("target", &Door::target)
+                                       .field("paint", &Door::paint)
+                                       .field("spawn", &Door::spawn)
+                                       .field("sign", &Door::sign)
+                                       .field("partner", &Door::partner)
+                                       .field("stops", &Door::stops)
+                                       .field("signs", &Door::signs)
+                                       .state("opened", &Door::opened)
+                                       .handler("Open", &Door::do_open)
+                                       .handler("SetCount", &Door::set_count)
+                                       .check([](const Door& d) -> LoadError {
+                                           if (d.count < 0) return "count must not be negative";
+                                           return std::nullopt;
+                                       })
+                                       .build();
+        return i;
+    }
+    const ClassInfo& class_info() const override { return info(); }
+    void do_open() { ++opened; }
+    void set_count(int n) { count = n; }
+
+    float speed = 0.0f;
+    std::int32_t count = 0;
+    bool open = false;
+    std::string label;
+    ObjRef target;
+    MaterialRef paint;
+    TemplateRef spawn;
+    Ref<Text> sign;
+    Ref<Door> partner; // a class that refers to its own kind
+    std::vector<ObjRef> stops;
+    std::vector<Ref<Text>> signs;
+    std::int32_t opened = 0;
+};
+
+class Lamp : public Behaviour {
+public:
+    static const ClassInfo& info() {
+        static const ClassInfo i = ClassBuilder<Lamp>("Lamp").handler("On", &Lamp::on).build();
+        return i;
+    }
+    const ClassInfo& class_info() const override { return info(); }
+    void on() {}
+};
+
+class SceneLoaderTest : public EngineTest {
+protected:
+    SceneLoaderTest() {
+        registry.add<Door>();
+        registry.add<Lamp>();
+    }
+    SceneLoadResult load(const std::string& text) {
+        return load_scene_text(engine, "Test", text, "test.json");
+    }
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start <= text.size();) {
+        const auto end = std::min(text.find('\n', start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool near(const glm::vec3& a, const glm::vec3& b) {
+    return glm::all(glm::epsilonEqual(a, b, 1e-4f));
+}
+
+TEST_F(SceneLoaderTest, GoodFileBuildsObjectsFieldsAndTemplates) {
+    const auto result = load(R"(// A scene with a comment before it starts.
+{
+  "scene": "Test",
+  /* materials by name */
+  "materials": {"Red": {"color": [1, 0, 0]}, "Glass": {"color": [0, 0, 1, 0.5]}},
+  "templates": {
+    "Crate": {"name": "Crate", "components": [{"type": "Door", "fields": {"target": "/Crate/Lid", "partner": "/Main"}}],
+              "children": [{"name": "Lid"}]}
+  },
+  "objects": [
+    {"name": "Main", "tag": "Gate", "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2],
+     "components": [{"type": "Door", "fields": {
+        "speed": 2.5, "count": 7, "open": true, "label": "front", // trailing comment
+        "target": "/Main/Hinge", "paint": "Red", "spawn": "Crate", "sign": "/Sign", "partner": "/Other",
+        "stops": ["/Sign", null, "/Main/Hinge"], "signs": ["/Sign"]}}],
+     "children": [{"name": "Hinge", "active": false}]},
+    {"name": "Sign", "components": [{"type": "Text", "text": "Exit"}]},
+    {"name": "Other", "components": [{"type": "Door", "enabled": false}]}
+  ]
+})");
+    ASSERT_TRUE(result.scene) << *result.error;
+    Scene& scene = *result.scene;
+    GameObject* main = scene.find_path("/Main");
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->tag(), "Gate");
+    EXPECT_TRUE(near(main->transform().local_position(), {1, 2, 3}));
+    EXPECT_TRUE(near(main->transform().forward(), {1, 0, 0}));
+    EXPECT_TRUE(near(main->transform().local_scale(), {2, 2, 2}));
+    EXPECT_FALSE(scene.find_path("/Main/Hinge")->active_self());
+
+    const Door& d = *main->get_component<Door>();
+    EXPECT_EQ(d.speed, 2.5f);
+    EXPECT_EQ(d.count, 7);
+    EXPECT_TRUE(d.open);
+    EXPECT_EQ(d.label, "front");
+    EXPECT_EQ(d.target.get(), scene.find_path("/Main/Hinge"));
+    ASSERT_TRUE(d.paint);
+    EXPECT_EQ(d.paint->color, glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(scene.material("Glass")->color, glm::vec4(0, 0, 1, 0.5f));
+    ASSERT_TRUE(d.spawn);
+    EXPECT_EQ(d.spawn->name, "Crate");
+    EXPECT_EQ(d.sign.get(), scene.find_path("/Sign")->get_component<Text>());
+    EXPECT_EQ(d.partner.get(), scene.find_path("/Other")->get_component<Door>());
+    EXPECT_FALSE(d.partner->enabled());
+    ASSERT_EQ(d.stops.size(), 3u);
+    EXPECT_EQ(d.stops[0].get(), scene.find_path("/Sign"));
+    EXPECT_FALSE(d.stops[1]);
+    ASSERT_EQ(d.signs.size(), 1u);
+    EXPECT_EQ(d.signs[0].get(), d.sign.get());
+
+    // Paths inside a template name the copy's own objects; others name the scene's.
+    GameObject* a = scene.instantiate(*d.spawn);
+    GameObject* b = scene.instantiate(*d.spawn);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->get_component<Door>()->target.get(), a->find_child("Lid"));
+    EXPECT_EQ(b->get_component<Door>()->target.get(), b->find_child("Lid"));
+    EXPECT_EQ(a->get_component<Door>()->partner.get(), &d);
+}
+
+TEST_F(SceneLoaderTest, EachMistakeIsReportedWithFileAndJsonPath) {
+    struct Case {
+        const char* what;
+        std::string body; // the file after "scene"
+        const char* path;
+        const char* message;
+    };
+    auto door = [](const std::string& fields) {
+        return R"("objects": [{"name": "D", "components": [{"type": "Door", "fields": {)" + fields +
+               R"(}}]}, {"name": "T", "components": [{"type": "Text"}]}])";
+    };
+    auto button = [](const std::string& binding, const std::string& more = "") {
+        return R"("objects": [{"name": "B", "components": [{"type": "Button", "click": [)" + binding +
+               R"(]}]}, {"name": "D", "components": [{"type": "Door"}]})" + more + "]";
+    };
+    const std::string fields = "/objects/0/components/0/fields";
+    const std::string click = "/objects/0/components/0/click/0";
+    const Case cases[] = {
+        {"unknown class", R"("objects": [{"name": "X", "components": [{"type": "Dor"}]}])",
+         "/objects/0/components/0/type", "unknown component type \"Dor\""},
+        {"unknown field", door(R"("sped": 1)"), "/fields/sped", "unknown field of Door"},
+        {"private field", door(R"("opened": 1)"), "/fields/opened", "is not set by scenes"},
+        {"text for a number", door(R"("speed": "fast")"), "/fields/speed",
+         "expected a number, found \"fast\""},
+        {"fraction for a whole number", door(R"("count": 1.5)"), "/fields/count", "expected a whole number"},
+        {"whole number too large", door(R"("count": 2147483648)"), "/fields/count",
+         "expected a whole number"},
+        {"whole number past 2^63", door(R"("count": 18446744073709551615)"), "/fields/count",
+         "expected a whole number"},
+        {"number for a bool", door(R"("open": 1)"), "/fields/open", "expected true or false, found 1"},
+        {"number for a text", door(R"("label": 3)"), "/fields/label", "expected a text, found 3"},
+        {"dangling object path", door(R"("target": "/Nowhere")"), "/fields/target", "which names no object"},
+        {"object without the component", door(R"("sign": "/D")"), "/fields/sign",
+         "expected the path of an object with a Text, found \"/D\", which has none"},
+        {"unknown material", door(R"("paint": "Blue")"), "/fields/paint",
+         "material name of the scene's materials"},
+        {"unknown template", door(R"("spawn": "Box")"), "/fields/spawn",
+         "template name of the scene's templates"},
+        {"bad list entry", door(R"("stops": ["/T", "/Gone"])"), "/fields/stops",
+         "entry 1: expected an object path"},
+        {"list of objects not a list", door(R"("stops": "/T")"), "/fields/stops",
+         "expected a list of object paths, found \"/T\""},
+        {"list of components not a list", door(R"("signs": "/T")"), "/fields/signs",
+         "expected a list, each entry the path of an object with a Text, found \"/T\""},
+        {"bad list entry of components", door(R"("signs": ["/T", "/D"])"), "/fields/signs",
+         "entry 1: expected the path of an object with a Text, found \"/D\", which has none"},
+        {"class check fails", door(R"("count": -1)"), "/fields", "count must not be negative"},
+        {"duplicate top-level names",
+         R"("objects": [{"name": "Twin"}, {"name": "Twin", "components": [{"type": "Door", "fields": {"count": 1}}]}])",
+         "/objects/1/name", "another top-level object is named \"Twin\""},
+        {"duplicate children",
+         R"("objects": [{"name": "P", "children": [{"name": "K"}, {"name": "K", "components": [
+              {"type": "Button", "click": [{"call": "Door.Open"}]},
+              {"type": "Door", "fields": {"target": "/P"}}]}]}])",
+         "/objects/0/children/1/name", "another child of P is named \"K\""},
+        {"unknown key on an object", R"("objects": [{"name": "X", "colour": 1}])", "/objects/0/colour",
+         "unknown key"},
+        {"object without a name", R"("objects": [{"tag": "X"}])", "/objects/0/name", "expected a name"},
+        {"name with a slash", R"("objects": [{"name": "a/b"}])", "/objects/0/name", "without '/'"},
+        {"short position", R"("objects": [{"name": "X", "position": [1, 2]}])", "/objects/0/position",
+         "expected a list of 3 numbers"},
+        {"whole number too large for a component", R"("objects": [{"name": "X", "components": [
+              {"type": "Text", "size": 3000000000}]}])",
+         "/objects/0/components/0/size", "expected a whole number"},
+        {"unknown handler", button(R"({"call": "Door.Shut"})"), "/click/0/call",
+         "Door has no handler \"Shut\""},
+        {"handler of an unknown class", button(R"({"call": "Dor.Open"})"), "/click/0/call",
+         "expected Class.Handler of a known behaviour class"},
+        {"missing argument", button(R"({"call": "Door.SetCount"})"), "/click/0/arg",
+         "expected a whole number for Door.SetCount, found null"},
+        {"ill-typed argument", button(R"({"call": "Door.SetCount", "arg": "three"})"), "/click/0/arg",
+         "expected a whole number for Door.SetCount, found \"three\""},
+        {"argument for a handler without one", button(R"({"call": "Door.Open", "arg": 1})"), "/click/0/arg",
+         "expected no argument"},
+        {"ambiguous target",
+         button(R"({"call": "Door.Open"})", R"(, {"name": "E", "components": [{"type": "Door"}]})"),
+         "/click/0", "the scene has 2 Door behaviours, so the binding must name one"},
+        {"no behaviour of the class", button(R"({"call": "Lamp.On"})"), "/click/0", "the scene has 0 Lamp"},
+        {"target without the class", button(R"({"call": "Door.Open", "target": "/B"})"), "/click/0/target",
+         "which has none"},
+        {"switch of a dangling path", button(R"({"set_active": "/Gone", "value": true})"),
+         "/click/0/set_active", "which names no object"},
+        {"mistake inside a template",
+         R"("templates": {"Crate": {"name": "Crate", "components": [{"type": "Door", "fields": {"speed": "x"}}]}},
+            "objects": [])",
+         "/templates/Crate/components/0/fields/speed", "expected a number"},
+        {"unknown top-level key", R"("object": [], "objects": [])", "/object", "unknown key"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = load(R"({"scene": "Test", )" + c.body + "}");
+        EXPECT_FALSE(result.scene);
+        ASSERT_TRUE(result.error);
+        std::string path = c.path;
+        if (path.starts_with("/fields")) path = fields + path.substr(7);
+        if (path.starts_with("/click")) path = click + path.substr(8);
+        EXPECT_THAT(lines_of(*result.error),
+                    Contains(AllOf(StartsWith("test.json: " + path + ": "), HasSubstr(c.message))))
+            << *result.error;
+    }
+}
+
+TEST_F(SceneLoaderTest, AllMistakesOfAFileAreReportedAndNothingIsLoaded) {
+    const auto result = load(R"({
+      "scene": "Elsewhere",
+      "objects": [
+        {"name": "A", "components": [{"type": "Door", "fields": {"speed": true, "paint": "None"}}]},
+        {"name": "B", "components": [{"type": "Nope"}]}
+      ]})");
+    EXPECT_FALSE(result.scene);
+    ASSERT_TRUE(result.error);
+    EXPECT_THAT(lines_of(*result.error),
+                ElementsAre(StartsWith("test.json: /scene: expected \"Test\""),
+                            StartsWith("test.json: /objects/1/components/0/type:"),
+                            StartsWith("test.json: /objects/0/components/0/fields/paint:"),
+                            StartsWith("test.json: /objects/0/components/0/fields/speed:")));
+}
+
+TEST_F(SceneLoaderTest, SyntaxErrorNamesLineAndColumn) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"stray comma", "{\"scene\": \"Test\",, \"objects\": []}", "line 1, column 18"},
+        {"after comment lines",
+         "// first\n/* second\n   third */\n{\n  \"scene\": \"Test\",\n  \"objects\": [1 2]\n}",
+         "line 6, column 17"},
+        {"unclosed", "{\"scene\": \"Test\",\n \"objects\": [\n", "line 3, column 1"},
+        {"empty file", "", "line 1, column 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = load(c.text);
+        EXPECT_FALSE(result.scene);
+        ASSERT_TRUE(result.error);
+        EXPECT_THAT(*result.error, StartsWith(std::string("test.json: ") + c.where + ": not valid JSON"));
+    }
+}
+
+TEST_F(SceneLoaderTest, ButtonBindingsResolveTheirTargets) {
+    const auto result = load(R"({"scene": "Test", "objects": [
+        {"name": "B", "components": [{"type": "Button",
+          "press": [{"call": "Door.SetCount", "arg": 4, "target": "/D2"}],
+          "click": [{"call": "Lamp.On"}, {"set_active": "/D1", "value": false}]}]},
+        {"name": "D1", "components": [{"type": "Door"}]},
+        {"name": "D2", "components": [{"type": "Door"}, {"type": "Lamp"}]}]})");
+    ASSERT_TRUE(result.scene) << *result.error;
+    const Button& b = *result.scene->find_path("/B")->get_component<Button>();
+    ASSERT_EQ(b.on_press.size(), 1u);
+    EXPECT_EQ(b.on_press[0].target.get(), result.scene->find_path("/D2")->get_component<Door>());
+    EXPECT_EQ(b.on_press[0].text(), "Door.SetCount(4)");
+    ASSERT_EQ(b.on_click.size(), 2u);
+    EXPECT_EQ(b.on_click[0].target.get(), result.scene->find_path("/D2")->get_component<Lamp>());
+    EXPECT_EQ(b.on_click[1].text(), "set_active(/D1, false)");
+}
+
+} // namespace
+} // namespace vantor::test
