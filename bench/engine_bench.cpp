@@ -1,8 +1,8 @@
 // Speed of the things that run often: one Gameplay frame, one Gameplay scene load, store writes.
 
 #include "app/game_classes.hpp"
-#include "core/store_keys.hpp"
 #include "core/level_manager.hpp"
+#include "core/store_keys.hpp"
 #include "frontend/instruction.hpp"
 #include "platform/engine.hpp"
 

@@ -59,26 +59,27 @@ namespace {
 // Command -> (least, most) words after the command. expect forms are checked by their own table.
 const std::map<std::string, std::pair<int, int>>& command_arity() {
     static const std::map<std::string, std::pair<int, int>> table = {
-        {"store", {2, 2}},   {"launch", {0, 0}},  {"restart", {0, 0}}, {"load", {1, 1}},
-        {"fps", {1, 1}},     {"frames", {1, 1}},  {"seconds", {1, 1}}, {"click", {1, 1}},
-        {"press", {1, 1}},   {"release", {1, 1}}, {"call", {1, 2}},    {"slider", {2, 2}},
-        {"enable", {1, 1}},  {"disable", {1, 1}}, {"rewarded", {1, 1}}, {"dump", {0, 0}},
+        {"store", {2, 2}},  {"launch", {0, 0}},  {"restart", {0, 0}},  {"load", {1, 1}},
+        {"fps", {1, 1}},    {"frames", {1, 1}},  {"seconds", {1, 1}},  {"click", {1, 1}},
+        {"press", {1, 1}},  {"release", {1, 1}}, {"call", {1, 2}},     {"slider", {2, 2}},
+        {"enable", {1, 1}}, {"disable", {1, 1}}, {"rewarded", {1, 1}}, {"dump", {0, 0}},
     };
     return table;
 }
 
 const std::map<std::string, std::pair<int, int>>& expect_arity() {
     static const std::map<std::string, std::pair<int, int>> table = {
-        {"store", {2, 2}},    {"scene", {1, 1}},    {"on", {1, 1}},       {"off", {1, 1}},
-        {"timescale", {1, 1}}, {"volume", {1, 1}},  {"text", {2, 2}},     {"log", {1, 1}},
-        {"nolog", {1, 1}},    {"logcount", {2, 2}}, {"ads", {2, 2}},      {"anim", {3, 3}},
-        {"field", {2, 3}},    {"static", {2, 2}},   {"position", {4, 5}}, {"at", {2, 3}},
-        {"url", {1, 1}},      {"quit", {0, 0}},     {"share", {2, 2}},
+        {"store", {2, 2}},  {"scene", {1, 1}}, {"on", {1, 1}},    {"off", {1, 1}},    {"timescale", {1, 1}},
+        {"volume", {1, 1}}, {"text", {2, 2}},  {"log", {1, 1}},   {"nolog", {1, 1}},  {"logcount", {2, 2}},
+        {"ads", {2, 2}},    {"anim", {3, 3}},  {"field", {2, 3}}, {"static", {2, 2}}, {"position", {4, 5}},
+        {"at", {2, 3}},     {"url", {1, 1}},   {"quit", {0, 0}},  {"share", {2, 2}},
     };
     return table;
 }
 
-std::string words_text(int n) { return std::to_string(n) + (n == 1 ? " word" : " words"); }
+std::string words_text(int n) {
+    return std::to_string(n) + (n == 1 ? " word" : " words");
+}
 
 std::optional<std::string> check_arity(const std::vector<std::string>& w) {
     const std::string& cmd = w[0];

@@ -34,15 +34,18 @@ bool parse_double(const std::string& s, double& out) {
     return ec == std::errc() && end == s.data() + s.size() && !s.empty();
 }
 
-template <class Int>
-bool parse_int(const std::string& s, Int& out) {
+template <class Int> bool parse_int(const std::string& s, Int& out) {
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && end == s.data() + s.size() && !s.empty();
 }
 
-std::string in_quotes(const std::string& s) { return "\"" + s + "\""; }
+std::string in_quotes(const std::string& s) {
+    return "\"" + s + "\"";
+}
 
-std::string num(double v) { return fmt::format("{:g}", v); }
+std::string num(double v) {
+    return fmt::format("{:g}", v);
+}
 
 class Runner {
 public:
@@ -53,7 +56,8 @@ public:
             if (options_.echo_log) out_ << (level == LogLevel::error ? "error: " : "") << line << '\n';
         });
         if (!options.save_dir.empty())
-            engine_->store().open(options.save_dir, [this](const std::string& line) { engine_->log().error(line); });
+            engine_->store().open(options.save_dir,
+                                  [this](const std::string& line) { engine_->log().error(line); });
         engine_->program_start();
     }
 
@@ -93,8 +97,7 @@ private:
         if (!o) bad(sel + ": " + error);
         return *o;
     }
-    template <class T>
-    T& component(const std::string& sel, std::string_view what) {
+    template <class T> T& component(const std::string& sel, std::string_view what) {
         GameObject& o = object(sel);
         T* c = o.get_component<T>();
         if (!c) bad(sel + ": " + o.path() + " has no " + std::string(what));
@@ -151,7 +154,8 @@ void Runner::command(const std::vector<std::string>& w) {
         frames(1);
     } else if (c == "fps") {
         int f = 0;
-        if (!parse_int(w[1], f) || f < 1 || f > 1000) bad("expected a frame rate from 1 to 1000, found " + in_quotes(w[1]));
+        if (!parse_int(w[1], f) || f < 1 || f > 1000)
+            bad("expected a frame rate from 1 to 1000, found " + in_quotes(w[1]));
         fps_ = f;
     } else if (c == "frames") {
         long n = 0;
@@ -205,16 +209,19 @@ void Runner::command(const std::vector<std::string>& w) {
     }
 }
 
-void Runner::expect_value(const std::string& what, const FieldValue& found, const std::string& want, double tol) {
+void Runner::expect_value(const std::string& what, const FieldValue& found, const std::string& want,
+                          double tol) {
     if (const auto* i = std::get_if<std::int64_t>(&found)) {
         const double v = number(want, "a number");
-        if (std::abs(static_cast<double>(*i) - v) > tol) failed("expected " + what + " " + want + ", found " + std::to_string(*i));
+        if (std::abs(static_cast<double>(*i) - v) > tol)
+            failed("expected " + what + " " + want + ", found " + std::to_string(*i));
     } else if (const auto* d = std::get_if<double>(&found)) {
         const double v = number(want, "a number");
         if (!(std::abs(*d - v) <= tol)) failed("expected " + what + " " + want + ", found " + num(*d));
     } else if (const auto* b = std::get_if<bool>(&found)) {
         if (want != "true" && want != "false") bad("expected true or false, found " + in_quotes(want));
-        if ((want == "true") != *b) failed("expected " + what + " " + want + ", found " + (*b ? "true" : "false"));
+        if ((want == "true") != *b)
+            failed("expected " + what + " " + want + ", found " + (*b ? "true" : "false"));
     } else {
         const std::string s = to_string(found);
         if (s != want) failed("expected " + what + " " + in_quotes(want) + ", found " + in_quotes(s));
@@ -238,11 +245,13 @@ void Runner::expect(const std::vector<std::string>& w) {
             failed("expected " + o.path() + " " + form + ", found " + (o.active_self() ? "on" : "off"));
     } else if (form == "timescale" || form == "volume") {
         const double want = number(w[2], "a number");
-        const double got = form == "timescale" ? engine_->time().time_scale() : engine_->audio().master_volume();
+        const double got =
+            form == "timescale" ? engine_->time().time_scale() : engine_->audio().master_volume();
         if (std::abs(got - want) > 0.001) failed("expected " + form + " " + w[2] + ", found " + num(got));
     } else if (form == "text") {
         Text& t = component<Text>(w[2], "text widget");
-        if (t.text != w[3]) failed("expected text " + in_quotes(w[3]) + " on " + w[2] + ", found " + in_quotes(t.text));
+        if (t.text != w[3])
+            failed("expected text " + in_quotes(w[3]) + " on " + w[2] + ", found " + in_quotes(t.text));
     } else if (form == "log" || form == "nolog" || form == "logcount") {
         long count = 0;
         for (const auto& l : log_lines_)
@@ -254,7 +263,8 @@ void Runner::expect(const std::vector<std::string>& w) {
             long want = 0;
             if (!parse_int(w[3], want)) bad("expected a count, found " + in_quotes(w[3]));
             if (count != want)
-                failed("expected " + std::to_string(want) + " log lines " + in_quotes(w[2]) + ", found " + std::to_string(count));
+                failed("expected " + std::to_string(want) + " log lines " + in_quotes(w[2]) + ", found " +
+                       std::to_string(count));
         }
     } else if (form == "ads") {
         static const std::pair<const char*, AdKind> kinds[] = {{"banner", AdKind::banner},
@@ -283,7 +293,8 @@ void Runner::expect(const std::vector<std::string>& w) {
         expect_value(w[2], info->value(*owner), w[3], tol);
     } else if (form == "static") {
         const auto dot = w[2].find('.');
-        const ClassInfo* info = dot == std::string::npos ? nullptr : engine_->classes().find(w[2].substr(0, dot));
+        const ClassInfo* info =
+            dot == std::string::npos ? nullptr : engine_->classes().find(w[2].substr(0, dot));
         if (!info) bad("expected Class.Name of a known behaviour class, found " + in_quotes(w[2]));
         const StaticInfo* s = info->static_field(w[2].substr(dot + 1));
         if (!s) bad(info->name + " has no static field " + in_quotes(w[2].substr(dot + 1)));
@@ -301,8 +312,8 @@ void Runner::expect(const std::vector<std::string>& w) {
         }
         const glm::vec3 got = o.transform().position();
         if (glm::length(got - want) > tol)
-            failed(fmt::format("expected {} at ({:g}, {:g}, {:g}), found ({:g}, {:g}, {:g})", o.path(), want.x, want.y,
-                               want.z, got.x, got.y, got.z));
+            failed(fmt::format("expected {} at ({:g}, {:g}, {:g}), found ({:g}, {:g}, {:g})", o.path(),
+                               want.x, want.y, want.z, got.x, got.y, got.z));
     } else if (form == "url") {
         const auto& opened = engine_->urls().opened();
         if (std::find(opened.begin(), opened.end(), w[2]) == opened.end())
@@ -316,9 +327,10 @@ void Runner::expect(const std::vector<std::string>& w) {
             if (s.subject == w[2] && s.text == w[3]) found = true;
         if (!found)
             failed("expected a share of " + in_quotes(w[2]) + " " + in_quotes(w[3]) + ", found " +
-                   (engine_->share().shared().empty() ? std::string("none")
-                                                      : in_quotes(engine_->share().shared().back().subject) + " " +
-                                                            in_quotes(engine_->share().shared().back().text)));
+                   (engine_->share().shared().empty()
+                        ? std::string("none")
+                        : in_quotes(engine_->share().shared().back().subject) + " " +
+                              in_quotes(engine_->share().shared().back().text)));
     }
 }
 

@@ -23,7 +23,8 @@ std::vector<Behaviour*> behaviours_of(Scene& scene, const ClassInfo& info) {
 }
 
 // Splits "Class#k" into the class and k (nullopt when there is no #k).
-bool split_class(std::string_view text, std::string_view& cls, std::optional<std::size_t>& k, std::string& error) {
+bool split_class(std::string_view text, std::string_view& cls, std::optional<std::size_t>& k,
+                 std::string& error) {
     const auto hash = text.find('#');
     cls = text.substr(0, hash);
     if (hash == std::string_view::npos) return true;
@@ -75,7 +76,8 @@ Behaviour* Selectors::behaviour(std::string_view text, std::string& error) const
     return all.front();
 }
 
-bool Selectors::field(std::string_view text, Behaviour*& owner, const FieldInfo*& info, std::string& error) const {
+bool Selectors::field(std::string_view text, Behaviour*& owner, const FieldInfo*& info,
+                      std::string& error) const {
     const auto dot = text.find('.');
     if (dot == std::string_view::npos) {
         error = "expected Class.field, found \"" + std::string(text) + "\"";
@@ -102,7 +104,8 @@ GameObject* Selectors::by_class(std::string_view spec, std::string& error) const
     std::optional<std::size_t> index;
     if (auto open = field_part.find('['); open != std::string_view::npos) {
         std::size_t i = 0;
-        if (field_part.back() != ']' || !parse_index(field_part.substr(open + 1, field_part.size() - open - 2), i)) {
+        if (field_part.back() != ']' ||
+            !parse_index(field_part.substr(open + 1, field_part.size() - open - 2), i)) {
             error = "expected Class.field[i] with a number i, found \"" + std::string(spec) + "\"";
             return nullptr;
         }
@@ -120,8 +123,8 @@ GameObject* Selectors::by_class(std::string_view spec, std::string& error) const
     }
     if (index) {
         if (*index >= objects.size()) {
-            error = head + "[" + std::to_string(*index) + "]: the list has " + std::to_string(objects.size()) +
-                    " entries";
+            error = head + "[" + std::to_string(*index) + "]: the list has " +
+                    std::to_string(objects.size()) + " entries";
             return nullptr;
         }
         if (!objects[*index]) error = head + "[" + std::to_string(*index) + "] is not set";
@@ -184,7 +187,8 @@ GameObject* Selectors::by_button(std::string_view spec, std::string& error) cons
     const std::string_view handler = call.substr(dot + 1);
     GameObject* found = nullptr;
     engine_.scene()->for_each([&](GameObject& o) {
-        if (auto* b = o.get_component<Button>(); b && o.active_in_hierarchy() && b->bound_to(cls, handler, arg ? &*arg : nullptr)) {
+        if (auto* b = o.get_component<Button>();
+            b && o.active_in_hierarchy() && b->bound_to(cls, handler, arg ? &*arg : nullptr)) {
             found = &o;
             return false;
         }
@@ -223,7 +227,8 @@ GameObject* Selectors::object(std::string_view s, std::string& error) const {
     if (s.front() == '/') return by_path(s, error); // paths take numeric child steps themselves
     // Split off the /N child steps; a button's argument may hold a '/', so look past its ')'.
     std::size_t head_end = s.size();
-    const std::size_t search_from = s.starts_with("button:") && s.find(')') != std::string_view::npos ? s.find(')') : 0;
+    const std::size_t search_from =
+        s.starts_with("button:") && s.find(')') != std::string_view::npos ? s.find(')') : 0;
     if (auto slash = s.find('/', search_from); slash != std::string_view::npos) head_end = slash;
     GameObject* o = base(s.substr(0, head_end), error);
     if (!o) return nullptr;

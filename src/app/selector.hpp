@@ -22,7 +22,8 @@ public:
     // "Class" or "Class#k": the behaviour of that class in the running scene, on or off.
     Behaviour* behaviour(std::string_view selector, std::string& error) const;
     // "Class.field" or "Class#k.field": the behaviour and the field of its table.
-    bool field(std::string_view selector, Behaviour*& owner, const FieldInfo*& info, std::string& error) const;
+    bool field(std::string_view selector, Behaviour*& owner, const FieldInfo*& info,
+               std::string& error) const;
 
 private:
     GameObject* base(std::string_view selector, std::string& error) const;

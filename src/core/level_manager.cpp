@@ -13,13 +13,25 @@ const ClassInfo& Level_Manager::info() {
     static const ClassInfo table =
         ClassBuilder<Level_Manager>("Level_Manager")
             .field("CutScene", &Level_Manager::CutScene)
-            .field("L1", &Level_Manager::L1).field("L2", &Level_Manager::L2).field("L3", &Level_Manager::L3)
-            .field("L4", &Level_Manager::L4).field("L5", &Level_Manager::L5).field("L6", &Level_Manager::L6)
-            .field("L7", &Level_Manager::L7).field("L8", &Level_Manager::L8).field("L9", &Level_Manager::L9)
+            .field("L1", &Level_Manager::L1)
+            .field("L2", &Level_Manager::L2)
+            .field("L3", &Level_Manager::L3)
+            .field("L4", &Level_Manager::L4)
+            .field("L5", &Level_Manager::L5)
+            .field("L6", &Level_Manager::L6)
+            .field("L7", &Level_Manager::L7)
+            .field("L8", &Level_Manager::L8)
+            .field("L9", &Level_Manager::L9)
             .field("L10", &Level_Manager::L10)
-            .field("RL1", &Level_Manager::RL1).field("RL2", &Level_Manager::RL2).field("RL3", &Level_Manager::RL3)
-            .field("RL4", &Level_Manager::RL4).field("RL5", &Level_Manager::RL5).field("RL6", &Level_Manager::RL6)
-            .field("RL7", &Level_Manager::RL7).field("RL8", &Level_Manager::RL8).field("RL9", &Level_Manager::RL9)
+            .field("RL1", &Level_Manager::RL1)
+            .field("RL2", &Level_Manager::RL2)
+            .field("RL3", &Level_Manager::RL3)
+            .field("RL4", &Level_Manager::RL4)
+            .field("RL5", &Level_Manager::RL5)
+            .field("RL6", &Level_Manager::RL6)
+            .field("RL7", &Level_Manager::RL7)
+            .field("RL8", &Level_Manager::RL8)
+            .field("RL9", &Level_Manager::RL9)
             .field("RL10", &Level_Manager::RL10)
             .field("charecterbody", &Level_Manager::charecterbody)
             .field("CharacterLogo", &Level_Manager::CharacterLogo)
@@ -43,10 +55,11 @@ const ClassInfo& Level_Manager::info() {
             .handler("buttonClicked", &Level_Manager::buttonClicked)
             .check([](const Level_Manager& m) -> LoadError {
                 if (m.CutScene.size() != level_count)
-                    return "CutScene needs " + std::to_string(level_count) + " entries, one per level; it has " +
-                           std::to_string(m.CutScene.size());
+                    return "CutScene needs " + std::to_string(level_count) +
+                           " entries, one per level; it has " + std::to_string(m.CutScene.size());
                 if (m.chacter_materials.size() != m.Character_Logo.size())
-                    return "chacter_materials and Character_Logo need one entry per character each; they have " +
+                    return "chacter_materials and Character_Logo need one entry per character each; they "
+                           "have " +
                            std::to_string(m.chacter_materials.size()) + " and " +
                            std::to_string(m.Character_Logo.size());
                 return std::nullopt;
@@ -78,7 +91,9 @@ void Level_Manager::switch_on(ObjRef& ref, std::string_view field) {
         report_missing(field);
 }
 
-void Level_Manager::show_interstitial() { engine().ads().show_interstitial(); }
+void Level_Manager::show_interstitial() {
+    engine().ads().show_interstitial();
+}
 
 void Level_Manager::start() {
     Engine& e = engine();
@@ -97,8 +112,9 @@ void Level_Manager::start() {
     std::int32_t character = e.store().get_int(keys::CurrentDriver);
     const auto characters = static_cast<std::int32_t>(chacter_materials.size());
     if (character < 0 || character >= characters) {
-        e.log().error(fmt::format("Level_Manager: CurrentDriver {} is out of range for {} characters; using 0",
-                                  character, characters));
+        e.log().error(
+            fmt::format("Level_Manager: CurrentDriver {} is out of range for {} characters; using 0",
+                        character, characters));
         character = 0;
     }
     if (character < characters) {
@@ -200,7 +216,9 @@ const ClassInfo& CutScene2::info() {
     return table;
 }
 
-void CutScene2::start() { start_action(wait()); }
+void CutScene2::start() {
+    start_action(wait());
+}
 
 DelayedAction CutScene2::wait() {
     co_await seconds(first_shot);

@@ -6,20 +6,24 @@
 
 namespace vantor::keys {
 
-inline constexpr const char* Levels = "Levels";             // level to play / being played: 0, 1..10, 11
-inline constexpr const char* Unlock = "Unlock";             // level completed last
-inline constexpr const char* UnlockStatus = "UnlockStatus"; // highest "Unlock" seen by level selection
-inline constexpr const char* Secore = "Secore";             // the score
-inline constexpr const char* Enemy = "Enemy";               // knock-outs in the running level
+inline constexpr const char* Levels = "Levels";               // level to play / being played: 0, 1..10, 11
+inline constexpr const char* Unlock = "Unlock";               // level completed last
+inline constexpr const char* UnlockStatus = "UnlockStatus";   // highest "Unlock" seen by level selection
+inline constexpr const char* Secore = "Secore";               // the score
+inline constexpr const char* Enemy = "Enemy";                 // knock-outs in the running level
 inline constexpr const char* CurrentDriver = "CurrentDriver"; // selected character (hero skin)
-inline constexpr const char* SelectedCar = "SelectedCar";   // selected car
-inline constexpr const char* Coins = "Coins";               // balance for buying cars
-inline constexpr const char* check = "check";               // privacy notice accepted
-inline constexpr const char* JoyStick = "JoyStick";         // written when flying stops
+inline constexpr const char* SelectedCar = "SelectedCar";     // selected car
+inline constexpr const char* Coins = "Coins";                 // balance for buying cars
+inline constexpr const char* check = "check";                 // privacy notice accepted
+inline constexpr const char* JoyStick = "JoyStick";           // written when flying stops
 
 // Character ownership: the index as a plain decimal number ("0", "10").
-inline std::string character_key(std::int32_t index) { return std::to_string(index); }
+inline std::string character_key(std::int32_t index) {
+    return std::to_string(index);
+}
 // Car ownership: "Car" and the index ("Car1").
-inline std::string car_key(std::int32_t index) { return "Car" + std::to_string(index); }
+inline std::string car_key(std::int32_t index) {
+    return "Car" + std::to_string(index);
+}
 
 } // namespace vantor::keys

@@ -17,8 +17,9 @@ namespace fs = std::filesystem;
 class ScriptRunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        save_ = fs::temp_directory_path() /
-                ("vantor-runner-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        save_ =
+            fs::temp_directory_path() /
+            ("vantor-runner-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(save_);
         options_.scenes_dir = VANTOR_SOURCE_DIR "/scenes";
         options_.save_dir = save_;
@@ -80,29 +81,40 @@ TEST_F(ScriptRunnerTest, ExitCodesAndMessages) {
         {"launch\nexpect on \"/open\n", 2, "t.play:2: a quoted word is not closed"},
         {"launch\nexpect scene Gameplay\n", 1, "t.play:2: expected scene Gameplay, found Main_Menu"},
         {"load Nowhere\n", 2, "t.play:1: "},
-        {"load ../etc/passwd\n", 2, "t.play:1: scene \"../etc/passwd\": a scene name is letters, digits and '_' only"},
+        {"load ../etc/passwd\n", 2,
+         "t.play:1: scene \"../etc/passwd\": a scene name is letters, digits and '_' only"},
         {"expect on /Level_Manager\n", 2, "t.play:1: /Level_Manager: no scene is running"},
         {level3 + "expect on /No/Such\n", 2, "t.play:4: /No/Such: no object /No in scene Gameplay"},
-        {level3 + "expect on Level_Manager.L1[0]\n", 2, "t.play:4: Level_Manager.L1[0]: Level_Manager.L1 is not a list"},
-        {level3 + "expect on Level_Manager.CutScene\n", 2, "t.play:4: Level_Manager.CutScene: Level_Manager.CutScene is a list"},
-        {level3 + "expect on Level_Manager.CutScene[10]\n", 2, "t.play:4: Level_Manager.CutScene[10]: Level_Manager.CutScene[10]: the list has 10 entries"},
+        {level3 + "expect on Level_Manager.L1[0]\n", 2,
+         "t.play:4: Level_Manager.L1[0]: Level_Manager.L1 is not a list"},
+        {level3 + "expect on Level_Manager.CutScene\n", 2,
+         "t.play:4: Level_Manager.CutScene: Level_Manager.CutScene is a list"},
+        {level3 + "expect on Level_Manager.CutScene[10]\n", 2,
+         "t.play:4: Level_Manager.CutScene[10]: Level_Manager.CutScene[10]: the list has 10 entries"},
         {level3 + "expect on Nobody.x\n", 2, "t.play:4: Nobody.x: no behaviour class \"Nobody\""},
-        {level3 + "expect on CutScene2\n", 2, "t.play:4: CutScene2: scene Gameplay has 10 CutScene2; name one with CutScene2#k:"},
+        {level3 + "expect on CutScene2\n", 2,
+         "t.play:4: CutScene2: scene Gameplay has 10 CutScene2; name one with CutScene2#k:"},
         {level3 + "expect off CutScene2#3\nexpect on CutScene2#2\n", 0, ""},
         {level3 + "click /Level_Manager\n", 2, "t.play:4: /Level_Manager: /Level_Manager has no button"},
-        {level3 + "click button:Instruction.InstructionOk\n", 2, "t.play:4: button:Instruction.InstructionOk: no active button bound to Instruction.InstructionOk"},
-        {level3 + "click /BriefingCanvas/Instruction_Panel/OK\n", 1, "t.play:4: expected an active button on /BriefingCanvas/Instruction_Panel/OK"},
-        {level3 + "expect field Level_Manager.time 1\n", 1, "t.play:4: expected Level_Manager.time 1, found 150"},
+        {level3 + "click button:Instruction.InstructionOk\n", 2,
+         "t.play:4: button:Instruction.InstructionOk: no active button bound to Instruction.InstructionOk"},
+        {level3 + "click /BriefingCanvas/Instruction_Panel/OK\n", 1,
+         "t.play:4: expected an active button on /BriefingCanvas/Instruction_Panel/OK"},
+        {level3 + "expect field Level_Manager.time 1\n", 1,
+         "t.play:4: expected Level_Manager.time 1, found 150"},
         {level3 + "expect field Level_Manager.time 149.99 0.1\n", 0, ""},
-        {level3 + "expect static Instruction.TimeTrue true\n", 1, "t.play:4: expected Instruction.TimeTrue true, found false"},
+        {level3 + "expect static Instruction.TimeTrue true\n", 1,
+         "t.play:4: expected Instruction.TimeTrue true, found false"},
         {level3 + "expect static Level_Manager.instance /Level_Manager\n", 0, ""},
         {level3 + "call Level_Manager.Nope\n", 2, "t.play:4: Level_Manager has no handler \"Nope\""},
         {level3 + "call Dialough.ShowDlgBar\n", 2, "t.play:4: Dialough.ShowDlgBar takes a text"},
         {level3 + "expect log \"a = 3\"\nexpect logcount \"a = 3\" 2\nexpect nolog \"a = 4\"\n", 0, ""},
         {level3 + "expect log \"a = 4\"\n", 1, "t.play:4: expected log line \"a = 4\", found none"},
         {level3 + "expect ads interstitial 1\n", 1, "t.play:4: expected 1 interstitial requests, found 0"},
-        {level3 + "expect ads popup 1\n", 2, "t.play:4: expected banner, hide-banner, interstitial or rewarded"},
-        {level3 + "expect text Level_Manager.Timertext \"9\"\n", 1, "t.play:4: expected text \"9\" on Level_Manager.Timertext, found \"0\""},
+        {level3 + "expect ads popup 1\n", 2,
+         "t.play:4: expected banner, hide-banner, interstitial or rewarded"},
+        {level3 + "expect text Level_Manager.Timertext \"9\"\n", 1,
+         "t.play:4: expected text \"9\" on Level_Manager.Timertext, found \"0\""},
         {level3 + "expect on Level_Manager.CutScene[2]/0/5\n", 2, "t.play:4: "},
         {level3 + "expect position Level_Manager.RL3 a b c\n", 2, "t.play:4: expected X, found \"a\""},
         {level3 + "fps 0\n", 2, "t.play:4: expected a frame rate from 1 to 1000"},
@@ -131,7 +143,8 @@ TEST_F(ScriptRunnerTest, ChildStepsNameAndTagSelectors) {
 }
 
 TEST_F(ScriptRunnerTest, StoreSurvivesRestartThroughItsFile) {
-    EXPECT_EQ(run("store Secore 600\nrestart\nexpect store Secore 600\nexpect store Nothing 0\n"), 0) << err_.str();
+    EXPECT_EQ(run("store Secore 600\nrestart\nexpect store Secore 600\nexpect store Nothing 0\n"), 0)
+        << err_.str();
     std::ifstream file(save_ / "progress.json");
     std::stringstream text;
     text << file.rdbuf();
