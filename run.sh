@@ -11,3 +11,4 @@ cmake --build --preset dev -j "$(nproc)" --target vantor
 save_dir=$(mktemp -d)
 trap 'rm -rf "$save_dir"' EXIT
 ./build/vantor --headless --script examples/demo.play --save-dir "$save_dir" "$@"
+echo "demo: level 1 played from set-up to the failure panel"

@@ -9,35 +9,21 @@
 
 namespace vantor {
 
+// Typed exactly as written, trailing spaces included: one line per level.
+// clang-format off
 const std::array<std::string_view, 10> Instruction::texts = {
-    "A plane has been crashed , and falling down, we as a Aerovant need to rescue the plane and passengers, "
-    "as a "
-    "powerful hero.",
-    "A Oil tanker has been crash in the mid of the road, traffic has been stuck, we need to rescue the 2 "
-    "pedestrians over there.  ",
-    "An enemy with his 2 goons has hijacked a bus. And there is hostage situation On gun point passenger are "
-    "sitting on their knees and appealing for make them release.",
-    "A Office Building is surrounded with a heavy fire. and some people on the hospital roof are crying for "
-    "help.We as superhero need to rescue them one by one.",
-    "Some robbers are trying to escape after bank robbery. we as s Vantor hero need to catch them and need "
-    "to "
-    "fight until unless the knock out. ",
-    "A Man is injured in a road accident. And she is lying on the road and crying with a pain. We need to "
-    "rescue "
-    "her band take her to the hospital before she die.",
-    "2 enemies are beating badly a man in the narrow street. 1st we need to rescue him and take him to the "
-    "safe "
-    "place. After that we need to eradicate the both thugs. ",
-    "A Girl is drowning in the ocean nearby beach. We as Vantor hero need to rescue him and take him to the "
-    "safe "
-    "place. ",
-    "3 goons are running after a girl to rob her. the girl is running and crying for help. We as a Vantor "
-    "hero "
-    "need to rescue her from goons and also need to eliminate al the goons.",
-    "Vantor hero is walking on the road side and some thugs attack on him. We need to fight them and "
-    "knockout all "
-    "the enemies and their boss.",
+    "A plane has been crashed , and falling down, we as a Aerovant need to rescue the plane and passengers, as a powerful hero.",
+    "A Oil tanker has been crash in the mid of the road, traffic has been stuck, we need to rescue the 2 pedestrians over there.  ",
+    "An enemy with his 2 goons has hijacked a bus. And there is hostage situation On gun point passenger are sitting on their knees and appealing for make them release.",
+    "A Office Building is surrounded with a heavy fire. and some people on the hospital roof are crying for help.We as superhero need to rescue them one by one.",
+    "Some robbers are trying to escape after bank robbery. we as s Vantor hero need to catch them and need to fight until unless the knock out. ",
+    "A Man is injured in a road accident. And she is lying on the road and crying with a pain. We need to rescue her band take her to the hospital before she die.",
+    "2 enemies are beating badly a man in the narrow street. 1st we need to rescue him and take him to the safe place. After that we need to eradicate the both thugs. ",
+    "A Girl is drowning in the ocean nearby beach. We as Vantor hero need to rescue him and take him to the safe place. ",
+    "3 goons are running after a girl to rob her. the girl is running and crying for help. We as a Vantor hero need to rescue her from goons and also need to eliminate al the goons.",
+    "Vantor hero is walking on the road side and some thugs attack on him. We need to fight them and knockout all the enemies and their boss.",
 };
+// clang-format on
 
 const ClassInfo& Instruction::info() {
     static const ClassInfo table = ClassBuilder<Instruction>("Instruction")
@@ -94,6 +80,7 @@ const ClassInfo& Dialough::info() {
     static const ClassInfo table = ClassBuilder<Dialough>("Dialough")
                                        .field("TimePause", &Dialough::TimePause)
                                        .state("Complete_Text", &Dialough::Complete_Text)
+                                       .state("CharText", &Dialough::CharText)
                                        .field("DlgBar_Text", &Dialough::DlgBar_Text)
                                        .handler("ShowDlgBar", &Dialough::ShowDlgBar)
                                        .build();

@@ -1,0 +1,69 @@
+// The cut scene and the briefing's typing through the real Gameplay scene: both count scaled time, so
+// a time scale of 0 holds them.
+
+#include "app/game_classes.hpp"
+#include "core/store_keys.hpp"
+#include "frontend/instruction.hpp"
+#include "platform/components.hpp"
+#include "platform/engine.hpp"
+
+#include <gtest/gtest.h>
+
+namespace vantor {
+namespace {
+
+class ScaledTimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine.program_start();
+        engine.store().set_int(keys::Levels, 5);
+        ASSERT_FALSE(engine.load_scene_now("Gameplay"));
+    }
+    void run(int frames) {
+        for (int i = 0; i < frames; ++i)
+            engine.frame(1.0 / 50);
+    }
+    Engine engine{game_classes(), VANTOR_SOURCE_DIR "/scenes"};
+};
+
+TEST_F(ScaledTimeTest, CutSceneCamerasSwitchAfterFifteenScaledSeconds) {
+    Scene& scene = *engine.scene();
+    auto camera_on = [&](const char* path) {
+        GameObject* o = scene.find_path(path);
+        EXPECT_NE(o, nullptr) << path;
+        return o && o->get_component<Camera>()->enabled();
+    };
+
+    run(749); // 14.98 s
+    EXPECT_TRUE(camera_on("/CutScenes/CutScene5/Cam1"));
+    EXPECT_FALSE(camera_on("/CutScenes/CutScene5/Cam2"));
+
+    engine.time().set_time_scale(0.0f);
+    run(500); // ten real seconds in which game time stands still
+    EXPECT_TRUE(camera_on("/CutScenes/CutScene5/Cam1"));
+
+    engine.time().set_time_scale(1.0f);
+    run(2);
+    EXPECT_FALSE(camera_on("/CutScenes/CutScene5/Cam1"));
+    EXPECT_TRUE(camera_on("/CutScenes/CutScene5/Cam2"));
+    EXPECT_TRUE(scene.find_path("/CutScenes/CutScene5")->active_self());
+}
+
+TEST_F(ScaledTimeTest, TypingWaitsWhileTimeStandsStill) {
+    Text* bar = engine.scene()->find_path("/BriefingCanvas/Instruction_Panel/TextBar")->get_component<Text>();
+    ASSERT_NE(bar, nullptr);
+    run(1); // the briefing publishes itself and reads the level
+    ASSERT_NE(Instruction::instance.get(), nullptr);
+    Instruction::instance.get()->Instruction_Conform();
+    run(3);
+    EXPECT_EQ(bar->text, "Some");
+    engine.time().set_time_scale(0.0f);
+    run(20);
+    EXPECT_EQ(bar->text, "Some");
+    engine.time().set_time_scale(1.0f);
+    run(2);
+    EXPECT_EQ(bar->text, "Some r");
+}
+
+} // namespace
+} // namespace vantor
