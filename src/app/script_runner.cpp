@@ -352,6 +352,7 @@ void Runner::dump() {
         for (const auto& c : o.components())
             line += " " + std::string(c->type_name()) + (c->enabled() ? "" : "(disabled)");
         if (auto* t = o.get_component<Text>()) line += " text=" + in_quotes(t->text);
+        if (auto* s = o.get_component<Slider>()) line += fmt::format(" value={:g}", s->value());
         out_ << line << '\n';
         return true;
     });

@@ -153,6 +153,39 @@ TEST_F(ScriptRunnerTest, StoreSurvivesRestartThroughItsFile) {
     EXPECT_EQ(run("expect store Secore 600\n"), 0) << err_.str();
 }
 
+TEST_F(ScriptRunnerTest, InputCommandsOnAWidgetScene) {
+    options_.scenes_dir = VANTOR_SOURCE_DIR "/tests/app/scenes";
+    EXPECT_EQ(run("launch\nload Widgets\n"
+                  "press /Canvas/Hold\nexpect on /Panel\nexpect on /Lamp\n"
+                  "release /Canvas/Hold\nexpect off /Panel\nexpect off /Lamp\n"
+                  "enable /Lamp\nexpect on /Lamp\ndisable /Canvas\nexpect off /Canvas\nenable /Canvas\n"
+                  "slider /Canvas/Volume 0.75\n"
+                  "expect anim /Hero Fly false\nexpect anim /Hero Kick false\nexpect volume 1\n"
+                  "dump\n"),
+              0)
+        << err_.str();
+    // press and release together make one click; the slider holds its new value.
+    EXPECT_NE(out_.str().find("  /Canvas/Volume on Slider value=0.75\n"), std::string::npos) << out_.str();
+    EXPECT_NE(out_.str().find("  /Lamp on\n"), std::string::npos) << out_.str();
+    EXPECT_NE(out_.str().find("  /Canvas/Label on Text text=\"hi\"\n"), std::string::npos) << out_.str();
+
+    const std::string widgets = "launch\nload Widgets\n";
+    const std::pair<std::string, std::string> failures[] = {
+        {widgets + "expect anim /Hero Swim true\n", "t.play:3: /Hero's animator has no parameter \"Swim\""},
+        {widgets + "expect anim /Hero Fly true\n",
+         "t.play:3: expected animator Fly on /Hero true, found false"},
+        {widgets + "slider /Canvas/Hold 1\n", "t.play:3: "},
+        {widgets + "expect quit\n", "t.play:3: expected the game to quit, found it running"},
+        {widgets + "expect url \"https://example.org\"\n", "t.play:3: expected address"},
+        {widgets + "expect share \"S\" \"T\"\n", "t.play:3: expected a share of \"S\" \"T\", found none"},
+        {widgets + "disable /Panel\npress /Nope\n", "t.play:4: /Nope: no object /Nope in scene Widgets"},
+    };
+    for (const auto& [script, message] : failures) {
+        EXPECT_NE(run(script), 0) << script;
+        EXPECT_EQ(err_.str().substr(0, message.size()), message) << script << "\n" << err_.str();
+    }
+}
+
 TEST_F(ScriptRunnerTest, DamagedSaveIsReportedAndTheGameStarts) {
     fs::create_directories(save_);
     std::ofstream(save_ / "progress.json") << "{\"format\": 1, \"values\": {\"Levels\": 3";
