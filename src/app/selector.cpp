@@ -94,19 +94,19 @@ bool Selectors::field(std::string_view text, Behaviour*& owner, const FieldInfo*
     return true;
 }
 
-GameObject* Selectors::by_class(std::string_view spec, std::string& error) const {
-    const auto dot = spec.find('.');
+GameObject* Selectors::by_class(std::string_view text, std::string& error) const {
+    const auto dot = text.find('.');
     if (dot == std::string_view::npos) {
-        Behaviour* b = behaviour(spec, error);
+        Behaviour* b = behaviour(text, error);
         return b ? &b->game_object() : nullptr;
     }
-    std::string_view field_part = spec.substr(dot + 1);
+    std::string_view field_part = text.substr(dot + 1);
     std::optional<std::size_t> index;
     if (auto open = field_part.find('['); open != std::string_view::npos) {
         std::size_t i = 0;
         if (field_part.back() != ']' ||
             !parse_index(field_part.substr(open + 1, field_part.size() - open - 2), i)) {
-            error = "expected Class.field[i] with a number i, found \"" + std::string(spec) + "\"";
+            error = "expected Class.field[i] with a number i, found \"" + std::string(text) + "\"";
             return nullptr;
         }
         index = i;
@@ -114,7 +114,7 @@ GameObject* Selectors::by_class(std::string_view spec, std::string& error) const
     }
     Behaviour* owner = nullptr;
     const FieldInfo* info = nullptr;
-    const std::string head = std::string(spec.substr(0, dot)) + "." + std::string(field_part);
+    const std::string head = std::string(text.substr(0, dot)) + "." + std::string(field_part);
     if (!field(head, owner, info, error)) return nullptr;
     const auto objects = info->objects(*owner);
     if (info->is_list != index.has_value()) {
@@ -167,20 +167,20 @@ GameObject* Selectors::by_path(std::string_view path, std::string& error) const 
     return current;
 }
 
-GameObject* Selectors::by_button(std::string_view spec, std::string& error) const {
-    std::string_view call = spec;
+GameObject* Selectors::by_button(std::string_view text, std::string& error) const {
+    std::string_view call = text;
     std::optional<std::string> arg;
-    if (auto open = spec.find('('); open != std::string_view::npos) {
-        if (spec.back() != ')') {
-            error = "expected button:Class.Handler(ARG), found \"button:" + std::string(spec) + "\"";
+    if (auto open = text.find('('); open != std::string_view::npos) {
+        if (text.back() != ')') {
+            error = "expected button:Class.Handler(ARG), found \"button:" + std::string(text) + "\"";
             return nullptr;
         }
-        arg = std::string(spec.substr(open + 1, spec.size() - open - 2));
-        call = spec.substr(0, open);
+        arg = std::string(text.substr(open + 1, text.size() - open - 2));
+        call = text.substr(0, open);
     }
     const auto dot = call.find('.');
     if (dot == std::string_view::npos) {
-        error = "expected button:Class.Handler, found \"button:" + std::string(spec) + "\"";
+        error = "expected button:Class.Handler, found \"button:" + std::string(text) + "\"";
         return nullptr;
     }
     const std::string_view cls = call.substr(0, dot);
@@ -194,7 +194,7 @@ GameObject* Selectors::by_button(std::string_view spec, std::string& error) cons
         }
         return true;
     });
-    if (!found) error = "no active button bound to " + std::string(spec);
+    if (!found) error = "no active button bound to " + std::string(text);
     return found;
 }
 

@@ -28,8 +28,8 @@ public:
 private:
     GameObject* base(std::string_view selector, std::string& error) const;
     GameObject* by_path(std::string_view path, std::string& error) const;
-    GameObject* by_button(std::string_view spec, std::string& error) const;
-    GameObject* by_class(std::string_view spec, std::string& error) const;
+    GameObject* by_button(std::string_view text, std::string& error) const;
+    GameObject* by_class(std::string_view text, std::string& error) const;
 
     Engine& engine_;
 };
