@@ -9,15 +9,31 @@ std::string_view Behaviour::type_name() const {
     return class_info().name;
 }
 
+void Behaviour::wake() {
+    if (awoken_) return;
+    awoken_ = true;
+    awake();
+}
+
+void Behaviour::send_enable() {
+    if (enable_sent_) return;
+    enable_sent_ = true;
+    on_enable();
+}
+
+void Behaviour::send_disable() {
+    if (!enable_sent_) return;
+    enable_sent_ = false;
+    on_disable();
+}
+
 void Behaviour::on_enabled_changed(bool on) {
     if (on) {
-        if (!awoken_) {
-            awoken_ = true;
-            awake();
-        }
-        on_enable();
+        wake();
+        // awake may have switched it off again
+        if (is_active_and_enabled()) send_enable();
     } else {
-        on_disable();
+        send_disable();
     }
 }
 

@@ -61,7 +61,14 @@ private:
     friend class GameObject;
     friend class Engine;
     friend class Scene;
+    // Hooks in pairs: on_enable only when the last one sent was not on_enable, on_disable only
+    // after an on_enable. A hook that switches a sibling while its object is being switched would
+    // otherwise send that sibling a second on_enable, or an on_disable before it ever woke.
+    void wake();
+    void send_enable();
+    void send_disable();
     bool awoken_ = false;
+    bool enable_sent_ = false;
     bool started_ = false;
     int live_actions_ = 0;
     std::set<std::string, std::less<>> reported_missing_;

@@ -26,7 +26,7 @@ void GameObject::add_child(std::shared_ptr<GameObject> child) {
     c.parent_ = this;
     children_.push_back(std::move(child));
     scene_->structure_changed();
-    if (scene_->live() && active_in_hierarchy_ && c.active_self_) c.set_hierarchy_active(true);
+    if (scene_->can_switch_on() && active_in_hierarchy_ && c.active_self_) c.set_hierarchy_active(true);
 }
 
 void GameObject::add_component(std::shared_ptr<Component> component) {
@@ -42,7 +42,7 @@ std::string GameObject::path() const {
 void GameObject::set_active(bool on) {
     if (active_self_ == on) return;
     active_self_ = on;
-    if (!scene_->live() || destroy_pending_) return;
+    if (!scene_->live() || destroy_pending_ || (on && !scene_->can_switch_on())) return;
     const bool parent_active = parent_ ? parent_->active_in_hierarchy_ : true;
     const bool now = on && parent_active;
     if (now != active_in_hierarchy_) set_hierarchy_active(now);
@@ -56,15 +56,13 @@ void GameObject::set_hierarchy_active(bool now) {
         auto* b = dynamic_cast<Behaviour*>(c.get());
         if (!b) continue;
         if (now) {
-            if (!b->awoken_) {
-                b->awoken_ = true;
-                b->awake();
-            }
+            b->wake();
             if (!active_in_hierarchy_) return;
-            if (b->enabled()) b->on_enable();
+            if (b->enabled()) b->send_enable();
             if (!active_in_hierarchy_) return;
         } else {
-            if (b->enabled()) b->on_disable();
+            b->send_disable();
+            if (active_in_hierarchy_) return; // the hook switched it back on: its actions go on
             if (b->running_actions() > 0) scene_->engine().scheduler().end_owned_by(*b);
         }
     }
@@ -88,7 +86,9 @@ Engine& Component::engine() const {
 void Component::set_enabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
-    if (owner_ && owner_->active_in_hierarchy() && owner_->scene().live()) on_enabled_changed(on);
+    if (owner_ && owner_->active_in_hierarchy() &&
+        (on ? owner_->scene().can_switch_on() : owner_->scene().live()))
+        on_enabled_changed(on);
 }
 
 bool Component::is_active_and_enabled() const {

@@ -22,7 +22,7 @@ void Scene::add_root(std::shared_ptr<GameObject> object) {
     GameObject& o = *object;
     roots_.push_back(std::move(object));
     order_dirty_ = true;
-    if (live_ && o.active_self()) o.set_hierarchy_active(true);
+    if (can_switch_on() && o.active_self()) o.set_hierarchy_active(true);
 }
 
 void Scene::add_material(std::shared_ptr<Material> material) {
@@ -160,8 +160,9 @@ void Scene::process_destroys(double scaled_delta) {
 
 void Scene::destroy_now(GameObject& object) {
     std::shared_ptr<GameObject> keep = object.shared_from_this();
-    if (object.active_in_hierarchy()) object.set_hierarchy_active(false);
+    // Marked first, so that its on_disable hooks already see it as going.
     object.destroy_pending_ = true;
+    if (object.active_in_hierarchy()) object.set_hierarchy_active(false);
     if (GameObject* p = object.parent()) {
         auto& kids = p->children_;
         std::erase_if(kids, [&](const auto& c) { return c.get() == &object; });
@@ -182,10 +183,14 @@ void Scene::activate() {
 }
 
 void Scene::shutdown() {
-    if (!live_) return;
-    for (const auto& r : roots_)
+    if (!live_ || leaving_) return;
+    // While the scene is leaving, objects made by on_disable hooks join it switched off.
+    leaving_ = true;
+    const auto roots = roots_;
+    for (const auto& r : roots)
         if (r->active_in_hierarchy()) r->set_hierarchy_active(false);
     live_ = false;
+    leaving_ = false;
     for (Behaviour* b : behaviours())
         if (b->running_actions() > 0) engine_->scheduler().end_owned_by(*b);
 }

@@ -57,6 +57,8 @@ public:
     // Runs once the scene is the engine's running scene: awake and on_enable of its active objects.
     void activate();
     bool live() const { return live_; }
+    // Live and not leaving: objects switched on now get their awake and on_enable.
+    bool can_switch_on() const { return live_ && !leaving_; }
     // Leaves: on_disable for active behaviours, their delayed actions end.
     void shutdown();
 
@@ -78,6 +80,7 @@ private:
     std::vector<Behaviour*> order_;
     bool order_dirty_ = true;
     bool live_ = false;
+    bool leaving_ = false;
     struct PendingDestroy {
         std::weak_ptr<GameObject> object;
         double delay;

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace vantor::test {
@@ -153,6 +154,44 @@ TEST_F(FrameOrderTest, HookThatSwitchesAChildOffKeepsItAsleep) {
     EXPECT_THAT(trace_of("C"), IsEmpty());
 }
 
+// Hooks that switch the object or its siblings while it is being switched: every behaviour still
+// gets its hooks in pairs, awake first.
+TEST_F(FrameOrderTest, HooksThatSwitchSiblingsOrTheirOwnObjectKeepHooksPaired) {
+    run_scene("S", R"({"name": "X", "active": false, "components": [
+                         {"type": "Probe"}, {"type": "Probe"}, {"type": "Probe", "enabled": false}]})");
+    auto probes = [this] {
+        std::vector<Probe*> out;
+        for (const auto& c : object("/X").components())
+            out.push_back(dynamic_cast<Probe*>(c.get()));
+        return out;
+    };
+    auto count = [](const std::string& line) { return std::count(trace().begin(), trace().end(), line); };
+    const auto p = probes();
+
+    // The first one's on_enable turns the second off before it woke and the third on.
+    p[0]->when_enable = [&](Probe&) {
+        p[1]->set_enabled(false);
+        p[2]->set_enabled(true);
+    };
+    object("/X").set_active(true);
+    EXPECT_EQ(count("awake:X"), 3);
+    EXPECT_EQ(count("enable:X"), 2); // the first and the third, once each
+    EXPECT_EQ(count("disable:X"), 0);
+    p[0]->when_enable = nullptr;
+
+    // The first one's on_disable switches the object straight back on: it stays on, the others
+    // never see it go, and their delayed actions keep running.
+    p[0]->when_disable = [once = false](Probe& self) mutable {
+        if (!std::exchange(once, true)) self.game_object().set_active(true);
+    };
+    p[2]->start_action(note_after(100.0, "late"));
+    trace().clear();
+    object("/X").set_active(false);
+    EXPECT_TRUE(object("/X").active_in_hierarchy());
+    EXPECT_THAT(trace(), ElementsAre("disable:X", "enable:X"));
+    EXPECT_EQ(p[2]->running_actions(), 1);
+}
+
 using SceneChangeTest = EngineTest;
 
 TEST_F(SceneChangeTest, OldSceneRunsToTheEndOfTheFrameAndItsActionsEnd) {
@@ -177,6 +216,23 @@ TEST_F(SceneChangeTest, OldSceneRunsToTheEndOfTheFrameAndItsActionsEnd) {
     EXPECT_EQ(std::count(trace().begin(), trace().end(), "new action"), 1);
     EXPECT_EQ(std::count(trace().begin(), trace().end(), "old action late"), 0);
     EXPECT_EQ(trace().front(), "start:N");
+}
+
+TEST_F(SceneChangeTest, ObjectsMadeWhileTheSceneLeavesStayAsleep) {
+    write_scene("Next", scene_text("Next", probe_object("N")));
+    run_scene("First", probe_object("A") + "," + probe_object("B"),
+              R"("templates": {"Fx": )" + probe_object("Fx") + "}, ");
+    // Enough copies to move the scene's list of top-level objects while it is being walked.
+    probe("/A").when_disable = [](Probe& self) {
+        for (int i = 0; i < 64; ++i)
+            self.scene().instantiate(*self.scene().find_template("Fx"));
+    };
+    trace().clear();
+    engine.load_scene("Next");
+    frames(1);
+    EXPECT_EQ(engine.scene_name(), "Next");
+    EXPECT_THAT(trace_of("Fx"), IsEmpty());
+    EXPECT_EQ(trace_of("B"), (std::vector<std::string>{"start:B", "update:B", "disable:B"}));
 }
 
 TEST_F(SceneChangeTest, BadSceneKeepsTheRunningOneAndLogsAnError) {
