@@ -92,7 +92,7 @@ void Engine::frame(double unscaled_delta) {
     }
 
     // 8. Persist progress written during the frame.
-    if (store_.dirty()) store_.persist();
+    store_.persist_due();
 }
 
 } // namespace vantor

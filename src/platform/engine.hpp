@@ -9,7 +9,7 @@
 //   5. delayed actions resumed, in the order they were started
 //   6. objects due for destruction destroyed
 //   7. a pending scene load applied
-//   8. the progress store handed to its writer if anything was written
+//   8. the progress store handed to its writer if anything was written (a failed save again a second later)
 //
 // The headless runner and the desktop window run the same frames.
 

@@ -141,8 +141,13 @@ FileContents read_progress_file(const fs::path& file) {
         // The parser keeps only the last of repeated keys; notice repeats so none vanishes unseen.
         std::vector<std::set<std::string>> open_objects;
         std::optional<std::string> repeated;
-        const auto watch_keys = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+        // The file is two levels deep; far deeper nesting is damage, and is refused before it can
+        // exhaust the stack of anything that walks the document.
+        constexpr int max_depth = 64;
+        struct TooDeep {};
+        const auto watch_keys = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
             using Event = nlohmann::json::parse_event_t;
+            if (depth > max_depth) throw TooDeep{};
             if (event == Event::object_start) {
                 open_objects.emplace_back();
             } else if (event == Event::object_end && !open_objects.empty()) {
@@ -162,6 +167,8 @@ FileContents read_progress_file(const fs::path& file) {
             if (const auto tag_end = what.find("] "); tag_end != std::string::npos)
                 what.erase(0, tag_end + 2);
             return damaged("not valid JSON: " + what);
+        } catch (const TooDeep&) {
+            return damaged("nested deeper than " + std::to_string(max_depth) + " levels");
         }
         if (repeated) return damaged("the key \"" + *repeated + "\" appears twice");
         return decode(doc);
@@ -372,6 +379,12 @@ void ProgressStore::persist() {
     dirty_ = false;
 }
 
+void ProgressStore::persist_due(std::chrono::steady_clock::time_point now) {
+    if (file_.empty()) return;
+    deliver_writer_reports();
+    if (dirty_ && now >= retry_at_) persist();
+}
+
 void ProgressStore::wait_idle() {
     if (!writer_.joinable()) return;
     {
@@ -415,6 +428,7 @@ void ProgressStore::deliver_writer_reports() {
         if (failed_generation_ != 0 && failed_generation_ == handed_generation_) {
             dirty_ = true;
             failed_generation_ = 0;
+            retry_at_ = std::chrono::steady_clock::now() + retry_delay;
         }
     }
     for (const std::string& line : lines)

@@ -10,6 +10,7 @@
 //
 // Only the game thread calls the public API; error lines reach the sink on that thread.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -53,6 +54,11 @@ public:
     // retries it. Does nothing while memory only.
     void persist();
 
+    // The engine's per-frame call: reports what the writer met and, when dirty, persists; after a failed
+    // write it waits `retry_delay` before trying again, so that a broken disk is not hammered every frame.
+    void persist_due(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+    static constexpr std::chrono::seconds retry_delay{1};
+
     // Blocks until every snapshot handed over is on disk or has failed, then reports the writer's errors.
     void wait_idle();
 
@@ -86,6 +92,7 @@ private:
     Values values_;
     bool dirty_ = false;
     std::uint64_t handed_generation_ = 0; // generation of the newest snapshot handed to the writer
+    std::chrono::steady_clock::time_point retry_at_{}; // persist_due() waits until then after a failure
 
     // Shared with the writer, guarded by mutex_.
     std::mutex mutex_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -240,6 +241,8 @@ const std::vector<DamageCase>& damage_cases() {
         {"unknown format", R"({"format": 2, "values": {"Levels": 3}})", "unsupported format 2"},
         {"extra field", R"({"format": 1, "values": {}, "Levels": 3})", "unknown field"},
         {"repeated key", good_file(R"({"Levels": 3, "Levels": 4})"), "appears twice"},
+        {"nested far too deep", "{\"format\": " + std::string(300000, '[') + std::string(300000, ']') + "}",
+         "nested deeper than 64 levels"},
     };
     return cases;
 }
@@ -380,6 +383,34 @@ TEST_F(ProgressStoreTest, FailedWriteIsReportedAndRetriedByALaterPersist) {
     EXPECT_FALSE(store->dirty());
     store->reload();
     EXPECT_EQ(store->get_int("Levels"), 2);
+}
+
+TEST_F(ProgressStoreTest, FrameCallRetriesAFailedWriteAfterTheRetryDelay) {
+    auto store = open_store();
+    fs::remove_all(dir_);
+    write_text(dir_, "not a directory");
+    const auto t0 = std::chrono::steady_clock::now();
+    store->set_int("Levels", 4);
+    store->persist_due(t0);
+    store->wait_idle();
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_TRUE(store->dirty());
+
+    // The disk is fine again, but nothing is written again before the delay is over.
+    fs::remove(dir_);
+    fs::create_directories(dir_);
+    store->persist_due(t0);
+    store->wait_idle();
+    EXPECT_TRUE(store->dirty());
+    EXPECT_FALSE(fs::exists(main_file()));
+
+    // With nothing else written, the next frame after the delay saves it.
+    store->persist_due(std::chrono::steady_clock::now() + ProgressStore::retry_delay);
+    store->wait_idle();
+    EXPECT_FALSE(store->dirty());
+    EXPECT_EQ(errors_.size(), 1u);
+    store->reload();
+    EXPECT_EQ(store->get_int("Levels"), 4);
 }
 
 TEST_F(ProgressStoreTest, UnusableDirectoryLeavesTheStoreInMemory) {
