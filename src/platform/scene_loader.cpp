@@ -590,10 +590,22 @@ SceneLoadResult load_scene_text(Engine& engine, const std::string& name, const s
                                 const std::string& file_label) {
     SceneLoadResult result;
     Json doc;
+    // Far deeper than any real scene; deeper nesting would only exhaust the stack of the checks.
+    constexpr int max_depth = 256;
+    struct TooDeep {};
     try {
-        doc = Json::parse(text, nullptr, true, true);
+        doc = Json::parse(
+            text,
+            [](int depth, Json::parse_event_t, Json&) {
+                if (depth > max_depth) throw TooDeep{};
+                return true;
+            },
+            true, true);
     } catch (const nlohmann::json::parse_error& e) {
         result.error = file_label + ": " + parse_error_text(text, e);
+        return result;
+    } catch (const TooDeep&) {
+        result.error = file_label + ": nested deeper than " + std::to_string(max_depth) + " levels";
         return result;
     }
     auto scene = std::make_unique<Scene>(engine, name);

@@ -300,6 +300,14 @@ TEST_F(SceneLoaderTest, SyntaxErrorNamesLineAndColumn) {
     }
 }
 
+TEST_F(SceneLoaderTest, NestingFarTooDeepIsRefused) {
+    const std::string deep = std::string(300000, '[') + std::string(300000, ']');
+    const auto result = load("{\"scene\": \"Test\", \"materials\": " + deep + ", \"objects\": []}");
+    EXPECT_FALSE(result.scene);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(*result.error, "test.json: nested deeper than 256 levels");
+}
+
 TEST_F(SceneLoaderTest, ButtonBindingsResolveTheirTargets) {
     const auto result = load(R"({"scene": "Test", "objects": [
         {"name": "B", "components": [{"type": "Button",
