@@ -16,20 +16,17 @@ glm::quat quat_from_euler_deg(const glm::vec3& e) {
 }
 
 glm::vec3 euler_deg_from_quat(const glm::quat& q) {
-    // Inverse of y * x * z: read the angles off the rotation matrix.
+    // Inverse of y * x * z. x and y come from where forward (+z) points; z is whatever turn is left
+    // once those two are undone, so that the angles always give back the same rotation, also near the
+    // poles, where y and z turn about nearly the same axis and forward says little about y.
     const glm::mat3 m = glm::mat3_cast(q);
-    // x from atan2 rather than asin: asin loses most of its precision near the poles.
-    const float cx = std::hypot(m[0][1], m[1][1]);
+    const float cx = std::hypot(m[2][0], m[2][2]); // |cos x|; atan2 keeps x precise near the poles
     const float x = std::atan2(-m[2][1], cx);
-    float y = 0.0f;
-    float z = 0.0f;
-    if (cx > 1e-6f) {
-        y = std::atan2(m[2][0], m[2][2]);
-        z = std::atan2(m[0][1], m[1][1]);
-    } else {
-        // At a pole y and z turn about the same axis: keep the whole turn in y.
-        y = std::atan2(-m[0][2], m[0][0]);
-    }
+    const float y = cx > 1e-6f ? std::atan2(m[2][0], m[2][2]) : std::atan2(-m[0][2], m[0][0]);
+    const glm::quat rest =
+        glm::inverse(glm::angleAxis(y, glm::vec3(0, 1, 0)) * glm::angleAxis(x, glm::vec3(1, 0, 0))) * q;
+    const glm::mat3 r = glm::mat3_cast(rest);
+    const float z = std::atan2(r[0][1], r[0][0]);
     glm::vec3 deg = glm::degrees(glm::vec3(x, y, z));
     for (int i = 0; i < 3; ++i)
         if (deg[i] < 0.0f) deg[i] += 360.0f;
