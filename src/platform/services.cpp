@@ -4,8 +4,10 @@
 #include "game_object.hpp"
 
 #include <cctype>
+#include <cerrno>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 
 extern char** environ;
 
@@ -69,9 +71,12 @@ void SystemUrlOpener::launch(const std::string& url) {
     char* argv[] = {prog.data(), const_cast<char*>(url.c_str()), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv, environ) == 0) {
-        // Reap it without waiting on the game thread: the opener returns at once anyway.
-        int status = 0;
-        waitpid(pid, &status, WNOHANG);
+        // Reaped off the game thread once it exits, so that no finished opener lingers as a zombie.
+        std::thread([pid] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
     }
 }
 
