@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     std::string scenes;
     int fps = 60;
     app.add_flag("--headless", headless, "run without a window");
-    app.add_option("--script", script, "run a play script (with --headless)")->check(CLI::ExistingFile);
+    app.add_option("--script", script, "run a play script (with --headless)");
     app.add_option("--save-dir", save_dir, "folder of the progress file");
     app.add_option("--scenes", scenes, "folder of the scene files");
     app.add_option("--fps", fps, "frames per second of the run")->check(CLI::Range(1, 1000));

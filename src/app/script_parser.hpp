@@ -15,13 +15,14 @@ struct ScriptLine {
 
 struct ParsedScript {
     std::vector<ScriptLine> lines;
-    std::optional<std::string> error; // "LINE: what is wrong", for the first unreadable line
+    std::optional<std::string> error; // what is wrong with the first unreadable line
     int error_line = 0;
 };
 
 // Splits one line into words; nullopt (with `error` set) when a quote is not closed or an escape is bad.
 std::optional<std::vector<std::string>> split_words(const std::string& line, std::string& error);
-// Reads every line and checks each command's name and number of words.
+// Reads the lines and checks each command's name and number of words, up to the first line that cannot be
+// read; `lines` holds the good lines before it.
 ParsedScript parse_script(const std::string& text);
 
 } // namespace vantor

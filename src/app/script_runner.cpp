@@ -44,7 +44,7 @@ std::string in_quotes(const std::string& s) {
 }
 
 std::string num(double v) {
-    return fmt::format("{:g}", v);
+    return fmt::format("{:.9g}", v); // enough digits that two different floats never print alike
 }
 
 class Runner {
@@ -362,11 +362,8 @@ void Runner::dump() {
 
 int run_script_text(const std::string& text, const std::string& file_label, const RunOptions& options,
                     std::ostream& out, std::ostream& err) {
+    // The lines before a line that cannot be read still run: an earlier failing expect is the news.
     const ParsedScript script = parse_script(text);
-    if (script.error) {
-        err << file_label << ":" << script.error_line << ": " << *script.error << '\n';
-        return exit_bad;
-    }
     Runner runner(options, out);
     for (const auto& line : script.lines) {
         try {
@@ -375,6 +372,10 @@ int run_script_text(const std::string& text, const std::string& file_label, cons
             err << file_label << ":" << line.number << ": " << stop.message << '\n';
             return stop.code;
         }
+    }
+    if (script.error) {
+        err << file_label << ":" << script.error_line << ": " << *script.error << '\n';
+        return exit_bad;
     }
     return exit_pass;
 }

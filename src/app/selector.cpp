@@ -149,7 +149,10 @@ GameObject* Selectors::by_path(std::string_view path, std::string& error) const 
         GameObject* next = nullptr;
         if (!current) {
             for (const auto& r : scene->roots())
-                if (r->name() == part) next = r.get();
+                if (r->name() == part) {
+                    next = r.get(); // the first of that name, as for children
+                    break;
+                }
         } else {
             next = current->find_child(part);
             std::size_t i = 0;

@@ -80,6 +80,9 @@ TEST_F(ScriptRunnerTest, ExitCodesAndMessages) {
         {"store Levels 2147483648\n", 2, "t.play:1: expected a 32-bit whole number"},
         {"launch\nexpect on \"/open\n", 2, "t.play:2: a quoted word is not closed"},
         {"launch\nexpect scene Gameplay\n", 1, "t.play:2: expected scene Gameplay, found Main_Menu"},
+        {"launch\nexpect scene Gameplay\nfrobnicate\n", 1,
+         "t.play:2: expected scene Gameplay, found Main_Menu"},
+        {"launch\nexpect scene Main_Menu\nfrobnicate\n", 2, "t.play:3: unknown command \"frobnicate\""},
         {"load Nowhere\n", 2, "t.play:1: "},
         {"load ../etc/passwd\n", 2,
          "t.play:1: scene \"../etc/passwd\": a scene name is letters, digits and '_' only"},
@@ -103,6 +106,8 @@ TEST_F(ScriptRunnerTest, ExitCodesAndMessages) {
         {level3 + "expect field Level_Manager.time 1\n", 1,
          "t.play:4: expected Level_Manager.time 1, found 150"},
         {level3 + "expect field Level_Manager.time 149.99 0.1\n", 0, ""},
+        {level3 + "expect field Dialough.TimePause 0.0001 0\n", 1,
+         "t.play:4: expected Dialough.TimePause 0.0001, found 9.99999975e-05"},
         {level3 + "expect static Instruction.TimeTrue true\n", 1,
          "t.play:4: expected Instruction.TimeTrue true, found false"},
         {level3 + "expect static Level_Manager.instance /Level_Manager\n", 0, ""},
@@ -126,6 +131,10 @@ TEST_F(ScriptRunnerTest, ExitCodesAndMessages) {
             EXPECT_EQ(err_.str(), "") << c.script;
         }
     }
+}
+
+TEST_F(ScriptRunnerTest, MissingScriptFileIsABadScript) {
+    EXPECT_EQ(run_script_file(save_ / "no-such.play", options_), 2);
 }
 
 TEST_F(ScriptRunnerTest, ChildStepsNameAndTagSelectors) {
