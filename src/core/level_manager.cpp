@@ -166,7 +166,10 @@ void Level_Manager::SkipScene() {
     else
         engine().log().error("Level_Manager: no briefing to open");
     for (ObjRef& cut : CutScene)
-        if (GameObject* o = cut.get()) o->set_active(false);
+        if (GameObject* o = cut.get())
+            o->set_active(false);
+        else
+            report_missing("CutScene");
     engine().time().set_time_scale(1.0f);
 }
 
@@ -222,10 +225,19 @@ void CutScene2::start() {
 
 DelayedAction CutScene2::wait() {
     co_await seconds(first_shot);
-    if (Camera* first = FirstCam.get()) first->set_enabled(false);
-    if (Camera* second = ScendCam.get()) second->set_enabled(true);
+    if (Camera* first = FirstCam.get())
+        first->set_enabled(false);
+    else
+        report_missing("FirstCam");
+    if (Camera* second = ScendCam.get())
+        second->set_enabled(true);
+    else
+        report_missing("ScendCam");
     co_await seconds(second_shot);
-    if (GameObject* cut = CutScence.get()) cut->set_active(false);
+    if (GameObject* cut = CutScence.get())
+        cut->set_active(false);
+    else
+        report_missing("CutScence");
     if (Instruction* briefing = Instruction::instance.get())
         briefing->Instruction_Conform();
     else

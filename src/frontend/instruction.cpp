@@ -63,8 +63,14 @@ void Instruction::Instruction_Conform() {
 
 void Instruction::InstructionOk() {
     buttonClicked();
-    if (GameObject* panel = isntruction_penal.get()) panel->set_active(false);
-    if (GameObject* canvas = isntructionCanvas.get()) canvas->set_active(false);
+    if (GameObject* panel = isntruction_penal.get())
+        panel->set_active(false);
+    else
+        report_missing("isntruction_penal");
+    if (GameObject* canvas = isntructionCanvas.get())
+        canvas->set_active(false);
+    else
+        report_missing("isntructionCanvas");
     if (Level_Manager* manager = Level_Manager::instance.get())
         manager->LevelsCheck();
     else
@@ -121,7 +127,10 @@ DelayedAction Dialough::typeText() {
         if (i > n) co_return;
         if (i < n) {
             Complete_Text += CharText[i];
-            if (Text* bar = DlgBar_Text.get()) bar->text = Complete_Text;
+            if (Text* bar = DlgBar_Text.get())
+                bar->text = Complete_Text;
+            else
+                report_missing("DlgBar_Text");
         }
         co_await seconds(TimePause);
     }
