@@ -85,10 +85,7 @@ ObjRef& Level_Manager::start_point(int level) {
 }
 
 void Level_Manager::switch_on(ObjRef& ref, std::string_view field) {
-    if (GameObject* o = ref.get())
-        o->set_active(true);
-    else
-        report_missing(field);
+    if (GameObject* o = need(ref, field)) o->set_active(true);
 }
 
 void Level_Manager::show_interstitial() {
@@ -102,10 +99,7 @@ void Level_Manager::start() {
     instance = self_ref<Level_Manager>();
     Add = true;
 
-    if (Envirnmnet)
-        scene().instantiate(*Envirnmnet);
-    else
-        report_missing("Envirnmnet");
+    if (const Template* city = need(Envirnmnet, "Envirnmnet")) scene().instantiate(*city);
 
     // The stored choices may come from an older or damaged save: an index outside the lists falls
     // back to the first entry rather than reading past the end.
@@ -118,14 +112,10 @@ void Level_Manager::start() {
         character = 0;
     }
     if (character < characters) {
-        if (SkinnedMesh* body = charecterbody.get())
+        if (SkinnedMesh* body = need(charecterbody, "charecterbody"))
             body->material = chacter_materials[static_cast<std::size_t>(character)];
-        else
-            report_missing("charecterbody");
-        if (SkinnedMesh* logo = CharacterLogo.get())
+        if (SkinnedMesh* logo = need(CharacterLogo, "CharacterLogo"))
             logo->material = Character_Logo[static_cast<std::size_t>(character)];
-        else
-            report_missing("CharacterLogo");
     }
 
     SlectedCharacterIndex = e.store().get_int(keys::SelectedCar);
@@ -147,10 +137,7 @@ void Level_Manager::start() {
 void Level_Manager::update() {
     if (!Instruction::TimeTrue) return;
     time -= engine().time().delta_time();
-    if (Text* t = Timertext.get())
-        t->text = format_seconds(time);
-    else
-        report_missing("Timertext");
+    if (Text* t = need(Timertext, "Timertext")) t->text = format_seconds(time);
     if (time <= 0.0f && Add) {
         engine().time().set_time_scale(0.0f);
         switch_on(Level_Fail, "Level_Fail");
@@ -166,10 +153,7 @@ void Level_Manager::SkipScene() {
     else
         engine().log().error("Level_Manager: no briefing to open");
     for (ObjRef& cut : CutScene)
-        if (GameObject* o = cut.get())
-            o->set_active(false);
-        else
-            report_missing("CutScene");
+        if (GameObject* o = need(cut, "CutScene")) o->set_active(false);
     engine().time().set_time_scale(1.0f);
 }
 
@@ -225,19 +209,10 @@ void CutScene2::start() {
 
 DelayedAction CutScene2::wait() {
     co_await seconds(first_shot);
-    if (Camera* first = FirstCam.get())
-        first->set_enabled(false);
-    else
-        report_missing("FirstCam");
-    if (Camera* second = ScendCam.get())
-        second->set_enabled(true);
-    else
-        report_missing("ScendCam");
+    if (Camera* first = need(FirstCam, "FirstCam")) first->set_enabled(false);
+    if (Camera* second = need(ScendCam, "ScendCam")) second->set_enabled(true);
     co_await seconds(second_shot);
-    if (GameObject* cut = CutScence.get())
-        cut->set_active(false);
-    else
-        report_missing("CutScence");
+    if (GameObject* cut = need(CutScence, "CutScence")) cut->set_active(false);
     if (Instruction* briefing = Instruction::instance.get())
         briefing->Instruction_Conform();
     else

@@ -50,27 +50,16 @@ void Instruction::update() {
 }
 
 void Instruction::Instruction_Conform() {
-    if (GameObject* panel = isntruction_penal.get())
-        panel->set_active(true);
-    else
-        report_missing("isntruction_penal");
+    if (GameObject* panel = need(isntruction_penal, "isntruction_penal")) panel->set_active(true);
     if (a < 1 || a > static_cast<std::int32_t>(texts.size())) return;
-    if (Dialough* bar = Inst.get())
+    if (Dialough* bar = need(Inst, "Inst"))
         bar->ShowDlgBar(std::string(texts[static_cast<std::size_t>(a - 1)]));
-    else
-        report_missing("Inst");
 }
 
 void Instruction::InstructionOk() {
     buttonClicked();
-    if (GameObject* panel = isntruction_penal.get())
-        panel->set_active(false);
-    else
-        report_missing("isntruction_penal");
-    if (GameObject* canvas = isntructionCanvas.get())
-        canvas->set_active(false);
-    else
-        report_missing("isntructionCanvas");
+    if (GameObject* panel = need(isntruction_penal, "isntruction_penal")) panel->set_active(false);
+    if (GameObject* canvas = need(isntructionCanvas, "isntructionCanvas")) canvas->set_active(false);
     if (Level_Manager* manager = Level_Manager::instance.get())
         manager->LevelsCheck();
     else
@@ -111,11 +100,9 @@ std::vector<std::string> characters_of(const std::string& s) {
 void Dialough::ShowDlgBar(const std::string& messege) {
     CharText = characters_of(messege);
     Complete_Text.clear();
-    if (Text* bar = DlgBar_Text.get()) {
+    if (Text* bar = need(DlgBar_Text, "DlgBar_Text")) {
         bar->text.clear();
         bar->set_enabled(true);
-    } else {
-        report_missing("DlgBar_Text");
     }
     // A sequence already typing goes on beside the new one.
     start_action(typeText());
@@ -127,10 +114,7 @@ DelayedAction Dialough::typeText() {
         if (i > n) co_return;
         if (i < n) {
             Complete_Text += CharText[i];
-            if (Text* bar = DlgBar_Text.get())
-                bar->text = Complete_Text;
-            else
-                report_missing("DlgBar_Text");
+            if (Text* bar = need(DlgBar_Text, "DlgBar_Text")) bar->text = Complete_Text;
         }
         co_await seconds(TimePause);
     }

@@ -48,6 +48,12 @@ public:
 
     // Logs "Class: field F is not set" once per field, for behaviours that meet a missing reference.
     void report_missing(std::string_view field);
+    // What the reference field `field` holds, or nullptr after report_missing when it holds nothing.
+    template <class R> auto* need(const R& ref, std::string_view field) {
+        auto* held = ref.get();
+        if (!held) report_missing(field);
+        return held;
+    }
 
     // Internal: used by the scheduler and the engine.
     std::uint64_t scheduler_frame() const;
