@@ -6,6 +6,8 @@ cd "$(dirname "$0")"
 source scripts/deps.sh
 vantor_install_deps
 
+scripts/check_layers.sh
+
 jobs=$(nproc)
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"

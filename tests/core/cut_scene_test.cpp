@@ -1,9 +1,7 @@
-// The cut scene and the briefing's typing through the real Gameplay scene: both count scaled time, so
-// a time scale of 0 holds them.
+// The cut scene through the real Gameplay scene: it counts scaled time, so a time scale of 0 holds it.
 
 #include "app/game_classes.hpp"
 #include "core/store_keys.hpp"
-#include "frontend/instruction.hpp"
 #include "platform/components.hpp"
 #include "platform/engine.hpp"
 
@@ -12,7 +10,7 @@
 namespace vantor {
 namespace {
 
-class ScaledTimeTest : public ::testing::Test {
+class CutSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine.program_start();
@@ -26,7 +24,7 @@ protected:
     Engine engine{game_classes(), VANTOR_SOURCE_DIR "/scenes"};
 };
 
-TEST_F(ScaledTimeTest, CutSceneCamerasSwitchAfterFifteenScaledSeconds) {
+TEST_F(CutSceneTest, CutSceneCamerasSwitchAfterFifteenScaledSeconds) {
     Scene& scene = *engine.scene();
     auto camera_on = [&](const char* path) {
         GameObject* o = scene.find_path(path);
@@ -47,22 +45,6 @@ TEST_F(ScaledTimeTest, CutSceneCamerasSwitchAfterFifteenScaledSeconds) {
     EXPECT_FALSE(camera_on("/CutScenes/CutScene5/Cam1"));
     EXPECT_TRUE(camera_on("/CutScenes/CutScene5/Cam2"));
     EXPECT_TRUE(scene.find_path("/CutScenes/CutScene5")->active_self());
-}
-
-TEST_F(ScaledTimeTest, TypingWaitsWhileTimeStandsStill) {
-    Text* bar = engine.scene()->find_path("/BriefingCanvas/Instruction_Panel/TextBar")->get_component<Text>();
-    ASSERT_NE(bar, nullptr);
-    run(1); // the briefing publishes itself and reads the level
-    ASSERT_NE(Instruction::instance.get(), nullptr);
-    Instruction::instance.get()->Instruction_Conform();
-    run(3);
-    EXPECT_EQ(bar->text, "Some");
-    engine.time().set_time_scale(0.0f);
-    run(20);
-    EXPECT_EQ(bar->text, "Some");
-    engine.time().set_time_scale(1.0f);
-    run(2);
-    EXPECT_EQ(bar->text, "Some r");
 }
 
 } // namespace

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The engine layer stands on its own: src/platform includes no header of the game or the front ends
+# and names no behaviour class the game registers. Run by test.sh; exit 1 lists what is wrong.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bad=0
+game_folders=$(find src -mindepth 1 -maxdepth 1 -type d ! -name platform -printf '%f\n' | sort)
+
+# Includes of another src folder, by root-relative or parent-relative path.
+for folder in $game_folders; do
+  if hits=$(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<](\.\./)*${folder}/" src/platform); then
+    echo "src/platform includes a header of src/${folder}:"
+    echo "$hits"
+    bad=1
+  fi
+done
+
+# Every class the game registers: the names its reflection tables give (ClassBuilder<T>("Name")).
+classes=$(grep -rhoE 'ClassBuilder<[A-Za-z_0-9]+>\("[A-Za-z_0-9]+"\)' $(printf 'src/%s ' $game_folders) |
+          sed -E 's/.*\("([A-Za-z_0-9]+)"\)/\1/' | sort -u)
+if [ -z "$classes" ]; then
+  echo "check_layers: found no registered behaviour class in the game folders"
+  exit 1
+fi
+for name in $classes; do
+  if hits=$(grep -rnw -- "$name" src/platform); then
+    echo "src/platform names the behaviour class ${name}:"
+    echo "$hits"
+    bad=1
+  fi
+done
+
+[ "$bad" -eq 0 ] && echo "layers: src/platform includes no game header and names none of: $(echo $classes)"
+exit "$bad"
