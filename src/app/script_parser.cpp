@@ -1,8 +1,6 @@
 #include "script_parser.hpp"
 
-#include <map>
 #include <sstream>
-#include <utility>
 
 namespace vantor {
 
@@ -56,61 +54,33 @@ std::optional<std::vector<std::string>> split_words(const std::string& line, std
 
 namespace {
 
-// Command -> (least, most) words after the command. expect forms are checked by their own table.
-const std::map<std::string, std::pair<int, int>>& command_arity() {
-    static const std::map<std::string, std::pair<int, int>> table = {
-        {"store", {2, 2}},  {"launch", {0, 0}},  {"restart", {0, 0}},  {"load", {1, 1}},
-        {"fps", {1, 1}},    {"frames", {1, 1}},  {"seconds", {1, 1}},  {"click", {1, 1}},
-        {"press", {1, 1}},  {"release", {1, 1}}, {"call", {1, 2}},     {"slider", {2, 2}},
-        {"enable", {1, 1}}, {"disable", {1, 1}}, {"rewarded", {1, 1}}, {"dump", {0, 0}},
-    };
-    return table;
-}
-
-const std::map<std::string, std::pair<int, int>>& expect_arity() {
-    static const std::map<std::string, std::pair<int, int>> table = {
-        {"store", {2, 2}},  {"scene", {1, 1}}, {"on", {1, 1}},    {"off", {1, 1}},    {"timescale", {1, 1}},
-        {"volume", {1, 1}}, {"text", {2, 2}},  {"log", {1, 1}},   {"nolog", {1, 1}},  {"logcount", {2, 2}},
-        {"ads", {2, 2}},    {"anim", {3, 3}},  {"field", {2, 3}}, {"static", {2, 2}}, {"position", {4, 5}},
-        {"at", {2, 3}},     {"url", {1, 1}},   {"quit", {0, 0}},  {"share", {2, 2}},
-    };
-    return table;
-}
-
 std::string words_text(int n) {
     return std::to_string(n) + (n == 1 ? " word" : " words");
 }
 
-std::optional<std::string> check_arity(const std::vector<std::string>& w) {
+std::optional<std::string> check_usage(const std::string& name, const Usage& u, int got) {
+    if (got >= u.least && got <= u.most) return std::nullopt;
+    return name + " takes " +
+           (u.least == u.most ? words_text(u.least) : std::to_string(u.least) + " to " + words_text(u.most)) +
+           ", found " + std::to_string(got);
+}
+
+std::optional<std::string> check_words(const std::vector<std::string>& w, const Grammar& grammar) {
     const std::string& cmd = w[0];
     if (cmd == "expect") {
         if (w.size() < 2) return "expect needs a form (store, scene, on, off, text, log, ...)";
-        auto it = expect_arity().find(w[1]);
-        if (it == expect_arity().end()) return "unknown expect form \"" + w[1] + "\"";
-        const int got = static_cast<int>(w.size()) - 2;
-        if (got < it->second.first || got > it->second.second)
-            return "expect " + w[1] + " takes " +
-                   (it->second.first == it->second.second
-                        ? words_text(it->second.first)
-                        : std::to_string(it->second.first) + " to " + words_text(it->second.second)) +
-                   ", found " + std::to_string(got);
-        return std::nullopt;
+        const Usage* u = grammar.expect_form(w[1]);
+        if (!u) return "unknown expect form \"" + w[1] + "\"";
+        return check_usage("expect " + w[1], *u, static_cast<int>(w.size()) - 2);
     }
-    auto it = command_arity().find(cmd);
-    if (it == command_arity().end()) return "unknown command \"" + cmd + "\"";
-    const int got = static_cast<int>(w.size()) - 1;
-    if (got < it->second.first || got > it->second.second)
-        return cmd + " takes " +
-               (it->second.first == it->second.second
-                    ? words_text(it->second.first)
-                    : std::to_string(it->second.first) + " to " + words_text(it->second.second)) +
-               ", found " + std::to_string(got);
-    return std::nullopt;
+    const Usage* u = grammar.command(cmd);
+    if (!u) return "unknown command \"" + cmd + "\"";
+    return check_usage(cmd, *u, static_cast<int>(w.size()) - 1);
 }
 
 } // namespace
 
-ParsedScript parse_script(const std::string& text) {
+ParsedScript parse_script(const std::string& text, const Grammar& grammar) {
     ParsedScript out;
     std::istringstream in(text);
     std::string line;
@@ -125,7 +95,7 @@ ParsedScript parse_script(const std::string& text) {
             return out;
         }
         if (words->empty()) continue;
-        if (auto bad = check_arity(*words)) {
+        if (auto bad = check_words(*words, grammar)) {
             out.error = *bad;
             out.error_line = number;
             return out;

@@ -1,11 +1,12 @@
 #include "script_runner.hpp"
 
-#include "game_classes.hpp"
 #include "platform/components.hpp"
 #include "platform/engine.hpp"
 #include "platform/ui.hpp"
+#include "recording_services.hpp"
 #include "script_parser.hpp"
 #include "selector.hpp"
+#include "session.hpp"
 
 #include <fmt/format.h>
 
@@ -47,46 +48,71 @@ std::string num(double v) {
     return fmt::format("{:.9g}", v); // enough digits that two different floats never print alike
 }
 
+class Runner;
+using Words = std::vector<std::string>;
+
+// A command or expect form: its name, the words it takes and what carries it out.
+struct Row {
+    Usage usage;
+    void (Runner::*run)(const Words&);
+};
+
 class Runner {
 public:
-    Runner(const RunOptions& options, std::ostream& out) : options_(options), out_(out), fps_(options.fps) {
-        engine_ = std::make_unique<Engine>(game_classes(), options.scenes_dir);
-        engine_->log().add_sink([this](LogLevel level, std::string_view line) {
-            log_lines_.emplace_back(line);
-            if (options_.echo_log) out_ << (level == LogLevel::error ? "error: " : "") << line << '\n';
-        });
-        if (!options.save_dir.empty())
-            engine_->store().open(options.save_dir,
-                                  [this](const std::string& line) { engine_->log().error(line); });
-        engine_->program_start();
-    }
-
-    ~Runner() {
-        engine_->store().persist();
-        engine_->store().wait_idle();
+    Runner(const RunOptions& options, std::ostream& out) : out_(out), fps_(options.fps) {
+        SessionOptions so;
+        so.scenes_dir = options.scenes_dir;
+        so.save_dir = options.save_dir;
+        so.classes = options.classes;
+        so.echo = options.echo_log ? &out : nullptr;
+        so.sinks.push_back([this](LogLevel, std::string_view line) { log_lines_.emplace_back(line); });
+        session_ = std::make_unique<Session>(so, recording_services());
+        engine_ = &session_->engine();
     }
 
     void run(const ScriptLine& line);
+    static const Grammar& grammar();
 
 private:
+    static const Row commands[];
+    static const Row expect_forms[];
+    static const Row* find(const Row* rows, std::size_t n, std::string_view name);
+
+    // The session's services, each wrapped to record; the address opener never launches.
+    Services recording_services() {
+        Services real = Session::standard_services();
+        auto local = std::make_unique<LocalAdService>();
+        local_ads_ = local.get();
+        Services s;
+        s.ads = std::make_unique<RecordingAds>(std::move(local));
+        s.urls = std::make_unique<RecordingUrls>(std::move(real.urls), RecordingUrls::Launch::no);
+        s.share = std::make_unique<RecordingShare>(std::make_unique<ShareService>());
+        s.app = std::make_unique<RecordingApp>(std::make_unique<AppService>());
+        ads_ = static_cast<RecordingAds*>(s.ads.get());
+        urls_ = static_cast<RecordingUrls*>(s.urls.get());
+        share_ = static_cast<RecordingShare*>(s.share.get());
+        app_ = static_cast<RecordingApp*>(s.app.get());
+        return s;
+    }
+
     [[noreturn]] void bad(const std::string& m) { throw Stop{exit_bad, m}; }
     [[noreturn]] void failed(const std::string& m) { throw Stop{exit_failed, m}; }
 
     void frames(long n) {
         for (long i = 0; i < n; ++i)
-            engine_->frame(1.0 / fps_);
+            session_->frame(1.0 / fps_);
     }
     void reset_counts() {
         log_lines_.clear();
-        engine_->ads().reset_counts();
-        engine_->urls().reset();
-        engine_->share().reset();
-        engine_->app().reset();
+        ads_->reset();
+        urls_->reset();
+        share_->reset();
+        app_->reset();
         engine_->audio().reset_record();
     }
-    void launch() {
-        engine_->program_start();
-        if (auto err = engine_->load_scene_now("Main_Menu")) bad(*err);
+    void launch(bool reload) {
+        reset_counts();
+        if (auto err = reload ? session_->restart() : session_->start()) bad(*err);
         frames(1);
     }
 
@@ -110,103 +136,228 @@ private:
                    (b.game_object().active_in_hierarchy() ? " not interactable" : " switched off"));
         return b;
     }
+    // The centre of the button's rectangle, where a pointer reaches that button and nothing on top.
+    glm::vec2 reachable_centre(const std::string& sel, Button& b);
     double number(const std::string& s, const char* what) {
         double v = 0;
         if (!parse_double(s, v)) bad(std::string("expected ") + what + ", found " + in_quotes(s));
         return v;
     }
 
-    void command(const std::vector<std::string>& w);
-    void expect(const std::vector<std::string>& w);
+    // Commands.
+    void store(const Words& w);
+    void launch(const Words&) { launch(false); }
+    void restart(const Words&) { launch(true); }
+    void load(const Words& w);
+    void fps(const Words& w);
+    void frames(const Words& w);
+    void seconds(const Words& w);
+    void pointer(const Words& w); // click, press, release
+    void call(const Words& w);
+    void slider(const Words& w);
+    void switch_object(const Words& w); // enable, disable
+    void rewarded(const Words& w);
+    void axis(const Words& w);
+    void dump(const Words&) { dump(); }
+
+    // Expect forms.
+    void expect(const Words& w);
+    void expect_store(const Words& w);
+    void expect_scene(const Words& w);
+    void expect_on_off(const Words& w);
+    void expect_number(const Words& w); // timescale, volume
+    void expect_text(const Words& w);
+    void expect_log(const Words& w); // log, nolog, logcount
+    void expect_ads(const Words& w);
+    void expect_anim(const Words& w);
+    void expect_field(const Words& w);
+    void expect_static(const Words& w);
+    void expect_place(const Words& w); // position, at
+    void expect_url(const Words& w);
+    void expect_quit(const Words& w);
+    void expect_share(const Words& w);
+
     void expect_value(const std::string& what, const FieldValue& found, const std::string& want, double tol);
     void dump();
 
-    const RunOptions& options_;
     std::ostream& out_;
-    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<Session> session_;
+    Engine* engine_ = nullptr;
+    LocalAdService* local_ads_ = nullptr;
+    RecordingAds* ads_ = nullptr;
+    RecordingUrls* urls_ = nullptr;
+    RecordingShare* share_ = nullptr;
+    RecordingApp* app_ = nullptr;
     std::vector<std::string> log_lines_;
     int fps_;
+    int next_pointer_ = 1;
 };
 
+// One row per command: name, least and most words after it, the handler.
+const Row Runner::commands[] = {
+    {{"store", 2, 2}, &Runner::store},
+    {{"launch", 0, 0}, &Runner::launch},
+    {{"restart", 0, 0}, &Runner::restart},
+    {{"load", 1, 1}, &Runner::load},
+    {{"fps", 1, 1}, &Runner::fps},
+    {{"frames", 1, 1}, &Runner::frames},
+    {{"seconds", 1, 1}, &Runner::seconds},
+    {{"click", 1, 1}, &Runner::pointer},
+    {{"press", 1, 1}, &Runner::pointer},
+    {{"release", 1, 1}, &Runner::pointer},
+    {{"call", 1, 2}, &Runner::call},
+    {{"slider", 2, 2}, &Runner::slider},
+    {{"enable", 1, 1}, &Runner::switch_object},
+    {{"disable", 1, 1}, &Runner::switch_object},
+    {{"rewarded", 1, 1}, &Runner::rewarded},
+    {{"axis", 2, 2}, &Runner::axis},
+    {{"dump", 0, 0}, &Runner::dump},
+};
+
+// One row per expect form: name, least and most words after it, the handler.
+const Row Runner::expect_forms[] = {
+    {{"store", 2, 2}, &Runner::expect_store},      {{"scene", 1, 1}, &Runner::expect_scene},
+    {{"on", 1, 1}, &Runner::expect_on_off},        {{"off", 1, 1}, &Runner::expect_on_off},
+    {{"timescale", 1, 1}, &Runner::expect_number}, {{"volume", 1, 1}, &Runner::expect_number},
+    {{"text", 2, 2}, &Runner::expect_text},        {{"log", 1, 1}, &Runner::expect_log},
+    {{"nolog", 1, 1}, &Runner::expect_log},        {{"logcount", 2, 2}, &Runner::expect_log},
+    {{"ads", 2, 2}, &Runner::expect_ads},          {{"anim", 3, 3}, &Runner::expect_anim},
+    {{"field", 2, 3}, &Runner::expect_field},      {{"static", 2, 2}, &Runner::expect_static},
+    {{"position", 4, 5}, &Runner::expect_place},   {{"at", 2, 3}, &Runner::expect_place},
+    {{"url", 1, 1}, &Runner::expect_url},          {{"quit", 0, 0}, &Runner::expect_quit},
+    {{"share", 2, 2}, &Runner::expect_share},
+};
+
+const Row* Runner::find(const Row* rows, std::size_t n, std::string_view name) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (rows[i].usage.name == name) return &rows[i];
+    return nullptr;
+}
+
+const Grammar& Runner::grammar() {
+    static const Grammar g{
+        [](std::string_view name) -> const Usage* {
+            const Row* r = find(commands, std::size(commands), name);
+            return r ? &r->usage : nullptr;
+        },
+        [](std::string_view form) -> const Usage* {
+            const Row* r = find(expect_forms, std::size(expect_forms), form);
+            return r ? &r->usage : nullptr;
+        },
+    };
+    return g;
+}
+
+// The parser has checked every line against the tables: the rows are there.
 void Runner::run(const ScriptLine& line) {
     if (line.words[0] == "expect")
         expect(line.words);
     else
-        command(line.words);
+        (this->*find(commands, std::size(commands), line.words[0])->run)(line.words);
 }
 
-void Runner::command(const std::vector<std::string>& w) {
-    const std::string& c = w[0];
-    if (c == "store") {
-        std::int32_t v = 0;
-        if (!parse_int(w[2], v)) bad("expected a 32-bit whole number, found " + in_quotes(w[2]));
-        engine_->store().set_int(w[1], v);
-        engine_->store().persist();
-    } else if (c == "launch") {
-        reset_counts();
-        launch();
-    } else if (c == "restart") {
-        reset_counts();
-        engine_->store().reload();
-        launch();
-    } else if (c == "load") {
-        if (auto err = engine_->load_scene_now(w[1])) bad(*err);
-        frames(1);
-    } else if (c == "fps") {
-        int f = 0;
-        if (!parse_int(w[1], f) || f < 1 || f > 1000)
-            bad("expected a frame rate from 1 to 1000, found " + in_quotes(w[1]));
-        fps_ = f;
-    } else if (c == "frames") {
-        long n = 0;
-        if (!parse_int(w[1], n) || n < 0) bad("expected a number of frames, found " + in_quotes(w[1]));
-        frames(n);
-    } else if (c == "seconds") {
-        const double s = number(w[1], "a number of seconds");
-        if (s < 0) bad("expected a number of seconds, found " + in_quotes(w[1]));
-        frames(std::lround(s * fps_));
-    } else if (c == "click" || c == "press" || c == "release") {
-        Button& b = usable_button(w[1]);
-        std::weak_ptr<Component> weak = b.weak_from_this();
-        engine_->queue_input([weak, c] {
-            auto held = weak.lock();
-            auto* button = static_cast<Button*>(held.get());
-            if (!button) return;
-            if (c != "release") button->press();
-            if (c != "press") button->release();
-        });
-        frames(1);
-    } else if (c == "call") {
-        const auto dot = w[1].rfind('.');
-        if (dot == std::string::npos) bad("expected Class.Handler, found " + in_quotes(w[1]));
-        std::string error;
-        Behaviour* b = selectors().behaviour(w[1].substr(0, dot), error);
-        if (!b) bad(w[1] + ": " + error);
-        const HandlerInfo* h = b->class_info().handler(w[1].substr(dot + 1));
-        if (!h) bad(b->class_info().name + " has no handler " + in_quotes(w[1].substr(dot + 1)));
-        auto arg = parse_handler_arg(h->arg, w.size() > 2 ? w[2] : std::string());
-        if (!arg || (h->arg != ArgKind::none && w.size() < 3))
-            bad(w[1] + " takes " + std::string(arg_kind_label(h->arg)));
-        h->call(*b, *arg);
-    } else if (c == "slider") {
-        Slider& s = component<Slider>(w[1], "slider");
-        s.set_value(static_cast<float>(number(w[2], "a slider value")));
-    } else if (c == "enable" || c == "disable") {
-        GameObject& o = object(w[1]);
-        std::weak_ptr<GameObject> weak = o.weak_from_this();
-        const bool on = c == "enable";
-        engine_->queue_input([weak, on] {
-            if (auto held = weak.lock()) held->set_active(on);
-        });
-        frames(1);
-    } else if (c == "rewarded") {
-        if (w[1] != "complete" && w[1] != "skip") bad("expected rewarded complete or rewarded skip");
-        auto* ads = dynamic_cast<RecordingAdService*>(&engine_->ads());
-        if (!ads) bad("the ad service of this run cannot be steered");
-        ads->set_rewarded_completes(w[1] == "complete");
-    } else if (c == "dump") {
-        dump();
+void Runner::expect(const Words& w) {
+    (this->*find(expect_forms, std::size(expect_forms), w[1])->run)(w);
+}
+
+void Runner::store(const Words& w) {
+    std::int32_t v = 0;
+    if (!parse_int(w[2], v)) bad("expected a 32-bit whole number, found " + in_quotes(w[2]));
+    engine_->store().set_int(w[1], v);
+    engine_->store().persist();
+}
+
+void Runner::load(const Words& w) {
+    if (auto err = engine_->load_scene_now(w[1])) bad(*err);
+    frames(1);
+}
+
+void Runner::fps(const Words& w) {
+    int f = 0;
+    if (!parse_int(w[1], f) || f < 1 || f > 1000)
+        bad("expected a frame rate from 1 to 1000, found " + in_quotes(w[1]));
+    fps_ = f;
+}
+
+void Runner::frames(const Words& w) {
+    long n = 0;
+    if (!parse_int(w[1], n) || n < 0) bad("expected a number of frames, found " + in_quotes(w[1]));
+    frames(n);
+}
+
+void Runner::seconds(const Words& w) {
+    const double s = number(w[1], "a number of seconds");
+    if (s < 0) bad("expected a number of seconds, found " + in_quotes(w[1]));
+    frames(std::lround(s * fps_));
+}
+
+glm::vec2 Runner::reachable_centre(const std::string& sel, Button& b) {
+    const glm::vec2 screen = engine_->screen_size();
+    const auto centre = Input::centre_of(b.game_object(), screen);
+    if (!centre) bad(sel + ": " + b.game_object().path() + " has no rectangle to point at");
+    if (Input::button_at(*engine_->scene(), screen, *centre) != &b) {
+        GameObject* top = Input::top_most_at(*engine_->scene(), screen, *centre);
+        failed(fmt::format("expected the pointer at ({:g}, {:g}) to reach {}, found it {}", centre->x,
+                           centre->y, b.game_object().path(),
+                           top ? "covered by " + top->path() : std::string("on no canvas")));
     }
+    return *centre;
+}
+
+void Runner::pointer(const Words& w) {
+    const std::string& c = w[0];
+    Button& b = usable_button(w[1]);
+    Input& input = engine_->input();
+    const auto held = c == "release" ? input.pointer_holding(b) : std::nullopt;
+    if (held) {
+        // The finger that holds the button lifts; what has come over the button since keeps the click.
+        const auto centre = Input::centre_of(b.game_object(), engine_->screen_size());
+        input.pointer_up(*held, centre ? *centre : *input.pointer(*held));
+    } else {
+        const glm::vec2 point = reachable_centre(w[1], b);
+        const int id = next_pointer_++;
+        if (c != "release") input.pointer_down(id, point);
+        if (c != "press") input.pointer_up(id, point);
+    }
+    frames(1);
+}
+
+void Runner::call(const Words& w) {
+    const auto dot = w[1].rfind('.');
+    if (dot == std::string::npos) bad("expected Class.Handler, found " + in_quotes(w[1]));
+    std::string error;
+    Behaviour* b = selectors().behaviour(w[1].substr(0, dot), error);
+    if (!b) bad(w[1] + ": " + error);
+    const HandlerInfo* h = b->class_info().handler(w[1].substr(dot + 1));
+    if (!h) bad(b->class_info().name + " has no handler " + in_quotes(w[1].substr(dot + 1)));
+    auto arg = parse_handler_arg(h->arg, w.size() > 2 ? w[2] : std::string());
+    if (!arg || (h->arg != ArgKind::none && w.size() < 3))
+        bad(w[1] + " takes " + std::string(arg_kind_label(h->arg)));
+    h->call(*b, *arg);
+}
+
+void Runner::slider(const Words& w) {
+    Slider& s = component<Slider>(w[1], "slider");
+    s.set_value(static_cast<float>(number(w[2], "a slider value")));
+}
+
+void Runner::switch_object(const Words& w) {
+    GameObject& o = object(w[1]);
+    std::weak_ptr<GameObject> weak = o.weak_from_this();
+    const bool on = w[0] == "enable";
+    engine_->queue_input([weak, on] {
+        if (auto held = weak.lock()) held->set_active(on);
+    });
+    frames(1);
+}
+
+void Runner::rewarded(const Words& w) {
+    if (w[1] != "complete" && w[1] != "skip") bad("expected rewarded complete or rewarded skip");
+    local_ads_->set_rewarded_completes(w[1] == "complete");
+}
+
+void Runner::axis(const Words& w) {
+    engine_->input().post_axis(w[1], static_cast<float>(number(w[2], "an axis value")));
 }
 
 void Runner::expect_value(const std::string& what, const FieldValue& found, const std::string& want,
@@ -228,110 +379,134 @@ void Runner::expect_value(const std::string& what, const FieldValue& found, cons
     }
 }
 
-void Runner::expect(const std::vector<std::string>& w) {
-    const std::string& form = w[1];
+void Runner::expect_store(const Words& w) {
+    std::int32_t want = 0;
+    if (!parse_int(w[3], want)) bad("expected a 32-bit whole number, found " + in_quotes(w[3]));
+    const std::int32_t got = engine_->store().get_int(w[2]);
+    if (got != want) failed(fmt::format("expected store {} = {}, found {}", w[2], want, got));
+}
+
+void Runner::expect_scene(const Words& w) {
     Scene* scene = engine_->scene();
-    if (form == "store") {
-        std::int32_t want = 0;
-        if (!parse_int(w[3], want)) bad("expected a 32-bit whole number, found " + in_quotes(w[3]));
-        const std::int32_t got = engine_->store().get_int(w[2]);
-        if (got != want) failed(fmt::format("expected store {} = {}, found {}", w[2], want, got));
-    } else if (form == "scene") {
-        if (engine_->scene_name() != w[2])
-            failed("expected scene " + w[2] + ", found " + (scene ? scene->name() : std::string("no scene")));
-    } else if (form == "on" || form == "off") {
-        GameObject& o = object(w[2]);
-        if (o.active_self() != (form == "on"))
-            failed("expected " + o.path() + " " + form + ", found " + (o.active_self() ? "on" : "off"));
-    } else if (form == "timescale" || form == "volume") {
-        const double want = number(w[2], "a number");
-        const double got =
-            form == "timescale" ? engine_->time().time_scale() : engine_->audio().master_volume();
-        if (std::abs(got - want) > 0.001) failed("expected " + form + " " + w[2] + ", found " + num(got));
-    } else if (form == "text") {
-        Text& t = component<Text>(w[2], "text widget");
-        if (t.text != w[3])
-            failed("expected text " + in_quotes(w[3]) + " on " + w[2] + ", found " + in_quotes(t.text));
-    } else if (form == "log" || form == "nolog" || form == "logcount") {
-        long count = 0;
-        for (const auto& l : log_lines_)
-            if (l == w[2]) ++count;
-        if (form == "log" && count == 0) failed("expected log line " + in_quotes(w[2]) + ", found none");
-        if (form == "nolog" && count > 0)
-            failed("expected no log line " + in_quotes(w[2]) + ", found " + std::to_string(count));
-        if (form == "logcount") {
-            long want = 0;
-            if (!parse_int(w[3], want)) bad("expected a count, found " + in_quotes(w[3]));
-            if (count != want)
-                failed("expected " + std::to_string(want) + " log lines " + in_quotes(w[2]) + ", found " +
-                       std::to_string(count));
-        }
-    } else if (form == "ads") {
-        static const std::pair<const char*, AdKind> kinds[] = {{"banner", AdKind::banner},
-                                                               {"hide-banner", AdKind::hide_banner},
-                                                               {"interstitial", AdKind::interstitial},
-                                                               {"rewarded", AdKind::rewarded}};
-        const AdKind* kind = nullptr;
-        for (const auto& [n, k] : kinds)
-            if (w[2] == n) kind = &k;
-        if (!kind) bad("expected banner, hide-banner, interstitial or rewarded, found " + in_quotes(w[2]));
-        int want = 0;
+    if (engine_->scene_name() != w[2])
+        failed("expected scene " + w[2] + ", found " + (scene ? scene->name() : std::string("no scene")));
+}
+
+void Runner::expect_on_off(const Words& w) {
+    const std::string& form = w[1];
+    GameObject& o = object(w[2]);
+    if (o.active_self() != (form == "on"))
+        failed("expected " + o.path() + " " + form + ", found " + (o.active_self() ? "on" : "off"));
+}
+
+void Runner::expect_number(const Words& w) {
+    const std::string& form = w[1];
+    const double want = number(w[2], "a number");
+    const double got = form == "timescale" ? engine_->time().time_scale() : engine_->audio().master_volume();
+    if (std::abs(got - want) > 0.001) failed("expected " + form + " " + w[2] + ", found " + num(got));
+}
+
+void Runner::expect_text(const Words& w) {
+    Text& t = component<Text>(w[2], "text widget");
+    if (t.text != w[3])
+        failed("expected text " + in_quotes(w[3]) + " on " + w[2] + ", found " + in_quotes(t.text));
+}
+
+void Runner::expect_log(const Words& w) {
+    const std::string& form = w[1];
+    long count = 0;
+    for (const auto& l : log_lines_)
+        if (l == w[2]) ++count;
+    if (form == "log" && count == 0) failed("expected log line " + in_quotes(w[2]) + ", found none");
+    if (form == "nolog" && count > 0)
+        failed("expected no log line " + in_quotes(w[2]) + ", found " + std::to_string(count));
+    if (form == "logcount") {
+        long want = 0;
         if (!parse_int(w[3], want)) bad("expected a count, found " + in_quotes(w[3]));
-        const int got = engine_->ads().requests(*kind);
-        if (got != want) failed(fmt::format("expected {} {} requests, found {}", want, w[2], got));
-    } else if (form == "anim") {
-        Animator& a = component<Animator>(w[2], "animator");
-        const Animator::Param* p = a.param(w[3]);
-        if (!p) bad(a.game_object().path() + "'s animator has no parameter " + in_quotes(w[3]));
-        expect_value("animator " + w[3] + " on " + w[2], FieldValue(p->value), w[4], 0);
-    } else if (form == "field") {
-        Behaviour* owner = nullptr;
-        const FieldInfo* info = nullptr;
-        std::string error;
-        if (!selectors().field(w[2], owner, info, error)) bad(w[2] + ": " + error);
-        const double tol = w.size() > 4 ? number(w[4], "a tolerance") : 0.001;
-        expect_value(w[2], info->value(*owner), w[3], tol);
-    } else if (form == "static") {
-        const auto dot = w[2].find('.');
-        const ClassInfo* info =
-            dot == std::string::npos ? nullptr : engine_->classes().find(w[2].substr(0, dot));
-        if (!info) bad("expected Class.Name of a known behaviour class, found " + in_quotes(w[2]));
-        const StaticInfo* s = info->static_field(w[2].substr(dot + 1));
-        if (!s) bad(info->name + " has no static field " + in_quotes(w[2].substr(dot + 1)));
-        expect_value(w[2], s->value(), w[3], 0.001);
-    } else if (form == "position" || form == "at") {
-        GameObject& o = object(w[2]);
-        glm::vec3 want;
-        double tol = 0.001;
-        if (form == "position") {
-            want = {number(w[3], "X"), number(w[4], "Y"), number(w[5], "Z")};
-            if (w.size() > 6) tol = number(w[6], "a tolerance");
-        } else {
-            want = object(w[3]).transform().position();
-            if (w.size() > 4) tol = number(w[4], "a tolerance");
-        }
-        const glm::vec3 got = o.transform().position();
-        if (glm::length(got - want) > tol)
-            failed(fmt::format("expected {} at ({:g}, {:g}, {:g}), found ({:g}, {:g}, {:g})", o.path(),
-                               want.x, want.y, want.z, got.x, got.y, got.z));
-    } else if (form == "url") {
-        const auto& opened = engine_->urls().opened();
-        if (std::find(opened.begin(), opened.end(), w[2]) == opened.end())
-            failed("expected address " + in_quotes(w[2]) + " opened, found " +
-                   (opened.empty() ? std::string("none") : in_quotes(opened.back())));
-    } else if (form == "quit") {
-        if (!engine_->app().quit_requested()) failed("expected the game to quit, found it running");
-    } else if (form == "share") {
-        bool found = false;
-        for (const auto& s : engine_->share().shared())
-            if (s.subject == w[2] && s.text == w[3]) found = true;
-        if (!found)
-            failed("expected a share of " + in_quotes(w[2]) + " " + in_quotes(w[3]) + ", found " +
-                   (engine_->share().shared().empty()
-                        ? std::string("none")
-                        : in_quotes(engine_->share().shared().back().subject) + " " +
-                              in_quotes(engine_->share().shared().back().text)));
+        if (count != want)
+            failed("expected " + std::to_string(want) + " log lines " + in_quotes(w[2]) + ", found " +
+                   std::to_string(count));
     }
+}
+
+void Runner::expect_ads(const Words& w) {
+    static const std::pair<const char*, AdKind> kinds[] = {{"banner", AdKind::banner},
+                                                           {"hide-banner", AdKind::hide_banner},
+                                                           {"interstitial", AdKind::interstitial},
+                                                           {"rewarded", AdKind::rewarded}};
+    const AdKind* kind = nullptr;
+    for (const auto& [n, k] : kinds)
+        if (w[2] == n) kind = &k;
+    if (!kind) bad("expected banner, hide-banner, interstitial or rewarded, found " + in_quotes(w[2]));
+    int want = 0;
+    if (!parse_int(w[3], want)) bad("expected a count, found " + in_quotes(w[3]));
+    const int got = ads_->requests(*kind);
+    if (got != want) failed(fmt::format("expected {} {} requests, found {}", want, w[2], got));
+}
+
+void Runner::expect_anim(const Words& w) {
+    Animator& a = component<Animator>(w[2], "animator");
+    const Animator::Param* p = a.param(w[3]);
+    if (!p) bad(a.game_object().path() + "'s animator has no parameter " + in_quotes(w[3]));
+    expect_value("animator " + w[3] + " on " + w[2], FieldValue(p->value), w[4], 0);
+}
+
+void Runner::expect_field(const Words& w) {
+    Behaviour* owner = nullptr;
+    const FieldInfo* info = nullptr;
+    std::string error;
+    if (!selectors().field(w[2], owner, info, error)) bad(w[2] + ": " + error);
+    const double tol = w.size() > 4 ? number(w[4], "a tolerance") : 0.001;
+    expect_value(w[2], info->value(*owner), w[3], tol);
+}
+
+void Runner::expect_static(const Words& w) {
+    const auto dot = w[2].find('.');
+    const ClassInfo* info = dot == std::string::npos ? nullptr : engine_->classes().find(w[2].substr(0, dot));
+    if (!info) bad("expected Class.Name of a known behaviour class, found " + in_quotes(w[2]));
+    const StaticInfo* s = info->static_field(w[2].substr(dot + 1));
+    if (!s) bad(info->name + " has no static field " + in_quotes(w[2].substr(dot + 1)));
+    expect_value(w[2], s->value(), w[3], 0.001);
+}
+
+void Runner::expect_place(const Words& w) {
+    const std::string& form = w[1];
+    GameObject& o = object(w[2]);
+    glm::vec3 want;
+    double tol = 0.001;
+    if (form == "position") {
+        want = {number(w[3], "X"), number(w[4], "Y"), number(w[5], "Z")};
+        if (w.size() > 6) tol = number(w[6], "a tolerance");
+    } else {
+        want = object(w[3]).transform().position();
+        if (w.size() > 4) tol = number(w[4], "a tolerance");
+    }
+    const glm::vec3 got = o.transform().position();
+    if (glm::length(got - want) > tol)
+        failed(fmt::format("expected {} at ({:g}, {:g}, {:g}), found ({:g}, {:g}, {:g})", o.path(), want.x,
+                           want.y, want.z, got.x, got.y, got.z));
+}
+
+void Runner::expect_url(const Words& w) {
+    const auto& opened = urls_->opened();
+    if (std::find(opened.begin(), opened.end(), w[2]) == opened.end())
+        failed("expected address " + in_quotes(w[2]) + " opened, found " +
+               (opened.empty() ? std::string("none") : in_quotes(opened.back())));
+}
+
+void Runner::expect_quit(const Words&) {
+    if (!app_->asked_to_quit()) failed("expected the game to quit, found it running");
+}
+
+void Runner::expect_share(const Words& w) {
+    bool found = false;
+    for (const auto& s : share_->shared())
+        if (s.subject == w[2] && s.text == w[3]) found = true;
+    if (!found)
+        failed("expected a share of " + in_quotes(w[2]) + " " + in_quotes(w[3]) + ", found " +
+               (share_->shared().empty() ? std::string("none")
+                                         : in_quotes(share_->shared().back().subject) + " " +
+                                               in_quotes(share_->shared().back().text)));
 }
 
 void Runner::dump() {
@@ -363,7 +538,7 @@ void Runner::dump() {
 int run_script_text(const std::string& text, const std::string& file_label, const RunOptions& options,
                     std::ostream& out, std::ostream& err) {
     // The lines before a line that cannot be read still run: an earlier failing expect is the news.
-    const ParsedScript script = parse_script(text);
+    const ParsedScript script = parse_script(text, Runner::grammar());
     Runner runner(options, out);
     for (const auto& line : script.lines) {
         try {

@@ -7,11 +7,14 @@
 
 namespace vantor {
 
+class ClassRegistry;
+
 struct RunOptions {
     std::filesystem::path scenes_dir = "scenes";
     std::filesystem::path save_dir;
     int fps = 60;
-    bool echo_log = true; // print the game's log lines as they are written
+    bool echo_log = true;                   // print the game's log lines as they are written
+    const ClassRegistry* classes = nullptr; // the behaviour classes; nullptr: the game's
 };
 
 // Exit codes: 0 every expectation held, 1 an expectation failed, 2 the script is bad.

@@ -42,14 +42,23 @@ const Animator::Param* Animator::param(std::string_view name) const {
     return it == params_.end() ? nullptr : &it->second;
 }
 
-void AudioSource::play() {
-    engine().audio().record(*this, clip, volume, engine().time().frame());
+SoundHandle AudioSource::play() {
+    engine().audio().stop(sound_);
+    sound_ = engine().audio().play(*this, clip, volume, loop, engine().time().frame());
+    return sound_;
 }
 
-void AudioSource::play_one_shot(const std::string& other_clip, float volume_scale) {
-    engine().audio().record(*this, other_clip, volume * volume_scale, engine().time().frame());
+SoundHandle AudioSource::play_one_shot(const std::string& other_clip, float volume_scale) {
+    return engine().audio().play(*this, other_clip, volume * volume_scale, false, engine().time().frame());
 }
 
-void AudioSource::stop() {}
+void AudioSource::stop() {
+    engine().audio().stop(sound_);
+    sound_ = 0;
+}
+
+bool AudioSource::playing() const {
+    return engine().audio().playing(sound_);
+}
 
 } // namespace vantor

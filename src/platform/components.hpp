@@ -4,6 +4,7 @@
 
 #include "assets.hpp"
 #include "component.hpp"
+#include "services.hpp"
 
 #include <glm/glm.hpp>
 
@@ -74,9 +75,14 @@ public:
     std::string clip;
     float volume = 1.0f;
     bool loop = false;
-    void play();
-    void play_one_shot(const std::string& other_clip, float volume_scale);
+    // Plays the clip (ending this source's earlier play); a loop plays until stop().
+    SoundHandle play();
+    SoundHandle play_one_shot(const std::string& other_clip, float volume_scale);
     void stop();
+    bool playing() const;
+
+private:
+    SoundHandle sound_ = 0; // the last play()
 };
 
 } // namespace vantor

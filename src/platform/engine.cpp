@@ -6,14 +6,23 @@
 namespace vantor {
 
 Engine::Engine(const ClassRegistry& classes, std::filesystem::path scenes_dir)
-    : classes_(classes), scenes_dir_(std::move(scenes_dir)), ads_(std::make_unique<RecordingAdService>()),
-      urls_(std::make_unique<UrlOpener>()), share_(std::make_unique<ShareService>()) {}
+    : classes_(classes), scenes_dir_(std::move(scenes_dir)) {
+    services_.fill_missing();
+}
 
 Engine::~Engine() {
     if (scene_) scene_->shutdown();
     scene_.reset();
     scheduler_.end_all();
     store_.persist();
+    audio_.set_backend(nullptr);
+}
+
+void Engine::install(Services services) {
+    audio_.stop_all();
+    services_ = std::move(services);
+    services_.fill_missing();
+    audio_.set_backend(services_.audio.get());
 }
 
 void Engine::program_start() {
@@ -22,6 +31,8 @@ void Engine::program_start() {
     scheduler_.end_all();
     pending_scene_.reset();
     input_.clear();
+    input_service_.reset();
+    audio_.stop_all();
     classes_.reset_statics();
     time_.reset();
     audio_.set_master_volume(1.0f);
@@ -42,6 +53,7 @@ LoadError Engine::load_scene_now(const std::string& name) {
 
 void Engine::swap_in(std::unique_ptr<Scene> next) {
     if (scene_) scene_->shutdown();
+    audio_.stop_all();
     scene_ = std::move(next);
     store_.persist();
     scene_->activate();
@@ -55,7 +67,8 @@ void Engine::frame(double unscaled_delta) {
     input_.clear();
     for (auto& e : events)
         e();
-    ads_->poll();
+    input_service_.deliver(scene_.get(), screen_size_);
+    services_.ads->poll();
 
     if (scene_) {
         // 2. Fixed physics steps.

@@ -2,7 +2,7 @@
 // The engine: owns time, the services, the progress store, the scheduler of delayed actions and the
 // running scene, and runs frames in one fixed order:
 //
-//   1. input events (button presses and clicks, switches by scene controls), ad callbacks
+//   1. input events (pointer, keys and axes; switches by scene controls), ad callbacks
 //   2. fixed physics steps for the scaled time that passed, each followed by its contact callbacks
 //   3. start of behaviours that have not started yet (active and enabled ones)
 //   4. update of every active, enabled, started behaviour, in scene order
@@ -15,6 +15,7 @@
 
 #include "delayed_action.hpp"
 #include "game_time.hpp"
+#include "input.hpp"
 #include "log.hpp"
 #include "progress_store.hpp"
 #include "reflection.hpp"
@@ -50,17 +51,17 @@ public:
     Log& log() { return log_; }
     ProgressStore& store() { return store_; }
     AudioSystem& audio() { return audio_; }
-    AdService& ads() { return *ads_; }
-    UrlOpener& urls() { return *urls_; }
-    ShareService& share() { return *share_; }
-    AppService& app() { return app_; }
+    AdService& ads() { return *services_.ads; }
+    UrlOpener& urls() { return *services_.urls; }
+    ShareService& share() { return *services_.share; }
+    AppService& app() { return *services_.app; }
+    Input& input() { return input_service_; }
     Scheduler& scheduler() { return scheduler_; }
     const ClassRegistry& classes() const { return classes_; }
     const std::filesystem::path& scenes_dir() const { return scenes_dir_; }
 
-    void set_ads(std::unique_ptr<AdService> ads) { ads_ = std::move(ads); }
-    void set_urls(std::unique_ptr<UrlOpener> urls) { urls_ = std::move(urls); }
-    void set_share(std::unique_ptr<ShareService> share) { share_ = std::move(share); }
+    // The front end's services; empty entries get the plain ones.
+    void install(Services services);
     void set_physics(PhysicsStepper* physics) { physics_ = physics; }
 
     glm::vec2 screen_size() const { return screen_size_; }
@@ -96,10 +97,8 @@ private:
     Log log_;
     ProgressStore store_;
     AudioSystem audio_;
-    std::unique_ptr<AdService> ads_;
-    std::unique_ptr<UrlOpener> urls_;
-    std::unique_ptr<ShareService> share_;
-    AppService app_;
+    Services services_;
+    Input input_service_;
     Scheduler scheduler_;
     PhysicsStepper* physics_ = nullptr;
     glm::vec2 screen_size_{1280.0f, 720.0f};

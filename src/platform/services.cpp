@@ -3,6 +3,7 @@
 #include "components.hpp"
 #include "game_object.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <spawn.h>
@@ -27,17 +28,7 @@ std::string_view ad_kind_name(AdKind kind) {
     return "?";
 }
 
-int AdService::requests(AdKind kind) const {
-    auto it = counts_.find(kind);
-    return it == counts_.end() ? 0 : it->second;
-}
-
-void RecordingAdService::show_rewarded(RewardedDone done) {
-    count(AdKind::rewarded);
-    pending_.push_back(std::move(done));
-}
-
-void RecordingAdService::poll() {
+void LocalAdService::poll() {
     auto due = std::move(pending_);
     pending_.clear();
     for (auto& done : due)
@@ -58,19 +49,20 @@ bool UrlOpener::acceptable(std::string_view url) {
     return true;
 }
 
-bool UrlOpener::open(const std::string& url) {
-    if (!acceptable(url)) return false;
-    opened_.push_back(url);
-    launch(url);
-    return true;
+std::vector<std::string> SystemUrlOpener::command(const std::string& url) {
+    return {"xdg-open", url};
 }
 
-void SystemUrlOpener::launch(const std::string& url) {
+bool SystemUrlOpener::open(const std::string& url) {
+    if (!acceptable(url)) return false;
     // The address is one argument of the opener program; no shell ever sees it.
-    std::string prog = "xdg-open";
-    char* argv[] = {prog.data(), const_cast<char*>(url.c_str()), nullptr};
+    std::vector<std::string> words = command(url);
+    std::vector<char*> argv;
+    for (auto& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv, environ) == 0) {
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0) {
         // Reaped off the game thread once it exits, so that no finished opener lingers as a zombie.
         std::thread([pid] {
             int status = 0;
@@ -78,6 +70,14 @@ void SystemUrlOpener::launch(const std::string& url) {
             }
         }).detach();
     }
+    return true;
+}
+
+void Services::fill_missing() {
+    if (!ads) ads = std::make_unique<LocalAdService>();
+    if (!urls) urls = std::make_unique<UrlOpener>();
+    if (!share) share = std::make_unique<ShareService>();
+    if (!app) app = std::make_unique<AppService>();
 }
 
 void AudioSystem::set_master_volume(float v) {
@@ -85,10 +85,34 @@ void AudioSystem::set_master_volume(float v) {
     if (backend_) backend_->set_master_volume(master_volume_);
 }
 
-void AudioSystem::record(const AudioSource& source, const std::string& clip, float volume,
-                         std::uint64_t frame) {
-    plays_.push_back({source.game_object().path(), clip, volume, frame});
-    if (backend_) backend_->play(clip, volume, source.loop);
+SoundHandle AudioSystem::play(const AudioSource& source, const std::string& clip, float volume, bool loop,
+                              std::uint64_t frame) {
+    const SoundHandle sound = next_sound_++;
+    if (next_sound_ == 0) next_sound_ = 1;
+    plays_.push_back({source.game_object().path(), clip, volume, frame, loop, sound, false});
+    if (loop) loops_.push_back(sound);
+    if (backend_) backend_->play(sound, clip, volume, loop);
+    return sound;
+}
+
+void AudioSystem::stop(SoundHandle sound) {
+    if (sound == 0) return;
+    std::erase(loops_, sound);
+    for (auto it = plays_.rbegin(); it != plays_.rend(); ++it)
+        if (it->sound == sound) {
+            it->stopped = true;
+            break;
+        }
+    if (backend_) backend_->stop(sound);
+}
+
+void AudioSystem::stop_all() {
+    for (const SoundHandle sound : std::vector<SoundHandle>(loops_))
+        stop(sound);
+}
+
+bool AudioSystem::playing(SoundHandle sound) const {
+    return sound != 0 && std::find(loops_.begin(), loops_.end(), sound) != loops_.end();
 }
 
 } // namespace vantor

@@ -1,10 +1,11 @@
 #pragma once
-// Services the game reaches through the engine: ads, web addresses, sharing, the application
-// (quit, screen sleep) and audio. Front ends pick the implementations; the headless ones record.
+// Services the game reaches through the engine: ads, web addresses, sharing, the application (quit,
+// screen sleep) and the audio backend. A front end fills one Services struct with its own; what it
+// leaves empty gets the plain ones here, which do nothing a player could see.
 
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,23 +27,16 @@ public:
     virtual void show_rewarded(RewardedDone done) = 0;
     // Delivers finished rewarded videos; the engine calls it on the game thread, at frame start.
     virtual void poll() {}
-    int requests(AdKind kind) const;
-    void reset_counts() { counts_.clear(); }
-
-protected:
-    void count(AdKind kind) { ++counts_[kind]; }
-
-private:
-    std::map<AdKind, int> counts_;
 };
 
-// Headless: counts requests; a rewarded video ends at the next frame as the test says.
-class RecordingAdService : public AdService {
+// Ads shown nowhere: a rewarded video ends at the next frame, completed or skipped as set, by the
+// advertiser "local". The headless front end's ads.
+class LocalAdService : public AdService {
 public:
-    void show_banner_top_smart() override { count(AdKind::banner); }
-    void hide_banner() override { count(AdKind::hide_banner); }
-    void show_interstitial() override { count(AdKind::interstitial); }
-    void show_rewarded(RewardedDone done) override;
+    void show_banner_top_smart() override {}
+    void hide_banner() override {}
+    void show_interstitial() override {}
+    void show_rewarded(RewardedDone done) override { pending_.push_back(std::move(done)); }
     void poll() override;
     void set_rewarded_completes(bool completes) { completes_ = completes; }
 
@@ -51,58 +45,73 @@ private:
     std::vector<RewardedDone> pending_;
 };
 
-// Opens web addresses: http and https only, handed to the system without a shell.
+// Opens web addresses: http and https only. The plain opener checks the address and opens nothing.
 class UrlOpener {
 public:
     virtual ~UrlOpener() = default;
     // False (and nothing opened) when the address is not a plain http or https address.
-    bool open(const std::string& url);
+    virtual bool open(const std::string& url) { return acceptable(url); }
     static bool acceptable(std::string_view url);
-    const std::vector<std::string>& opened() const { return opened_; }
-    void reset() { opened_.clear(); }
-
-protected:
-    virtual void launch(const std::string&) {}
-
-private:
-    std::vector<std::string> opened_;
 };
 
-// Launches the desktop's opener program with the address as its one argument (no shell).
+// Starts the desktop's opener program with the address as its one argument; no shell sees it.
 class SystemUrlOpener : public UrlOpener {
-protected:
-    void launch(const std::string& url) override;
+public:
+    bool open(const std::string& url) override;
+    // The program and its arguments for an acceptable address: exactly {"xdg-open", url}.
+    static std::vector<std::string> command(const std::string& url);
 };
 
 struct ShareRequest {
     std::string action, type, subject, text;
 };
 
+// The plain share service drops the request.
 class ShareService {
 public:
     virtual ~ShareService() = default;
-    virtual void share(const ShareRequest& request) { shared_.push_back(request); }
-    const std::vector<ShareRequest>& shared() const { return shared_; }
-    void reset() { shared_.clear(); }
-
-private:
-    std::vector<ShareRequest> shared_;
+    virtual void share(const ShareRequest&) {}
 };
 
+// The application: the plain one keeps what was asked, for the front end's loop to read.
 class AppService {
 public:
-    void quit() { quit_requested_ = true; }
+    virtual ~AppService() = default;
+    virtual void quit() { quit_requested_ = true; }
+    virtual void set_never_sleep() { never_sleep_ = true; }
     bool quit_requested() const { return quit_requested_; }
-    void set_never_sleep() { never_sleep_ = true; }
     bool never_sleep() const { return never_sleep_; }
-    void reset() { *this = AppService{}; }
 
 private:
     bool quit_requested_ = false;
     bool never_sleep_ = false;
 };
 
-// Master volume and the record of every play; a desktop backend makes the sound.
+// One sound being played; 0 is no sound.
+using SoundHandle = std::uint32_t;
+
+// What makes the sound (the desktop's mixer). Handles come from the audio system.
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+    virtual void play(SoundHandle sound, const std::string& clip, float volume, bool loop) = 0;
+    virtual void stop(SoundHandle sound) = 0;
+    virtual void set_master_volume(float volume) = 0;
+};
+
+// What a front end gives the engine. Empty entries get the plain services above (no audio backend:
+// sounds are recorded only).
+struct Services {
+    std::unique_ptr<AdService> ads;
+    std::unique_ptr<UrlOpener> urls;
+    std::unique_ptr<ShareService> share;
+    std::unique_ptr<AppService> app;
+    std::unique_ptr<AudioBackend> audio;
+    void fill_missing();
+};
+
+// Master volume, the sounds playing and the record of every play; the backend makes the sound. A
+// loop plays until it is stopped; a one-shot ends by itself.
 class AudioSystem {
 public:
     struct Play {
@@ -110,25 +119,29 @@ public:
         std::string clip;
         float volume;
         std::uint64_t frame;
-    };
-    class Backend {
-    public:
-        virtual ~Backend() = default;
-        virtual void play(const std::string& clip, float volume, bool loop) = 0;
-        virtual void set_master_volume(float volume) = 0;
+        bool loop = false;
+        SoundHandle sound = 0;
+        bool stopped = false;
     };
 
     float master_volume() const { return master_volume_; }
     void set_master_volume(float v);
-    void record(const AudioSource& source, const std::string& clip, float volume, std::uint64_t frame);
+    SoundHandle play(const AudioSource& source, const std::string& clip, float volume, bool loop,
+                     std::uint64_t frame);
+    void stop(SoundHandle sound);
+    void stop_all(); // program start and scene change: the scene's sounds end with it
+    // A loop that has not been stopped.
+    bool playing(SoundHandle sound) const;
     const std::vector<Play>& plays() const { return plays_; }
     void reset_record() { plays_.clear(); }
-    void set_backend(Backend* backend) { backend_ = backend; }
+    void set_backend(AudioBackend* backend) { backend_ = backend; }
 
 private:
     float master_volume_ = 1.0f;
     std::vector<Play> plays_;
-    Backend* backend_ = nullptr;
+    std::vector<SoundHandle> loops_;
+    SoundHandle next_sound_ = 1;
+    AudioBackend* backend_ = nullptr;
 };
 
 } // namespace vantor

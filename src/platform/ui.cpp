@@ -42,13 +42,13 @@ void Button::press() {
         b.run();
 }
 
-void Button::release() {
+void Button::release(bool over) {
     const bool was_pressed = pressed_;
     pressed_ = false;
     if (!can_use()) return;
     for (const auto& b : std::vector<ButtonBinding>(on_release))
         b.run();
-    if (was_pressed && can_use())
+    if (was_pressed && over && can_use())
         for (const auto& b : std::vector<ButtonBinding>(on_click))
             b.run();
 }

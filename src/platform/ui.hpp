@@ -74,8 +74,9 @@ public:
 
     bool can_use() const { return interactable && is_active_and_enabled(); }
     void press();
-    // Release runs the release bindings, then the click bindings if the button was pressed.
-    void release();
+    // Release runs the release bindings, then the click bindings if the button was pressed and the
+    // pointer is still over it (`over`).
+    void release(bool over = true);
     bool pressed() const { return pressed_; }
     // Bound (press, release or click) to Class.Handler; with `arg`, to that argument only.
     bool bound_to(std::string_view class_name, std::string_view handler, const std::string* arg) const;

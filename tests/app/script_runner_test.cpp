@@ -179,20 +179,64 @@ TEST_F(ScriptRunnerTest, InputCommandsOnAWidgetScene) {
     EXPECT_NE(out_.str().find("  /Canvas/Label on Text text=\"hi\"\n"), std::string::npos) << out_.str();
 
     const std::string widgets = "launch\nload Widgets\n";
-    const std::pair<std::string, std::string> failures[] = {
-        {widgets + "expect anim /Hero Swim true\n", "t.play:3: /Hero's animator has no parameter \"Swim\""},
-        {widgets + "expect anim /Hero Fly true\n",
-         "t.play:3: expected animator Fly on /Hero true, found false"},
-        {widgets + "slider /Canvas/Hold 1\n", "t.play:3: "},
-        {widgets + "expect quit\n", "t.play:3: expected the game to quit, found it running"},
-        {widgets + "expect url \"https://example.org\"\n", "t.play:3: expected address"},
-        {widgets + "expect share \"S\" \"T\"\n", "t.play:3: expected a share of \"S\" \"T\", found none"},
-        {widgets + "disable /Panel\npress /Nope\n", "t.play:4: /Nope: no object /Nope in scene Widgets"},
+    struct Failure {
+        std::string script;
+        int code; // 1: an expectation (or a click) failed; 2: the line cannot be carried out
+        std::string message;
     };
-    for (const auto& [script, message] : failures) {
-        EXPECT_NE(run(script), 0) << script;
-        EXPECT_EQ(err_.str().substr(0, message.size()), message) << script << "\n" << err_.str();
+    const Failure failures[] = {
+        {widgets + "expect anim /Hero Swim true\n", 2,
+         "t.play:3: /Hero's animator has no parameter \"Swim\""},
+        {widgets + "expect anim /Hero Fly true\n", 1,
+         "t.play:3: expected animator Fly on /Hero true, found false"},
+        {widgets + "slider /Canvas/Hold 1\n", 2, "t.play:3: /Canvas/Hold: /Canvas/Hold has no slider"},
+        {widgets + "expect quit\n", 1, "t.play:3: expected the game to quit, found it running"},
+        {widgets + "expect url \"https://example.org\"\n", 1, "t.play:3: expected address"},
+        {widgets + "expect share \"S\" \"T\"\n", 1, "t.play:3: expected a share of \"S\" \"T\", found none"},
+        {widgets + "disable /Panel\npress /Nope\n", 2, "t.play:4: /Nope: no object /Nope in scene Widgets"},
+        {widgets + "disable /Canvas\nclick /Canvas/Hold\n", 1,
+         "t.play:4: expected an active button on /Canvas/Hold, found /Canvas/Hold switched off"},
+        {widgets + "click /Canvas/NoRect\n", 2,
+         "t.play:3: /Canvas/NoRect: /Canvas/NoRect has no rectangle to point at"},
+        {widgets + "axis Horizontal left\n", 2, "t.play:3: expected an axis value, found \"left\""},
+        {widgets + "axis Horizontal\n", 2, "t.play:3: axis takes 2 words, found 1"},
+    };
+    for (const auto& f : failures) {
+        EXPECT_EQ(run(f.script), f.code) << f.script << "\n" << err_.str();
+        EXPECT_EQ(err_.str().substr(0, f.message.size()), f.message) << f.script << "\n" << err_.str();
     }
+}
+
+// Clicks are pointer events at the button's centre: what lies on top there takes them.
+TEST_F(ScriptRunnerTest, APointerReachesOnlyTheTopMostButton) {
+    options_.scenes_dir = VANTOR_SOURCE_DIR "/tests/app/scenes";
+    const std::string widgets = "launch\nload Widgets\n";
+    const std::pair<std::string, std::string> covered[] = {
+        // A panel of a canvas with a higher sort order, though written earlier in the scene.
+        {widgets + "click /Canvas/Covered\n", "t.play:3: expected the pointer at (640, 144) to reach "
+                                              "/Canvas/Covered, found it covered by /Overlay/Cover\n"},
+        // A later sibling in the same canvas.
+        {widgets + "press /Canvas/Under\n", "t.play:3: expected the pointer at (960, 576) to reach "
+                                            "/Canvas/Under, found it covered by /Canvas/Over\n"},
+    };
+    for (const auto& [script, message] : covered) {
+        EXPECT_EQ(run(script), 1) << script;
+        EXPECT_EQ(err_.str(), message) << script;
+    }
+    // Uncovered, the click goes through; a button's own caption over its centre does not hide it.
+    EXPECT_EQ(run(widgets + "disable /Overlay/Cover\nclick /Canvas/Covered\nexpect off /Lamp\n"
+                            "enable /Lamp\nclick /Canvas/Hold\nexpect off /Lamp\nclick /Canvas/Over\n"),
+              0)
+        << err_.str();
+    // A held button covered before it is let go: the release reaches it, the click does not happen.
+    EXPECT_EQ(run(widgets + "press /Canvas/Hold\nexpect on /Panel\nenable /Overlay/Veil\n"
+                            "release /Canvas/Hold\nexpect off /Panel\nexpect on /Lamp\n"
+                            "click /Canvas/Hold\n"),
+              1)
+        << err_.str();
+    EXPECT_EQ(err_.str(),
+              "t.play:9: expected the pointer at (320, 360) to reach /Canvas/Hold, found it covered "
+              "by /Overlay/Veil\n");
 }
 
 TEST_F(ScriptRunnerTest, DamagedSaveIsReportedAndTheGameStarts) {

@@ -1,0 +1,56 @@
+#include "session.hpp"
+
+#include "game_classes.hpp"
+
+#include <ostream>
+
+namespace vantor {
+
+Services Session::standard_services() {
+    Services s;
+    s.ads = std::make_unique<LocalAdService>();
+    s.urls = std::make_unique<SystemUrlOpener>();
+    return s;
+}
+
+Session::Session(const SessionOptions& options, Services services)
+    : engine_(
+          std::make_unique<Engine>(options.classes ? *options.classes : game_classes(), options.scenes_dir)) {
+    if (!services.ads) services.ads = std::make_unique<LocalAdService>();
+    if (!services.urls) services.urls = std::make_unique<SystemUrlOpener>();
+    engine_->install(std::move(services));
+    if (std::ostream* echo = options.echo)
+        engine_->log().add_sink([echo](LogLevel level, std::string_view line) {
+            *echo << (level == LogLevel::error ? "error: " : "") << line << '\n';
+        });
+    for (const auto& sink : options.sinks)
+        engine_->log().add_sink(sink);
+    if (!options.save_dir.empty())
+        engine_->store().open(options.save_dir,
+                              [this](const std::string& line) { engine_->log().error(line); });
+    engine_->program_start();
+}
+
+Session::~Session() {
+    engine_->store().persist();
+    engine_->store().wait_idle();
+}
+
+LoadError Session::start() {
+    start_requested_ = false;
+    engine_->program_start();
+    return engine_->load_scene_now("Main_Menu");
+}
+
+LoadError Session::restart() {
+    engine_->store().reload();
+    return start();
+}
+
+void Session::frame(double unscaled_delta) {
+    engine_->frame(unscaled_delta);
+    if (start_requested_)
+        if (auto err = start()) engine_->log().error(*err);
+}
+
+} // namespace vantor

@@ -1,0 +1,56 @@
+#pragma once
+// A front end's session: the engine and its wiring. It installs the front end's services (what it
+// leaves empty gets the standard ones), opens the progress store with its errors going to the log,
+// prints log lines where asked, and runs program start ("Main_Menu" built). The headless runner and
+// the desktop window each build one and run frames through it. See docs/session.md.
+
+#include "platform/engine.hpp"
+
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantor {
+
+struct SessionOptions {
+    std::filesystem::path scenes_dir = "scenes";
+    std::filesystem::path save_dir;         // folder of progress.json; empty: no file (memory only)
+    const ClassRegistry* classes = nullptr; // the behaviour classes; nullptr: the game's
+    std::ostream* echo = nullptr;           // prints every log line ("error: " before errors)
+    std::vector<Log::Sink> sinks;           // more log sinks, in place before the store opens
+};
+
+class Session {
+public:
+    // This machine's real services: the system's address opener and the local ads; the rest plain.
+    static Services standard_services();
+
+    // The engine with `services`, the store opened and program start run, with no scene yet.
+    explicit Session(const SessionOptions& options, Services services = {});
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    // Saves what is unsaved and waits for the store's writer.
+    ~Session();
+
+    Engine& engine() { return *engine_; }
+
+    // Program start: statics reset, time scale 1, full volume, input released, then "Main_Menu"
+    // built. Between frames only; the error says what is wrong with the scene file.
+    LoadError start();
+    // As start, after reading the store back from its file (a restart of the program).
+    LoadError restart();
+    // A program start asked for during a frame (a front-end button): it runs after that frame.
+    void request_start() { start_requested_ = true; }
+
+    // One frame of `unscaled_delta` seconds, then a requested program start.
+    void frame(double unscaled_delta);
+
+private:
+    std::unique_ptr<Engine> engine_;
+    bool start_requested_ = false;
+};
+
+} // namespace vantor
