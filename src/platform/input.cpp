@@ -142,8 +142,8 @@ void Input::deliver_pointer(const Event& e, Scene* scene, glm::vec2 screen) {
         }
         if (pressed)
             static_cast<Button*>(pressed.get())->release(pressed.get() == over);
-        else if (over)
-            over->release();
+        else if (over && !pointer_holding(*over))
+            over->release(false); // a button another finger holds keeps its press
     }
 }
 

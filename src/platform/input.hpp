@@ -30,7 +30,8 @@ class Input {
 public:
     // Pointer events in screen pixels from the bottom-left corner; `pointer` tells fingers apart.
     // Down presses the button it meets; up releases the button that pointer pressed, which clicks
-    // when the pointer is still over it (an up without a press releases the button under it).
+    // when the pointer is still over it (an up without a press releases the button under it, unless
+    // another pointer holds it).
     void pointer_down(int pointer, glm::vec2 point) { post({Kind::down, pointer, point, {}, 0.0f}); }
     void pointer_move(int pointer, glm::vec2 point) { post({Kind::move, pointer, point, {}, 0.0f}); }
     void pointer_up(int pointer, glm::vec2 point) { post({Kind::up, pointer, point, {}, 0.0f}); }

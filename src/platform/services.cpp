@@ -36,6 +36,7 @@ void LocalAdService::poll() {
 }
 
 bool UrlOpener::acceptable(std::string_view url) {
+    if (url.size() > max_length) return false;
     std::string scheme;
     const auto colon = url.find("://");
     if (colon == std::string_view::npos) return false;
@@ -49,20 +50,14 @@ bool UrlOpener::acceptable(std::string_view url) {
     return true;
 }
 
-std::vector<std::string> SystemUrlOpener::command(const std::string& url) {
-    return {"xdg-open", url};
-}
-
 bool SystemUrlOpener::open(const std::string& url) {
     if (!acceptable(url)) return false;
     // The address is one argument of the opener program; no shell ever sees it.
-    std::vector<std::string> words = command(url);
-    std::vector<char*> argv;
-    for (auto& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
+    std::string program = program_;
+    std::string address = url;
+    char* argv[] = {program.data(), address.data(), nullptr};
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0) {
         // Reaped off the game thread once it exits, so that no finished opener lingers as a zombie.
         std::thread([pid] {
             int status = 0;

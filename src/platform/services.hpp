@@ -51,15 +51,19 @@ public:
     virtual ~UrlOpener() = default;
     // False (and nothing opened) when the address is not a plain http or https address.
     virtual bool open(const std::string& url) { return acceptable(url); }
+    // http:// or https:// (any case), a host, no spaces or control characters, at most max_length.
     static bool acceptable(std::string_view url);
+    static constexpr std::size_t max_length = 8192;
 };
 
 // Starts the desktop's opener program with the address as its one argument; no shell sees it.
 class SystemUrlOpener : public UrlOpener {
 public:
+    explicit SystemUrlOpener(std::string program = "xdg-open") : program_(std::move(program)) {}
     bool open(const std::string& url) override;
-    // The program and its arguments for an acceptable address: exactly {"xdg-open", url}.
-    static std::vector<std::string> command(const std::string& url);
+
+private:
+    std::string program_;
 };
 
 struct ShareRequest {

@@ -2,6 +2,7 @@
 
 #include "app/script_parser.hpp"
 #include "app/script_runner.hpp"
+#include "platform/test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,13 @@ namespace fs = std::filesystem;
 class ScriptRunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        save_ =
-            fs::temp_directory_path() /
-            ("vantor-runner-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(save_);
+        save_ = test::temp_dir("runner-" +
+                               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         options_.scenes_dir = VANTOR_SOURCE_DIR "/scenes";
         options_.save_dir = save_;
         options_.echo_log = false;
     }
-    void TearDown() override { fs::remove_all(save_); }
+    void TearDown() override { test::remove_temp_dir(save_); }
 
     int run(const std::string& text) {
         out_.str("");

@@ -19,6 +19,23 @@
 
 namespace vantor::test {
 
+// A fresh, empty folder for one test: "vantor-LABEL-PID" in the system's temporary folder. The process
+// id keeps two build trees (ci and asan) that run their tests at once out of each other's way.
+inline std::filesystem::path temp_dir(std::string label) {
+    for (char& c : label)
+        if (c == '/') c = '_';
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("vantor-" + label + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+inline void remove_temp_dir(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
 // Lines written by Probe behaviours and by test bodies, e.g. "start:Door".
 inline std::vector<std::string>& trace() {
     static std::vector<std::string> lines;
@@ -91,10 +108,7 @@ protected:
             if (level == LogLevel::error) errors.emplace_back(line);
         });
     }
-    ~EngineTest() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    ~EngineTest() override { remove_temp_dir(dir_); }
 
     void write_scene(const std::string& name, const std::string& text) {
         std::ofstream(dir_ / (name + ".json"), std::ios::binary | std::ios::trunc) << text;
@@ -127,14 +141,7 @@ protected:
 private:
     static std::filesystem::path fresh_dir() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("vantor-platform-") + info->test_suite_name() + "-" + info->name() +
-                           "-" + std::to_string(::getpid());
-        for (char& c : name)
-            if (c == '/') c = '_';
-        const auto dir = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        return dir;
+        return temp_dir(std::string("platform-") + info->test_suite_name() + "-" + info->name());
     }
 
     std::filesystem::path dir_;

@@ -1,0 +1,157 @@
+// The services' own behaviour: which addresses the system opener starts and how (one argument, no
+// shell), local rewarded videos, and sound handles.
+
+#include "test_support.hpp"
+
+#include "platform/components.hpp"
+#include "platform/services.hpp"
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+
+namespace vantor::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAreArray;
+
+struct UrlCase {
+    std::string url;
+    bool opens;
+};
+
+std::vector<UrlCase> url_cases() {
+    return {
+        {"http://example.org", true},
+        {"https://example.org/path?q=1&r=2#top", true},
+        {"HTTPS://EXAMPLE.ORG", true},
+        {"hTtP://example.org", true},
+        {"https://example.org/a;b|c`id`$HOME&&d>e<f*'g'\"h\"", true}, // shell metacharacters stay text
+        {"https://example.org/" + std::string(UrlOpener::max_length - 20, 'a'), true},
+        {"https://example.org/" + std::string(UrlOpener::max_length - 19, 'a'), false},
+        {"", false},
+        {"example.org", false},
+        {"ftp://example.org", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert('http://x')", false},
+        {"mailto:someone@example.org", false},
+        {"xhttp://example.org", false},
+        {"https:example.org", false},
+        {"http://", false},
+        {"https:///etc/passwd", false},
+        {"https://exa mple.org", false},
+        {" https://example.org", false},
+        {"https://example.org/$(touch pwned)", false}, // the space
+        {"https://example.org\n", false},
+        {"https://example.org\tx", false},
+        {"\"https://example.org\"", false},
+        {"'https://example.org'", false},
+        {"--help https://example.org", false},
+    };
+}
+
+TEST(UrlOpenerTest, OnlyPlainHttpAndHttpsAddressesAreAcceptable) {
+    for (const auto& c : url_cases())
+        EXPECT_EQ(UrlOpener::acceptable(c.url), c.opens) << c.url.substr(0, 60);
+}
+
+// The opener program is a script that writes down how many arguments it got and the first one; a
+// shell between us and it would have split or run the metacharacters.
+TEST(UrlOpenerTest, SystemOpenerStartsTheProgramWithTheAddressAsItsOneArgument) {
+    const auto dir = temp_dir("url-opener");
+    const auto log = dir / "opened.txt";
+    const auto program = dir / "opener";
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << log.string() << "'\n";
+    ::chmod(program.c_str(), 0755);
+
+    SystemUrlOpener opener(program.string());
+    std::vector<std::string> expected;
+    for (const auto& c : url_cases()) {
+        EXPECT_EQ(opener.open(c.url), c.opens) << c.url.substr(0, 60);
+        if (c.opens) expected.push_back("1|" + c.url);
+    }
+    std::vector<std::string> lines;
+    for (int tries = 0; tries < 500 && lines.size() < expected.size(); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        lines.clear();
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+    }
+    EXPECT_THAT(lines, UnorderedElementsAreArray(expected));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "pwned"));
+    remove_temp_dir(dir);
+}
+
+TEST(LocalAdServiceTest, RewardedVideosEndAtTheNextPollAsSet) {
+    LocalAdService ads;
+    std::vector<std::string> ends;
+    auto note = [&](bool completed, const std::string& who) {
+        ends.push_back((completed ? "done " : "skip ") + who);
+    };
+    ads.show_rewarded(note);
+    EXPECT_TRUE(ends.empty());
+    ads.poll();
+    ads.set_rewarded_completes(false);
+    ads.show_rewarded(note);
+    ads.poll();
+    ads.poll();
+    EXPECT_THAT(ends, ElementsAre("done local", "skip local"));
+}
+
+// What a desktop mixer would be told.
+class MixerProbe : public AudioBackend {
+public:
+    explicit MixerProbe(std::vector<std::string>& calls) : calls_(calls) {}
+    void play(SoundHandle s, const std::string& clip, float, bool loop) override {
+        calls_.push_back("play " + std::to_string(s) + " " + clip + (loop ? " loop" : ""));
+    }
+    void stop(SoundHandle s) override { calls_.push_back("stop " + std::to_string(s)); }
+    void set_master_volume(float) override {}
+
+private:
+    std::vector<std::string>& calls_;
+};
+
+class SoundTest : public EngineTest {};
+
+TEST_F(SoundTest, EachPlayHasAHandleAndLoopsEndWhenStoppedOrWithTheirScene) {
+    std::vector<std::string> calls;
+    Services services;
+    services.audio = std::make_unique<MixerProbe>(calls);
+    engine.install(std::move(services));
+    const std::string source =
+        R"({"name": "Siren", "components": [{"type": "AudioSource", "clip": "siren", "loop": true}]})";
+    run_scene("Street", source);
+    auto& siren = component<AudioSource>("/Siren");
+
+    const SoundHandle first = siren.play();
+    EXPECT_NE(first, 0u);
+    EXPECT_TRUE(siren.playing());
+    const SoundHandle shot = siren.play_one_shot("horn", 0.5f);
+    const SoundHandle second = siren.play(); // a second play ends the first
+    EXPECT_NE(second, first);
+    siren.stop();
+    EXPECT_FALSE(siren.playing());
+    siren.play();
+    run_scene("Street", source); // a new scene: the old one's loops end
+    EXPECT_FALSE(engine.audio().playing(second + 1));
+
+    EXPECT_THAT(calls, ElementsAre("play " + std::to_string(first) + " siren loop",
+                                   "play " + std::to_string(shot) + " horn", "stop " + std::to_string(first),
+                                   "play " + std::to_string(second) + " siren loop",
+                                   "stop " + std::to_string(second),
+                                   "play " + std::to_string(second + 1) + " siren loop",
+                                   "stop " + std::to_string(second + 1)));
+    ASSERT_EQ(engine.audio().plays().size(), 4u);
+    EXPECT_TRUE(engine.audio().plays()[0].stopped);
+    EXPECT_FALSE(engine.audio().plays()[1].loop);
+    EXPECT_EQ(engine.audio().plays()[3].object, "/Siren");
+}
+
+} // namespace
+} // namespace vantor::test
