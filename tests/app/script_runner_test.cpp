@@ -1,8 +1,11 @@
 // The play-script runner against the real scene files: exit codes and the FILE:LINE messages.
 
+#include "app/game_classes.hpp"
 #include "app/script_parser.hpp"
 #include "app/script_runner.hpp"
 #include "platform/test_support.hpp"
+
+#include "platform/engine.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,25 @@ namespace vantor {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Asks for a rewarded video and logs how it ended.
+class RewardProbe : public Behaviour {
+public:
+    static const ClassInfo& info() {
+        static const ClassInfo i =
+            ClassBuilder<RewardProbe>("RewardProbe").handler("Watch", &RewardProbe::Watch).build();
+        return i;
+    }
+    const ClassInfo& class_info() const override { return info(); }
+    void Watch() {
+        engine().ads().show_rewarded(
+            [self = self_ref<RewardProbe>()](bool completed, const std::string& advertiser) {
+                if (RewardProbe* p = self.get())
+                    p->engine().log().debug(std::string("rewarded: ") +
+                                            (completed ? "completed" : "skipped") + " by " + advertiser);
+            });
+    }
+};
 
 class ScriptRunnerTest : public ::testing::Test {
 protected:
@@ -236,6 +258,14 @@ TEST_F(ScriptRunnerTest, APointerReachesOnlyTheTopMostButton) {
     EXPECT_EQ(err_.str(),
               "t.play:9: expected the pointer at (320, 360) to reach /Canvas/Hold, found it covered "
               "by /Overlay/Veil\n");
+}
+
+TEST_F(ScriptRunnerTest, RewardedVideosCompleteOrAreSkippedAsTheScriptSays) {
+    ClassRegistry classes = game_classes();
+    classes.add<RewardProbe>();
+    options_.classes = &classes;
+    options_.scenes_dir = VANTOR_SOURCE_DIR "/tests/app/scenes";
+    EXPECT_EQ(run_script_file(VANTOR_SOURCE_DIR "/tests/app/rewarded.play", options_), 0);
 }
 
 TEST_F(ScriptRunnerTest, DamagedSaveIsReportedAndTheGameStarts) {
