@@ -1,4 +1,5 @@
 #include "platform/progress_store.hpp"
+#include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,18 +40,9 @@ class ProgressStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("vantor-progress-") + info->test_suite_name() + "-" + info->name() +
-                           "-" + std::to_string(::getpid());
-        for (char& c : name)
-            if (c == '/') c = '_';
-        dir_ = fs::temp_directory_path() / name;
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = test::temp_dir(std::string("progress-") + info->test_suite_name() + "-" + info->name());
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void TearDown() override { test::remove_temp_dir(dir_); }
 
     ProgressStore::ErrorSink sink() {
         return [this](const std::string& line) { errors_.push_back(line); };
