@@ -81,17 +81,21 @@ private:
     // The session's services, each wrapped to record; the address opener never launches.
     Services recording_services() {
         Services real = Session::standard_services();
-        auto local = std::make_unique<LocalAdService>();
+        auto local = std::make_unique<LocalAdService>(); // the standard ads, kept at hand for `rewarded`
         local_ads_ = local.get();
+        auto ads = std::make_unique<RecordingAds>(std::move(local));
+        auto urls = std::make_unique<RecordingUrls>(std::move(real.urls), RecordingUrls::Launch::no);
+        auto share = std::make_unique<RecordingShare>(std::move(real.share));
+        auto app = std::make_unique<RecordingApp>(std::move(real.app));
+        ads_ = ads.get();
+        urls_ = urls.get();
+        share_ = share.get();
+        app_ = app.get();
         Services s;
-        s.ads = std::make_unique<RecordingAds>(std::move(local));
-        s.urls = std::make_unique<RecordingUrls>(std::move(real.urls), RecordingUrls::Launch::no);
-        s.share = std::make_unique<RecordingShare>(std::make_unique<ShareService>());
-        s.app = std::make_unique<RecordingApp>(std::make_unique<AppService>());
-        ads_ = static_cast<RecordingAds*>(s.ads.get());
-        urls_ = static_cast<RecordingUrls*>(s.urls.get());
-        share_ = static_cast<RecordingShare*>(s.share.get());
-        app_ = static_cast<RecordingApp*>(s.app.get());
+        s.ads = std::move(ads);
+        s.urls = std::move(urls);
+        s.share = std::move(share);
+        s.app = std::move(app);
         return s;
     }
 

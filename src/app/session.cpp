@@ -10,15 +10,17 @@ Services Session::standard_services() {
     Services s;
     s.ads = std::make_unique<LocalAdService>();
     s.urls = std::make_unique<SystemUrlOpener>();
+    s.fill_missing(); // the plain share and app services; no audio backend
     return s;
 }
 
 Session::Session(const SessionOptions& options, Services services)
     : engine_(
           std::make_unique<Engine>(options.classes ? *options.classes : game_classes(), options.scenes_dir)) {
-    if (!services.ads) services.ads = std::make_unique<LocalAdService>();
-    if (!services.urls) services.urls = std::make_unique<SystemUrlOpener>();
-    engine_->install(std::move(services));
+    Services standard = standard_services();
+    if (!services.ads) services.ads = std::move(standard.ads);
+    if (!services.urls) services.urls = std::move(standard.urls);
+    engine_->install(std::move(services)); // share and app: the plain ones when left empty
     if (std::ostream* echo = options.echo)
         engine_->log().add_sink([echo](LogLevel level, std::string_view line) {
             *echo << (level == LogLevel::error ? "error: " : "") << line << '\n';

@@ -25,7 +25,8 @@ struct SessionOptions {
 
 class Session {
 public:
-    // This machine's real services: the system's address opener and the local ads; the rest plain.
+    // This machine's real services: the system's address opener, the local ads, the plain share and
+    // app services, no audio backend.
     static Services standard_services();
 
     // The engine with `services`, the store opened and program start run, with no scene yet.

@@ -1,0 +1,69 @@
+// The session's wiring: the store opened with its errors in the log, program start and Main_Menu,
+// and a program start asked for during a frame running after it.
+
+#include "app/session.hpp"
+#include "core/store_keys.hpp"
+#include "platform/test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace vantor {
+namespace {
+
+class SessionTest : public ::testing::Test {
+protected:
+    SessionTest() : save_(test::temp_dir("session")) {
+        options_.scenes_dir = VANTOR_SOURCE_DIR "/scenes";
+        options_.save_dir = save_;
+        options_.sinks.push_back([this](LogLevel level, std::string_view line) {
+            if (level == LogLevel::error) errors_.emplace_back(line);
+        });
+    }
+    ~SessionTest() override { test::remove_temp_dir(save_); }
+
+    std::filesystem::path save_;
+    SessionOptions options_;
+    std::vector<std::string> errors_;
+};
+
+TEST_F(SessionTest, StoreErrorsReachTheLogAndStartBuildsTheMainMenu) {
+    std::ofstream(save_ / "progress.json") << "{\"format\": 1, \"values\": ";
+    std::ostringstream echo;
+    options_.echo = &echo;
+    Session session(options_);
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find("progress.json"), std::string::npos) << errors_[0];
+    EXPECT_EQ(echo.str(), "error: " + errors_[0] + "\n");
+    EXPECT_EQ(session.engine().scene(), nullptr);
+
+    EXPECT_EQ(session.start(), std::nullopt);
+    EXPECT_EQ(session.engine().scene_name(), "Main_Menu");
+}
+
+TEST_F(SessionTest, ARequestedStartWaitsForTheFrameToEndAndRestartReadsTheStoreBack) {
+    Session session(options_);
+    ASSERT_EQ(session.engine().load_scene_now("Gameplay"), std::nullopt);
+    session.engine().input().post_axis("Horizontal", 1.0f);
+    session.frame(1.0 / 60);
+    EXPECT_EQ(session.engine().input().axis("Horizontal"), 1.0f);
+
+    session.request_start();
+    EXPECT_EQ(session.engine().scene_name(), "Gameplay");
+    session.frame(1.0 / 60);
+    EXPECT_EQ(session.engine().scene_name(), "Main_Menu");
+    EXPECT_EQ(session.engine().input().axis("Horizontal"), 0.0f);
+
+    session.engine().store().set_int(keys::Levels, 3);
+    session.engine().store().persist();
+    session.engine().store().set_int(keys::Levels, 9); // never saved: a restart loses it
+    EXPECT_EQ(session.restart(), std::nullopt);
+    EXPECT_EQ(session.engine().store().get_int(keys::Levels), 3);
+    EXPECT_EQ(session.engine().scene_name(), "Main_Menu");
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+}
+
+} // namespace
+} // namespace vantor
