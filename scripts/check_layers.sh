@@ -16,9 +16,10 @@ for folder in $game_folders; do
   fi
 done
 
-# Every class the game registers: the names its reflection tables give (ClassBuilder<T>("Name")).
+# Every class the game registers: the C++ type and the name its reflection table gives
+# (ClassBuilder<Type>("Name")).
 classes=$(grep -rhoE 'ClassBuilder<[A-Za-z_0-9]+>\("[A-Za-z_0-9]+"\)' $(printf 'src/%s ' $game_folders) |
-          sed -E 's/.*\("([A-Za-z_0-9]+)"\)/\1/' | sort -u)
+          sed -E 's/ClassBuilder<([A-Za-z_0-9]+)>\("([A-Za-z_0-9]+)"\)/\1\n\2/' | sort -u)
 if [ -z "$classes" ]; then
   echo "check_layers: found no registered behaviour class in the game folders"
   exit 1
