@@ -185,6 +185,7 @@ private:
     void dump();
 
     std::ostream& out_;
+    std::vector<std::string> log_lines_; // before the session: its engine may log while it shuts down
     std::unique_ptr<Session> session_;
     Engine* engine_ = nullptr;
     LocalAdService* local_ads_ = nullptr;
@@ -192,7 +193,6 @@ private:
     RecordingUrls* urls_ = nullptr;
     RecordingShare* share_ = nullptr;
     RecordingApp* app_ = nullptr;
-    std::vector<std::string> log_lines_;
     int fps_;
     int next_pointer_ = 1;
 };

@@ -18,7 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Asks for a rewarded video and logs how it ended.
+// Asks for a rewarded video and logs how it ended; logs when it goes off (also when the run ends and
+// the engine shuts the scene down, after the script's last line).
 class RewardProbe : public Behaviour {
 public:
     static const ClassInfo& info() {
@@ -27,6 +28,7 @@ public:
         return i;
     }
     const ClassInfo& class_info() const override { return info(); }
+    void on_disable() override { engine().log().debug("RewardProbe: off"); }
     void Watch() {
         engine().ads().show_rewarded(
             [self = self_ref<RewardProbe>()](bool completed, const std::string& advertiser) {
