@@ -32,7 +32,9 @@ std::string object_label(const GameObject* o) {
 }
 
 LoadError FieldTraits<float>::load(const Json& j, LoadContext&, float& v) {
-    if (!j.is_number()) return "expected " + label() + ", found " + describe_json(j);
+    // A double beyond the float range would turn into infinity (or worse, undefined behaviour).
+    if (!j.is_number() || std::abs(j.get<double>()) > std::numeric_limits<float>::max())
+        return "expected " + label() + ", found " + describe_json(j);
     v = j.get<float>();
     return std::nullopt;
 }

@@ -567,9 +567,10 @@ void Builder::build_bindings(Button& b, const Json& j, const std::string& path,
     }
 }
 
-std::string parse_error_text(const std::string& text, const nlohmann::json::parse_error& e) {
+// Line and column (from 1) of the byte at `offset` of `text`.
+std::string line_column(const std::string& text, std::size_t offset) {
     std::size_t line = 1, col = 1;
-    const std::size_t end = std::min<std::size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
+    const std::size_t end = std::min(offset, text.size());
     for (std::size_t i = 0; i < end; ++i) {
         if (text[i] == '\n') {
             ++line;
@@ -578,11 +579,87 @@ std::string parse_error_text(const std::string& text, const nlohmann::json::pars
             ++col;
         }
     }
-    std::string what = e.what();
-    if (auto pos = what.find("syntax error"); pos != std::string::npos) what = what.substr(pos);
-    return "line " + std::to_string(line) + ", column " + std::to_string(col) + ": not valid JSON (" + what +
-           ")";
+    return "line " + std::to_string(line) + ", column " + std::to_string(col);
 }
+
+// Builds the document from the parser's events, so that every problem the parser meets (bad syntax,
+// a number no double can hold, nesting too deep for the checks) comes back as a message with its
+// line and column instead of an exception.
+class DocumentReader {
+public:
+    // Far deeper than any real scene; deeper nesting would only exhaust the stack of the checks.
+    static constexpr std::size_t max_depth = 256;
+
+    DocumentReader(const std::string& text, Json& root) : text_(text), root_(root) {}
+    const std::optional<std::string>& problem() const { return problem_; }
+
+    bool null() { return put(nullptr); }
+    bool boolean(bool v) { return put(v); }
+    bool number_integer(Json::number_integer_t v) { return put(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return put(v); }
+    bool number_float(Json::number_float_t v, const std::string&) { return put(v); }
+    bool string(std::string& v) { return put(std::move(v)); }
+    bool binary(Json::binary_t&) { return fail("binary values are not JSON"); }
+    bool start_object(std::size_t) { return open(Json::object()); }
+    bool key(std::string& k) {
+        slot_ = &(*open_.back())[k];
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(Json::array()); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::json::exception& e) {
+        if (e.id == 406) { // a number out of range: the parser stands just past it
+            const std::size_t start = position >= token.size() ? position - token.size() : 0;
+            problem_ = line_column(text_, start) + ": number out of range (" + token + ")";
+        } else {
+            std::string what = e.what();
+            if (auto pos = what.find("syntax error"); pos != std::string::npos) what = what.substr(pos);
+            problem_ =
+                line_column(text_, position == 0 ? 0 : position - 1) + ": not valid JSON (" + what + ")";
+        }
+        return false;
+    }
+
+private:
+    bool fail(std::string message) {
+        problem_ = std::move(message);
+        return false;
+    }
+    template <class V> Json* place(V&& v) {
+        if (open_.empty()) {
+            root_ = Json(std::forward<V>(v));
+            return &root_;
+        }
+        Json& parent = *open_.back();
+        if (parent.is_array()) {
+            parent.emplace_back(std::forward<V>(v));
+            return &parent.back();
+        }
+        *slot_ = Json(std::forward<V>(v));
+        return slot_;
+    }
+    template <class V> bool put(V&& v) {
+        place(std::forward<V>(v));
+        return true;
+    }
+    bool open(Json container) {
+        if (open_.size() >= max_depth)
+            return fail("nested deeper than " + std::to_string(max_depth) + " levels");
+        open_.push_back(place(std::move(container)));
+        return true;
+    }
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+
+    const std::string& text_;
+    Json& root_;
+    std::vector<Json*> open_;
+    Json* slot_ = nullptr;
+    std::optional<std::string> problem_;
+};
 
 } // namespace
 
@@ -590,22 +667,10 @@ SceneLoadResult load_scene_text(Engine& engine, const std::string& name, const s
                                 const std::string& file_label) {
     SceneLoadResult result;
     Json doc;
-    // Far deeper than any real scene; deeper nesting would only exhaust the stack of the checks.
-    constexpr int max_depth = 256;
-    struct TooDeep {};
-    try {
-        doc = Json::parse(
-            text,
-            [](int depth, Json::parse_event_t, Json&) {
-                if (depth > max_depth) throw TooDeep{};
-                return true;
-            },
-            true, true);
-    } catch (const nlohmann::json::parse_error& e) {
-        result.error = file_label + ": " + parse_error_text(text, e);
-        return result;
-    } catch (const TooDeep&) {
-        result.error = file_label + ": nested deeper than " + std::to_string(max_depth) + " levels";
+    DocumentReader reader(text, doc);
+    // Comments are allowed: scene files are content that people edit.
+    if (!Json::sax_parse(text, &reader, Json::input_format_t::json, true, true)) {
+        result.error = file_label + ": " + reader.problem().value_or("not valid JSON");
         return result;
     }
     auto scene = std::make_unique<Scene>(engine, name);

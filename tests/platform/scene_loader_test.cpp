@@ -300,6 +300,32 @@ TEST_F(SceneLoaderTest, SyntaxErrorNamesLineAndColumn) {
     }
 }
 
+TEST_F(SceneLoaderTest, NumbersOutOfRangeAreLoadErrors) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* message; // after "test.json: "
+    };
+    const Case cases[] = {
+        {"past the largest double",
+         "{\"scene\": \"Test\",\n \"objects\": [{\"name\": \"X\", \"position\": [1e400, 0, 0]}]}",
+         "line 2, column 41: number out of range (1e400)"},
+        {"past the smallest double",
+         "{\"scene\": \"Test\", \"objects\": [], \"materials\": {\"M\": {\"color\": [-2e999]}}}",
+         "line 1, column 64: number out of range (-2e999)"},
+        {"a double past the largest float", R"({"scene": "Test", "objects": [{"name": "D", "components": [
+            {"type": "Door", "fields": {"speed": 1e300}}]}]})",
+         "/objects/0/components/0/fields/speed: expected a number, found 1e+300"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = load(c.text);
+        EXPECT_FALSE(result.scene);
+        ASSERT_TRUE(result.error);
+        EXPECT_THAT(*result.error, StartsWith(std::string("test.json: ") + c.message));
+    }
+}
+
 TEST_F(SceneLoaderTest, NestingFarTooDeepIsRefused) {
     const std::string deep = std::string(300000, '[') + std::string(300000, ']');
     const auto result = load("{\"scene\": \"Test\", \"materials\": " + deep + ", \"objects\": []}");
