@@ -8,6 +8,7 @@
 #include "selector.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <cmath>
@@ -189,8 +190,11 @@ void Runner::command(const std::vector<std::string>& w) {
             bad(w[1] + " takes " + std::string(arg_kind_label(h->arg)));
         h->call(*b, *arg);
     } else if (c == "slider") {
-        Slider& s = component<Slider>(w[1], "slider");
-        s.set_value(static_cast<float>(number(w[2], "a slider value")));
+        GameObject& o = object(w[1]);
+        Component* slider = find_component(o, Slider::info());
+        if (!slider) bad(w[1] + ": " + o.path() + " has no slider");
+        if (auto err = write_field(*slider, "value", Json(number(w[2], "a slider value"))))
+            bad(w[1] + ": " + *err);
     } else if (c == "enable" || c == "disable") {
         GameObject& o = object(w[1]);
         std::weak_ptr<GameObject> weak = o.weak_from_this();
@@ -249,9 +253,12 @@ void Runner::expect(const std::vector<std::string>& w) {
             form == "timescale" ? engine_->time().time_scale() : engine_->audio().master_volume();
         if (std::abs(got - want) > 0.001) failed("expected " + form + " " + w[2] + ", found " + num(got));
     } else if (form == "text") {
-        Text& t = component<Text>(w[2], "text widget");
-        if (t.text != w[3])
-            failed("expected text " + in_quotes(w[3]) + " on " + w[2] + ", found " + in_quotes(t.text));
+        GameObject& o = object(w[2]);
+        const Component* widget = find_component(o, Text::info());
+        if (!widget) bad(w[2] + ": " + o.path() + " has no text widget");
+        const std::string shown = to_string(read_field(*widget, "text").value_or(FieldValue{}));
+        if (shown != w[3])
+            failed("expected text " + in_quotes(w[3]) + " on " + w[2] + ", found " + in_quotes(shown));
     } else if (form == "log" || form == "nolog" || form == "logcount") {
         long count = 0;
         for (const auto& l : log_lines_)
@@ -285,7 +292,7 @@ void Runner::expect(const std::vector<std::string>& w) {
         if (!p) bad(a.game_object().path() + "'s animator has no parameter " + in_quotes(w[3]));
         expect_value("animator " + w[3] + " on " + w[2], FieldValue(p->value), w[4], 0);
     } else if (form == "field") {
-        Behaviour* owner = nullptr;
+        Component* owner = nullptr;
         const FieldInfo* info = nullptr;
         std::string error;
         if (!selectors().field(w[2], owner, info, error)) bad(w[2] + ": " + error);
@@ -351,8 +358,17 @@ void Runner::dump() {
         if (o.active_self() && !o.active_in_hierarchy()) line += " (parent off)";
         for (const auto& c : o.components())
             line += " " + std::string(c->type_name()) + (c->enabled() ? "" : "(disabled)");
-        if (auto* t = o.get_component<Text>()) line += " text=" + in_quotes(t->text);
-        if (auto* s = o.get_component<Slider>()) line += fmt::format(" value={:g}", s->value());
+        // Each component's fields that its table marks for the dump: a text's text, a slider's value.
+        for (const auto& c : o.components())
+            for (const auto& f : c->class_info().fields) {
+                if (!f.dumped) continue;
+                const FieldValue v = f.value(*c);
+                const auto* d = std::get_if<double>(&v);
+                line += " " + f.name + "=" +
+                        (d                                        ? fmt::format("{:g}", *d)
+                         : std::holds_alternative<std::string>(v) ? in_quotes(to_string(v))
+                                                                  : to_string(v));
+            }
         out_ << line << '\n';
         return true;
     });
