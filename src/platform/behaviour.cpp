@@ -64,9 +64,11 @@ void Behaviour::end_actions() {
 }
 
 void Behaviour::report_missing_at(const void* field) {
-    std::string name = class_info().field_name_at(*this, field);
-    if (name.empty()) name = "(not in the table of " + class_info().name + ")";
-    if (reported_missing_.insert(name).second)
+    const std::string name = class_info().field_name_at(*this, field);
+    if (!reported_missing_.insert(name).second) return;
+    if (name.empty())
+        engine().log().error(class_info().name + ": a reference that is not one of its fields is not set");
+    else
         engine().log().error(class_info().name + ": field " + name + " is not set");
 }
 
