@@ -380,10 +380,8 @@ private:
     std::optional<std::string> problem_;
 };
 
-} // namespace
-
-SceneLoadResult load_scene_text(Engine& engine, const std::string& name, const std::string& text,
-                                const std::string& file_label) {
+SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::string& text,
+                            const std::string& file_label) {
     SceneLoadResult result;
     Json doc;
     DocumentReader reader(text, doc);
@@ -441,6 +439,21 @@ SceneLoadResult load_scene_text(Engine& engine, const std::string& name, const s
     }
     result.scene = std::move(scene);
     return result;
+}
+
+} // namespace
+
+SceneLoadResult load_scene_text(Engine& engine, const std::string& name, const std::string& text,
+                                const std::string& file_label) {
+    // The checks read the document only where they have made sure of its shape; should one still
+    // miss, the file is reported as bad rather than the program stopped.
+    try {
+        return build_scene(engine, name, text, file_label);
+    } catch (const nlohmann::json::exception& e) {
+        SceneLoadResult result;
+        result.error = file_label + ": could not be read (" + e.what() + ")";
+        return result;
+    }
 }
 
 SceneLoadResult load_scene_file(Engine& engine, const std::string& name) {
