@@ -248,17 +248,20 @@ void Builder::build_component(GameObject& o, const Json& j, const std::string& p
         return;
     }
     const ClassInfo& info = *found;
+    static const Json no_fields = Json::object();
     std::string values_path = path;
-    Json values;
+    // The document outlives the links: they run before the loader returns.
+    const Json* values = &j;
     if (info.is_behaviour) {
         if (!check_keys(j, path, {"type", "enabled", "fields"}, nullptr)) return;
-        values = j.value("fields", Json::object());
+        auto fields = j.find("fields");
+        values = fields == j.end() ? &no_fields : &*fields;
         values_path += "/fields";
-        if (!values.is_object()) {
-            error(values_path, "expected an object of field values, found " + describe_json(values));
+        if (!values->is_object()) {
+            error(values_path, "expected an object of field values, found " + describe_json(*values));
             return;
         }
-        for (auto it = values.begin(); it != values.end(); ++it) {
+        for (auto it = values->begin(); it != values->end(); ++it) {
             const FieldInfo* f = info.field(it.key());
             if (!f)
                 error(values_path + "/" + it.key(), "unknown field of " + info.name);
@@ -267,7 +270,6 @@ void Builder::build_component(GameObject& o, const Json& j, const std::string& p
         }
     } else {
         if (!check_keys(j, path, {"type", "enabled"}, &info)) return;
-        values = j;
     }
     std::shared_ptr<Component> c = info.create();
     bool enabled = true;
@@ -277,8 +279,8 @@ void Builder::build_component(GameObject& o, const Json& j, const std::string& p
     o.add_component(c);
     // Fields may name objects anywhere in the scene: load them once every object exists.
     Component* raw = c.get();
-    links_.push_back([this, raw, &info, values = std::move(values), values_path] {
-        const bool good = load_fields(info, values, values_path, [&](const FieldInfo& f, const Json& v) {
+    links_.push_back([this, raw, &info, values, values_path] {
+        const bool good = load_fields(info, *values, values_path, [&](const FieldInfo& f, const Json& v) {
             return f.load(*raw, v, *this);
         });
         if (good && info.check)
