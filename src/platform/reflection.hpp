@@ -502,8 +502,8 @@ protected:
 Component* find_component(const GameObject& object, const ClassInfo& info);
 // The value of field `field` of `c`, through its class table; nullopt when the class has no such field.
 std::optional<FieldValue> read_field(const Component& c, std::string_view field);
-// Sets field `field` of `c` from a scene-file value, as the loader would; paths name objects of the
-// component's scene.
+// Sets field `field` of `c` (state included, for scripts and the inspector) from a scene-file value,
+// read as the loader reads it; paths name objects of the component's scene.
 LoadError write_field(Component& c, std::string_view field, const Json& value);
 
 } // namespace vantor
