@@ -9,6 +9,7 @@
 #include "session.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <cmath>
@@ -341,8 +342,11 @@ void Runner::call(const Words& w) {
 }
 
 void Runner::slider(const Words& w) {
-    Slider& s = component<Slider>(w[1], "slider");
-    s.set_value(static_cast<float>(number(w[2], "a slider value")));
+    GameObject& o = object(w[1]);
+    Component* slider = find_component(o, Slider::info());
+    if (!slider) bad(w[1] + ": " + o.path() + " has no slider");
+    if (auto err = write_field(*slider, "value", Json(number(w[2], "a slider value"))))
+        bad(w[1] + ": " + *err);
 }
 
 void Runner::switch_object(const Words& w) {
@@ -411,9 +415,12 @@ void Runner::expect_number(const Words& w) {
 }
 
 void Runner::expect_text(const Words& w) {
-    Text& t = component<Text>(w[2], "text widget");
-    if (t.text != w[3])
-        failed("expected text " + in_quotes(w[3]) + " on " + w[2] + ", found " + in_quotes(t.text));
+    GameObject& o = object(w[2]);
+    const Component* widget = find_component(o, Text::info());
+    if (!widget) bad(w[2] + ": " + o.path() + " has no text widget");
+    const std::string shown = to_string(read_field(*widget, "text").value_or(FieldValue{}));
+    if (shown != w[3])
+        failed("expected text " + in_quotes(w[3]) + " on " + w[2] + ", found " + in_quotes(shown));
 }
 
 void Runner::expect_log(const Words& w) {
@@ -456,7 +463,7 @@ void Runner::expect_anim(const Words& w) {
 }
 
 void Runner::expect_field(const Words& w) {
-    Behaviour* owner = nullptr;
+    Component* owner = nullptr;
     const FieldInfo* info = nullptr;
     std::string error;
     if (!selectors().field(w[2], owner, info, error)) bad(w[2] + ": " + error);
@@ -530,8 +537,17 @@ void Runner::dump() {
         if (o.active_self() && !o.active_in_hierarchy()) line += " (parent off)";
         for (const auto& c : o.components())
             line += " " + std::string(c->type_name()) + (c->enabled() ? "" : "(disabled)");
-        if (auto* t = o.get_component<Text>()) line += " text=" + in_quotes(t->text);
-        if (auto* s = o.get_component<Slider>()) line += fmt::format(" value={:g}", s->value());
+        // Each component's fields that its table marks for the dump: a text's text, a slider's value.
+        for (const auto& c : o.components())
+            for (const auto& f : c->class_info().fields) {
+                if (!f.dumped) continue;
+                const FieldValue v = f.value(*c);
+                const auto* d = std::get_if<double>(&v);
+                line += " " + f.name + "=" +
+                        (d                                        ? fmt::format("{:g}", *d)
+                         : std::holds_alternative<std::string>(v) ? in_quotes(to_string(v))
+                                                                  : to_string(v));
+            }
         out_ << line << '\n';
         return true;
     });

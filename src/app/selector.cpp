@@ -15,10 +15,14 @@ bool parse_index(std::string_view s, std::size_t& out) {
     return ec == std::errc() && end == s.data() + s.size();
 }
 
-std::vector<Behaviour*> behaviours_of(Scene& scene, const ClassInfo& info) {
-    std::vector<Behaviour*> out;
-    for (Behaviour* b : scene.behaviours())
-        if (&b->class_info() == &info) out.push_back(b);
+// Every component of that class in the scene, on or off, in scene order.
+std::vector<Component*> components_of(Scene& scene, const ClassInfo& info) {
+    std::vector<Component*> out;
+    scene.for_each([&](GameObject& o) {
+        for (const auto& c : o.components())
+            if (&c->class_info() == &info) out.push_back(c.get());
+        return true;
+    });
     return out;
 }
 
@@ -39,7 +43,7 @@ bool split_class(std::string_view text, std::string_view& cls, std::optional<std
 
 } // namespace
 
-Behaviour* Selectors::behaviour(std::string_view text, std::string& error) const {
+Component* Selectors::component(std::string_view text, std::string& error) const {
     Scene* scene = engine_.scene();
     if (!scene) {
         error = "no scene is running";
@@ -50,10 +54,10 @@ Behaviour* Selectors::behaviour(std::string_view text, std::string& error) const
     if (!split_class(text, cls, k, error)) return nullptr;
     const ClassInfo* info = engine_.classes().find(cls);
     if (!info) {
-        error = "no behaviour class \"" + std::string(cls) + "\"";
+        error = "no behaviour class \"" + std::string(cls) + "\" (nor a component class of that name)";
         return nullptr;
     }
-    const auto all = behaviours_of(*scene, *info);
+    const auto all = components_of(*scene, *info);
     if (all.empty()) {
         error = "scene " + scene->name() + " has no " + info->name;
         return nullptr;
@@ -76,14 +80,22 @@ Behaviour* Selectors::behaviour(std::string_view text, std::string& error) const
     return all.front();
 }
 
-bool Selectors::field(std::string_view text, Behaviour*& owner, const FieldInfo*& info,
+Behaviour* Selectors::behaviour(std::string_view text, std::string& error) const {
+    Component* c = component(text, error);
+    if (!c) return nullptr;
+    auto* b = dynamic_cast<Behaviour*>(c);
+    if (!b) error = std::string(c->type_name()) + " is a component class, not a behaviour class";
+    return b;
+}
+
+bool Selectors::field(std::string_view text, Component*& owner, const FieldInfo*& info,
                       std::string& error) const {
     const auto dot = text.find('.');
     if (dot == std::string_view::npos) {
         error = "expected Class.field, found \"" + std::string(text) + "\"";
         return false;
     }
-    owner = behaviour(text.substr(0, dot), error);
+    owner = component(text.substr(0, dot), error);
     if (!owner) return false;
     const std::string_view name = text.substr(dot + 1);
     info = owner->class_info().field(name);
@@ -97,8 +109,8 @@ bool Selectors::field(std::string_view text, Behaviour*& owner, const FieldInfo*
 GameObject* Selectors::by_class(std::string_view text, std::string& error) const {
     const auto dot = text.find('.');
     if (dot == std::string_view::npos) {
-        Behaviour* b = behaviour(text, error);
-        return b ? &b->game_object() : nullptr;
+        Component* c = component(text, error);
+        return c ? &c->game_object() : nullptr;
     }
     std::string_view field_part = text.substr(dot + 1);
     std::optional<std::size_t> index;
@@ -112,7 +124,7 @@ GameObject* Selectors::by_class(std::string_view text, std::string& error) const
         index = i;
         field_part = field_part.substr(0, open);
     }
-    Behaviour* owner = nullptr;
+    Component* owner = nullptr;
     const FieldInfo* info = nullptr;
     const std::string head = std::string(text.substr(0, dot)) + "." + std::string(field_part);
     if (!field(head, owner, info, error)) return nullptr;

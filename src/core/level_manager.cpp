@@ -84,8 +84,8 @@ ObjRef& Level_Manager::start_point(int level) {
     return *table[level - 1];
 }
 
-void Level_Manager::switch_on(ObjRef& ref, std::string_view field) {
-    if (GameObject* o = need(ref, field)) o->set_active(true);
+void Level_Manager::switch_on(ObjRef& ref) {
+    if (GameObject* o = need(ref)) o->set_active(true);
 }
 
 void Level_Manager::show_interstitial() {
@@ -99,7 +99,7 @@ void Level_Manager::start() {
     instance = self_ref<Level_Manager>();
     Add = true;
 
-    if (const Template* city = need(Envirnmnet, "Envirnmnet")) scene().instantiate(*city);
+    if (const Template* city = need(Envirnmnet)) scene().instantiate(*city);
 
     // The stored choices may come from an older or damaged save: an index outside the lists falls
     // back to the first entry rather than reading past the end.
@@ -112,9 +112,9 @@ void Level_Manager::start() {
         character = 0;
     }
     if (character < characters) {
-        if (SkinnedMesh* body = need(charecterbody, "charecterbody"))
+        if (SkinnedMesh* body = need(charecterbody))
             body->material = chacter_materials[static_cast<std::size_t>(character)];
-        if (SkinnedMesh* logo = need(CharacterLogo, "CharacterLogo"))
+        if (SkinnedMesh* logo = need(CharacterLogo))
             logo->material = Character_Logo[static_cast<std::size_t>(character)];
     }
 
@@ -129,7 +129,7 @@ void Level_Manager::start() {
     e.log().debug(fmt::format("a = {}", a));
 
     if (a >= 1 && a <= level_count) {
-        switch_on(CutScene[static_cast<std::size_t>(a - 1)], "CutScene");
+        switch_on(CutScene[static_cast<std::size_t>(a - 1)]);
         time = time_limits[static_cast<std::size_t>(a - 1)];
     }
 }
@@ -137,10 +137,10 @@ void Level_Manager::start() {
 void Level_Manager::update() {
     if (!Instruction::TimeTrue) return;
     time -= engine().time().delta_time();
-    if (Text* t = need(Timertext, "Timertext")) t->text = format_seconds(time);
+    if (Text* t = need(Timertext)) t->text = format_seconds(time);
     if (time <= 0.0f && Add) {
         engine().time().set_time_scale(0.0f);
-        switch_on(Level_Fail, "Level_Fail");
+        switch_on(Level_Fail);
         Add = false;
         show_interstitial();
     }
@@ -153,7 +153,7 @@ void Level_Manager::SkipScene() {
     else
         engine().log().error("Level_Manager: no briefing to open");
     for (ObjRef& cut : CutScene)
-        if (GameObject* o = need(cut, "CutScene")) o->set_active(false);
+        if (GameObject* o = need(cut)) o->set_active(false);
     engine().time().set_time_scale(1.0f);
 }
 
@@ -167,26 +167,25 @@ void Level_Manager::LevelsCheck() {
                                : nullptr;
     // Levels 1 and 2 always place the first player object, whichever is selected.
     GameObject* placed = a <= 2 ? (SelectCharacter.empty() ? nullptr : SelectCharacter[0].get()) : selected;
-    GameObject* point = start_point(a).get();
-    if (placed && point) {
+    if (!placed) {
+        report_missing(SelectCharacter);
+    } else if (GameObject* point = need(start_point(a))) {
         placed->transform().set_position(point->transform().position());
         placed->transform().set_rotation(point->transform().rotation());
-    } else {
-        report_missing(placed ? fmt::format("RL{}", a) : std::string("SelectCharacter"));
     }
 
-    switch_on(playercam, "playercam");
+    switch_on(playercam);
     if (selected)
         selected->set_active(true);
     else
-        report_missing("SelectCharacter");
-    switch_on(Hud_Canvas, "Hud_Canvas");
-    switch_on(mission_objects(a), fmt::format("L{}", a));
-    if (a == 4) switch_on(FlyButton, "FlyButton");
+        report_missing(SelectCharacter);
+    switch_on(Hud_Canvas);
+    switch_on(mission_objects(a));
+    if (a == 4) switch_on(FlyButton);
 }
 
 void Level_Manager::Fail() {
-    switch_on(Level_Fail, "Level_Fail");
+    switch_on(Level_Fail);
     show_interstitial();
 }
 
@@ -209,10 +208,10 @@ void CutScene2::start() {
 
 DelayedAction CutScene2::wait() {
     co_await seconds(first_shot);
-    if (Camera* first = need(FirstCam, "FirstCam")) first->set_enabled(false);
-    if (Camera* second = need(ScendCam, "ScendCam")) second->set_enabled(true);
+    if (Camera* first = need(FirstCam)) first->set_enabled(false);
+    if (Camera* second = need(ScendCam)) second->set_enabled(true);
     co_await seconds(second_shot);
-    if (GameObject* cut = need(CutScence, "CutScence")) cut->set_active(false);
+    if (GameObject* cut = need(CutScence)) cut->set_active(false);
     if (Instruction* briefing = Instruction::instance.get())
         briefing->Instruction_Conform();
     else

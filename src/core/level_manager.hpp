@@ -61,7 +61,7 @@ public:
 private:
     ObjRef& mission_objects(int level);
     ObjRef& start_point(int level);
-    void switch_on(ObjRef& ref, std::string_view field);
+    void switch_on(ObjRef& ref); // logs the field as not set when it holds nothing
     void show_interstitial();
 
     std::int32_t a = 0;

@@ -50,16 +50,15 @@ void Instruction::update() {
 }
 
 void Instruction::Instruction_Conform() {
-    if (GameObject* panel = need(isntruction_penal, "isntruction_penal")) panel->set_active(true);
+    if (GameObject* panel = need(isntruction_penal)) panel->set_active(true);
     if (a < 1 || a > static_cast<std::int32_t>(texts.size())) return;
-    if (Dialough* bar = need(Inst, "Inst"))
-        bar->ShowDlgBar(std::string(texts[static_cast<std::size_t>(a - 1)]));
+    if (Dialough* bar = need(Inst)) bar->ShowDlgBar(std::string(texts[static_cast<std::size_t>(a - 1)]));
 }
 
 void Instruction::InstructionOk() {
     buttonClicked();
-    if (GameObject* panel = need(isntruction_penal, "isntruction_penal")) panel->set_active(false);
-    if (GameObject* canvas = need(isntructionCanvas, "isntructionCanvas")) canvas->set_active(false);
+    if (GameObject* panel = need(isntruction_penal)) panel->set_active(false);
+    if (GameObject* canvas = need(isntructionCanvas)) canvas->set_active(false);
     if (Level_Manager* manager = Level_Manager::instance.get())
         manager->LevelsCheck();
     else
@@ -100,7 +99,7 @@ std::vector<std::string> characters_of(const std::string& s) {
 void Dialough::ShowDlgBar(const std::string& messege) {
     CharText = characters_of(messege);
     Complete_Text.clear();
-    if (Text* bar = need(DlgBar_Text, "DlgBar_Text")) {
+    if (Text* bar = need(DlgBar_Text)) {
         bar->text.clear();
         bar->set_enabled(true);
     }
@@ -114,7 +113,7 @@ DelayedAction Dialough::typeText() {
         if (i > n) co_return;
         if (i < n) {
             Complete_Text += CharText[i];
-            if (Text* bar = need(DlgBar_Text, "DlgBar_Text")) bar->text = Complete_Text;
+            if (Text* bar = need(DlgBar_Text)) bar->text = Complete_Text;
         }
         co_await seconds(TimePause);
     }

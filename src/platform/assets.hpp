@@ -3,7 +3,7 @@
 // templates (copied into the scene at run time).
 
 #include <glm/glm.hpp>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <memory>
 #include <string>
@@ -18,7 +18,8 @@ using MaterialRef = std::shared_ptr<const Material>;
 
 struct Template {
     std::string name;
-    nlohmann::json data;  // the object tree as written in the scene file (checked when the scene loads)
+    // The object tree as written in the scene file (checked when the scene loads).
+    std::shared_ptr<const nlohmann::json> data;
     std::string location; // JSON path in the scene file, for messages
 };
 using TemplateRef = std::shared_ptr<const Template>;

@@ -5,10 +5,6 @@
 
 namespace vantor {
 
-std::string_view Behaviour::type_name() const {
-    return class_info().name;
-}
-
 void Behaviour::wake() {
     if (awoken_) return;
     awoken_ = true;
@@ -67,10 +63,13 @@ void Behaviour::end_actions() {
     if (live_actions_ > 0) engine().scheduler().end_owned_by(*this);
 }
 
-void Behaviour::report_missing(std::string_view field) {
-    if (reported_missing_.insert(std::string(field)).second)
-        engine().log().error(std::string(class_info().name) + ": field " + std::string(field) +
-                             " is not set");
+void Behaviour::report_missing_at(const void* field) {
+    const std::string name = class_info().field_name_at(*this, field);
+    if (!reported_missing_.insert(name).second) return;
+    if (name.empty())
+        engine().log().error(class_info().name + ": a reference that is not one of its fields is not set");
+    else
+        engine().log().error(class_info().name + ": field " + name + " is not set");
 }
 
 std::uint64_t Behaviour::scheduler_frame() const {

@@ -12,16 +12,11 @@
 
 namespace vantor {
 
-class ClassInfo;
 class Collider;
 struct Collision;
 
 class Behaviour : public Component {
 public:
-    // Every behaviour class describes itself once in a reflection table (reflection.hpp).
-    virtual const ClassInfo& class_info() const = 0;
-    std::string_view type_name() const override;
-
     virtual void awake() {}
     virtual void on_enable() {}
     virtual void start() {}
@@ -46,14 +41,16 @@ public:
     bool awoken() const { return awoken_; }
     bool started() const { return started_; }
 
-    // Logs "Class: field F is not set" once per field, for behaviours that meet a missing reference.
-    void report_missing(std::string_view field);
-    // What the reference field `field` holds, or nullptr after report_missing when it holds nothing.
-    template <class R> auto* need(const R& ref, std::string_view field) {
+    // What the reference field `ref` (a field of this behaviour's table) holds; when it holds
+    // nothing, logs "Class: field F is not set" once per field and gives nullptr. The field's name
+    // comes from the table, found by the field's address.
+    template <class R> auto* need(const R& ref) {
         auto* held = ref.get();
-        if (!held) report_missing(field);
+        if (!held) report_missing_at(&ref);
         return held;
     }
+    // Logs "Class: field F is not set" once for the field `field` of this behaviour.
+    template <class F> void report_missing(const F& field) { report_missing_at(&field); }
 
     // Internal: used by the scheduler and the engine.
     std::uint64_t scheduler_frame() const;
@@ -73,6 +70,7 @@ private:
     void wake();
     void send_enable();
     void send_disable();
+    void report_missing_at(const void* field);
     bool awoken_ = false;
     bool enable_sent_ = false;
     bool started_ = false;

@@ -6,6 +6,7 @@
 
 namespace vantor {
 
+class ClassInfo;
 class GameObject;
 class Transform;
 class Scene;
@@ -18,8 +19,10 @@ public:
     Component& operator=(const Component&) = delete;
     virtual ~Component() = default;
 
-    // The scene-file name of the component kind ("Camera", "Text", or a behaviour's class name).
-    virtual std::string_view type_name() const = 0;
+    // Every component class, built in or a behaviour, describes itself once in a table (reflection.hpp).
+    virtual const ClassInfo& class_info() const = 0;
+    // The scene-file name of the component's class ("Camera", "Text", or a behaviour's class name).
+    virtual std::string_view type_name() const;
 
     GameObject& game_object() const { return *owner_; }
     Transform& transform() const;

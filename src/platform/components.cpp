@@ -2,8 +2,117 @@
 
 #include "engine.hpp"
 #include "game_object.hpp"
+#include "reflection.hpp"
+#include "ui.hpp"
+
+#include <nlohmann/json.hpp>
 
 namespace vantor {
+
+void register_builtin_components(ClassRegistry& registry) {
+    registry.add<Camera>();
+    registry.add<Animator>();
+    registry.add<SkinnedMesh>();
+    registry.add<Mesh>();
+    registry.add<AudioSource>();
+    registry.add<Canvas>();
+    registry.add<RectTransform>();
+    registry.add<Text>();
+    registry.add<Image>();
+    registry.add<Button>();
+    registry.add<Slider>();
+}
+
+const ClassInfo& transform_info() {
+    static const ClassInfo table =
+        ClassBuilder<Transform>("Transform")
+            .property("position", &Transform::local_position, &Transform::set_local_position)
+            .property("rotation", &Transform::local_rotation, &Transform::set_local_rotation)
+            .property("scale", &Transform::local_scale, &Transform::set_local_scale)
+            .build();
+    return table;
+}
+
+const ClassInfo& material_info() {
+    static const ClassInfo table =
+        ClassBuilder<Material>("Material").field("color", &Material::color, colour).build();
+    return table;
+}
+
+const ClassInfo& Camera::info() {
+    static const ClassInfo table =
+        ClassBuilder<Camera>("Camera").field("fov", &Camera::field_of_view).build();
+    return table;
+}
+
+namespace {
+
+// The names of an animator's parameters of one type: a list of texts in the scene file.
+struct ParamNamesKind {
+    Animator::ParamType type;
+    std::string label() const { return "a list of parameter names"; }
+    LoadError load(const Json& j, LoadContext&, Animator::Params& params) const {
+        if (!j.is_array()) return "expected " + label() + ", found " + describe_json(j);
+        Animator::Params out = params;
+        std::erase_if(out, [this](const auto& p) { return p.second.type == type; });
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            const std::string entry = "entry " + std::to_string(i) + ": ";
+            if (!j[i].is_string()) return entry + "expected a parameter name, found " + describe_json(j[i]);
+            const std::string name = j[i].get<std::string>();
+            if (out.count(name) && out[name].type != type)
+                return entry + "\"" + name + "\" is declared both as a bool and as a trigger";
+            out[name] = Animator::Param{type, false, 0};
+        }
+        params = std::move(out);
+        return std::nullopt;
+    }
+    FieldValue value(const Animator::Params& params) const {
+        std::string s;
+        for (const auto& [name, p] : params)
+            if (p.type == type) s += (s.empty() ? "" : ", ") + name + "=" + (p.value ? "true" : "false");
+        return "[" + s + "]";
+    }
+};
+
+} // namespace
+
+const ClassInfo& Animator::info() {
+    static const ClassInfo table =
+        ClassBuilder<Animator>("Animator")
+            .field("bools", &Animator::params_, ParamNamesKind{ParamType::boolean})
+            .field("triggers", &Animator::params_, ParamNamesKind{ParamType::trigger})
+            .build();
+    return table;
+}
+
+const ClassInfo& SkinnedMesh::info() {
+    static const ClassInfo table =
+        ClassBuilder<SkinnedMesh>("SkinnedMesh").field("material", &SkinnedMesh::material).build();
+    return table;
+}
+
+const ClassInfo& Mesh::info() {
+    static const ClassInfo table = ClassBuilder<Mesh>("Mesh")
+                                       .field("shape", &Mesh::shape,
+                                              enum_kind<Shape>({{"box", Shape::box},
+                                                                {"sphere", Shape::sphere},
+                                                                {"capsule", Shape::capsule},
+                                                                {"cylinder", Shape::cylinder},
+                                                                {"plane", Shape::plane}}))
+                                       .field("size", &Mesh::size)
+                                       .field("color", &Mesh::color, colour)
+                                       .build();
+    return table;
+}
+
+const ClassInfo& AudioSource::info() {
+    static const ClassInfo table = ClassBuilder<AudioSource>("AudioSource")
+                                       .field("clip", &AudioSource::clip)
+                                       .field("volume", &AudioSource::volume)
+                                       .field("loop", &AudioSource::loop)
+                                       .build();
+    return table;
+}
 
 Animator::Param* Animator::find_or_report(std::string_view name, ParamType type) {
     auto it = params_.find(name);

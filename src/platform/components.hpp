@@ -1,6 +1,6 @@
 #pragma once
 // Built-in components: camera, animator parameters, skinned mesh material slot, audio source and a
-// drawable primitive mesh.
+// drawable primitive mesh. Each describes itself in a class table (reflection.hpp), as behaviours do.
 
 #include "assets.hpp"
 #include "component.hpp"
@@ -14,10 +14,19 @@
 
 namespace vantor {
 
+class ClassRegistry;
+
+// The built-in component classes (these and the widgets of ui.hpp), added to every new registry.
+void register_builtin_components(ClassRegistry& registry);
+// Tables of the two classes a scene file describes that are not components: an object's transform
+// (written as the object's "position", "rotation" and "scale") and a material.
+const ClassInfo& transform_info();
+const ClassInfo& material_info();
+
 class Camera : public Component {
 public:
-    static constexpr std::string_view kind = "Camera";
-    std::string_view type_name() const override { return kind; }
+    static const ClassInfo& info();
+    const ClassInfo& class_info() const override { return info(); }
     float field_of_view = 60.0f;
 };
 
@@ -25,8 +34,8 @@ public:
 // animation does; the headless runner never does), and counts how often it was fired.
 class Animator : public Component {
 public:
-    static constexpr std::string_view kind = "Animator";
-    std::string_view type_name() const override { return kind; }
+    static const ClassInfo& info();
+    const ClassInfo& class_info() const override { return info(); }
 
     enum class ParamType { boolean, trigger };
     struct Param {
@@ -34,6 +43,7 @@ public:
         bool value = false;
         int fired = 0;
     };
+    using Params = std::map<std::string, Param, std::less<>>;
 
     void declare(const std::string& name, ParamType type) { params_[name] = Param{type, false, 0}; }
     bool has(std::string_view name) const { return params_.find(name) != params_.end(); }
@@ -43,25 +53,25 @@ public:
     void set_trigger(std::string_view name);
     void reset_trigger(std::string_view name);
     const Param* param(std::string_view name) const;
-    const std::map<std::string, Param, std::less<>>& params() const { return params_; }
+    const Params& params() const { return params_; }
 
 private:
     Param* find_or_report(std::string_view name, ParamType type);
-    std::map<std::string, Param, std::less<>> params_;
+    Params params_;
 };
 
 class SkinnedMesh : public Component {
 public:
-    static constexpr std::string_view kind = "SkinnedMesh";
-    std::string_view type_name() const override { return kind; }
+    static const ClassInfo& info();
+    const ClassInfo& class_info() const override { return info(); }
     MaterialRef material;
 };
 
 // A primitive shape with a colour, for the desktop renderer.
 class Mesh : public Component {
 public:
-    static constexpr std::string_view kind = "Mesh";
-    std::string_view type_name() const override { return kind; }
+    static const ClassInfo& info();
+    const ClassInfo& class_info() const override { return info(); }
     enum class Shape { box, sphere, capsule, cylinder, plane };
     Shape shape = Shape::box;
     glm::vec3 size{1.0f};
@@ -70,8 +80,8 @@ public:
 
 class AudioSource : public Component {
 public:
-    static constexpr std::string_view kind = "AudioSource";
-    std::string_view type_name() const override { return kind; }
+    static const ClassInfo& info();
+    const ClassInfo& class_info() const override { return info(); }
     std::string clip;
     float volume = 1.0f;
     bool loop = false;

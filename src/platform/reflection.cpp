@@ -1,5 +1,13 @@
 #include "reflection.hpp"
 
+#include "components.hpp"
+#include "engine.hpp"
+#include "scene.hpp"
+#include "ui.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -22,7 +30,7 @@ std::string to_string(const FieldValue& v) {
 }
 
 std::string describe_json(const Json& j) {
-    std::string s = j.dump();
+    std::string s = j.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (s.size() > 60) s = s.substr(0, 57) + "...";
     return s;
 }
@@ -31,9 +39,39 @@ std::string object_label(const GameObject* o) {
     return o ? o->path() : std::string("none");
 }
 
+namespace {
+
+std::string expected(const std::string& label, const Json& j) {
+    return "expected " + label + ", found " + describe_json(j);
+}
+
+// A number that a float holds (a double past the float range would turn into infinity).
+bool read_float(const Json& j, float& out) {
+    if (!j.is_number() || std::abs(j.get<double>()) > std::numeric_limits<float>::max()) return false;
+    out = j.get<float>();
+    return true;
+}
+
+template <int N> LoadError load_numbers(const Json& j, const std::string& label, float* out) {
+    if (!j.is_array() || j.size() != N) return expected(label, j);
+    float v[N];
+    for (int i = 0; i < N; ++i)
+        if (!read_float(j[static_cast<std::size_t>(i)], v[i])) return expected(label, j);
+    std::copy(v, v + N, out);
+    return std::nullopt;
+}
+
+std::string numbers_text(const float* v, int n) {
+    std::string s = "[";
+    for (int i = 0; i < n; ++i)
+        s += fmt::format("{}{:g}", i ? ", " : "", v[i]);
+    return s + "]";
+}
+
+} // namespace
+
 LoadError FieldTraits<float>::load(const Json& j, LoadContext&, float& v) {
-    if (!j.is_number()) return "expected " + label() + ", found " + describe_json(j);
-    v = j.get<float>();
+    if (!read_float(j, v)) return expected(label(), j);
     return std::nullopt;
 }
 
@@ -56,15 +94,60 @@ LoadError FieldTraits<std::int32_t>::load(const Json& j, LoadContext&, std::int3
 }
 
 LoadError FieldTraits<bool>::load(const Json& j, LoadContext&, bool& v) {
-    if (!j.is_boolean()) return "expected " + label() + ", found " + describe_json(j);
+    if (!j.is_boolean()) return expected(label(), j);
     v = j.get<bool>();
     return std::nullopt;
 }
 
 LoadError FieldTraits<std::string>::load(const Json& j, LoadContext&, std::string& v) {
-    if (!j.is_string()) return "expected " + label() + ", found " + describe_json(j);
+    if (!j.is_string()) return expected(label(), j);
     v = j.get<std::string>();
     return std::nullopt;
+}
+
+LoadError FieldTraits<glm::vec2>::load(const Json& j, LoadContext&, glm::vec2& v) {
+    return load_numbers<2>(j, label(), &v.x);
+}
+FieldValue FieldTraits<glm::vec2>::value(const glm::vec2& v) {
+    return numbers_text(&v.x, 2);
+}
+LoadError FieldTraits<glm::vec3>::load(const Json& j, LoadContext&, glm::vec3& v) {
+    return load_numbers<3>(j, label(), &v.x);
+}
+FieldValue FieldTraits<glm::vec3>::value(const glm::vec3& v) {
+    return numbers_text(&v.x, 3);
+}
+LoadError FieldTraits<glm::vec4>::load(const Json& j, LoadContext&, glm::vec4& v) {
+    return load_numbers<4>(j, label(), &v.x);
+}
+FieldValue FieldTraits<glm::vec4>::value(const glm::vec4& v) {
+    return numbers_text(&v.x, 4);
+}
+
+LoadError FieldTraits<glm::quat>::load(const Json& j, LoadContext&, glm::quat& v) {
+    glm::vec3 euler;
+    if (auto err = load_numbers<3>(j, label(), &euler.x)) return err;
+    v = quat_from_euler_deg(euler);
+    return std::nullopt;
+}
+FieldValue FieldTraits<glm::quat>::value(const glm::quat& v) {
+    const glm::vec3 euler = euler_deg_from_quat(v);
+    return numbers_text(&euler.x, 3);
+}
+
+LoadError ColourKind::load(const Json& j, LoadContext&, glm::vec4& v) const {
+    if (!j.is_array() || (j.size() != 3 && j.size() != 4)) return expected(label(), j);
+    glm::vec4 c{1.0f};
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        float x = 0;
+        if (!read_float(j[i], x) || x < 0.0f || x > 1.0f) return expected(label(), j);
+        c[static_cast<glm::length_t>(i)] = x;
+    }
+    v = c;
+    return std::nullopt;
+}
+FieldValue ColourKind::value(const glm::vec4& v) const {
+    return numbers_text(&v.x, 4);
 }
 
 LoadError FieldTraits<ObjRef>::load(const Json& j, LoadContext& ctx, ObjRef& v) {
@@ -72,9 +155,9 @@ LoadError FieldTraits<ObjRef>::load(const Json& j, LoadContext& ctx, ObjRef& v) 
         v.reset();
         return std::nullopt;
     }
-    if (!j.is_string()) return "expected " + label() + ", found " + describe_json(j);
+    if (!j.is_string()) return expected(label(), j);
     auto o = ctx.find_object(j.get<std::string>());
-    if (!o) return "expected " + label() + ", found " + describe_json(j) + ", which names no object";
+    if (!o) return expected(label(), j) + ", which names no object";
     v = o;
     return std::nullopt;
 }
@@ -87,11 +170,11 @@ LoadError load_component_ref(const Json& j, LoadContext& ctx, std::string_view k
         out.reset();
         return std::nullopt;
     }
-    if (!j.is_string()) return "expected " + what + ", found " + describe_json(j);
+    if (!j.is_string()) return expected(what, j);
     auto o = ctx.find_object(j.get<std::string>());
-    if (!o) return "expected " + what + ", found " + describe_json(j) + ", which names no object";
+    if (!o) return expected(what, j) + ", which names no object";
     out = find(*o);
-    if (!out) return "expected " + what + ", found " + describe_json(j) + ", which has none";
+    if (!out) return expected(what, j) + ", which has none";
     return std::nullopt;
 }
 
@@ -100,7 +183,7 @@ LoadError FieldTraits<MaterialRef>::load(const Json& j, LoadContext& ctx, Materi
         v.reset();
         return std::nullopt;
     }
-    if (!j.is_string()) return "expected " + label() + ", found " + describe_json(j);
+    if (!j.is_string()) return expected(label(), j);
     v = ctx.find_material(j.get<std::string>());
     if (!v) return "expected " + label() + " of the scene's materials, found " + describe_json(j);
     return std::nullopt;
@@ -111,9 +194,29 @@ LoadError FieldTraits<TemplateRef>::load(const Json& j, LoadContext& ctx, Templa
         v.reset();
         return std::nullopt;
     }
-    if (!j.is_string()) return "expected " + label() + ", found " + describe_json(j);
+    if (!j.is_string()) return expected(label(), j);
     v = ctx.find_template(j.get<std::string>());
     if (!v) return "expected " + label() + " of the scene's templates, found " + describe_json(j);
+    return std::nullopt;
+}
+
+LoadError load_enum_name(const Json& j, const std::string& label, const std::vector<std::string>& names,
+                         std::size_t& index) {
+    if (j.is_string())
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == j.get<std::string>()) {
+                index = i;
+                return std::nullopt;
+            }
+    return expected(label, j);
+}
+
+LoadError load_list(const Json& j, const std::string& label, const std::function<void(std::size_t)>& size,
+                    const std::function<LoadError(std::size_t, const Json&)>& entry) {
+    if (!j.is_array()) return expected(label, j);
+    size(j.size());
+    for (std::size_t i = 0; i < j.size(); ++i)
+        if (auto err = entry(i, j[i])) return "entry " + std::to_string(i) + ": " + *err;
     return std::nullopt;
 }
 
@@ -197,6 +300,24 @@ const HandlerInfo* ClassInfo::handler(std::string_view n) const {
     return nullptr;
 }
 
+std::string ClassInfo::field_name_at(const Component& c, const void* address) const {
+    for (const auto& f : fields) {
+        if (!f.cast) continue;
+        const void* self = f.cast(const_cast<Component&>(c));
+        if (auto at = f.locate(self, address))
+            return *at < 0 ? f.name : f.name + "[" + std::to_string(*at) + "]";
+    }
+    return {};
+}
+
+std::string_view Component::type_name() const {
+    return class_info().name;
+}
+
+ClassRegistry::ClassRegistry() {
+    register_builtin_components(*this);
+}
+
 void ClassRegistry::add_info(const ClassInfo* info) {
     if (by_name_.emplace(info->name, info).second) order_.push_back(info);
 }
@@ -210,6 +331,53 @@ void ClassRegistry::reset_statics() const {
     for (const ClassInfo* c : order_)
         for (const auto& s : c->statics)
             s.reset();
+}
+
+std::shared_ptr<GameObject> SceneLookup::find_object(std::string_view path) const {
+    GameObject* o = scene_.find_path(path);
+    return o ? o->shared_from_this() : nullptr;
+}
+
+MaterialRef SceneLookup::find_material(std::string_view name) const {
+    return scene_.material(name);
+}
+
+TemplateRef SceneLookup::find_template(std::string_view name) const {
+    return scene_.find_template(name);
+}
+
+const ClassInfo* SceneLookup::find_class(std::string_view name) const {
+    return scene_.engine().classes().find(name);
+}
+
+std::vector<std::shared_ptr<Component>> SceneLookup::components_of(const ClassInfo& info) const {
+    std::vector<std::shared_ptr<Component>> out;
+    scene_.for_each([&](GameObject& g) {
+        for (const auto& c : g.components())
+            if (&c->class_info() == &info) out.push_back(c);
+        return true;
+    });
+    return out;
+}
+
+Component* find_component(const GameObject& object, const ClassInfo& info) {
+    for (const auto& c : object.components())
+        if (&c->class_info() == &info) return c.get();
+    return nullptr;
+}
+
+std::optional<FieldValue> read_field(const Component& c, std::string_view field) {
+    const FieldInfo* f = c.class_info().field(field);
+    if (!f) return std::nullopt;
+    return f->value(c);
+}
+
+LoadError write_field(Component& c, std::string_view field, const Json& value) {
+    const ClassInfo& info = c.class_info();
+    const FieldInfo* f = info.field(field);
+    if (!f) return info.name + " has no field \"" + std::string(field) + "\"";
+    SceneLookup lookup(c.scene());
+    return f->load(c, value, lookup);
 }
 
 } // namespace vantor

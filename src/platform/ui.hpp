@@ -16,8 +16,8 @@ namespace vantor {
 // Marks the root of a screen-space user interface; higher sort orders draw on top.
 class Canvas : public Component {
 public:
-    static constexpr std::string_view kind = "Canvas";
-    std::string_view type_name() const override { return kind; }
+    static const ClassInfo& info();
+    const ClassInfo& class_info() const override { return info(); }
     int sort_order = 0;
 };
 
@@ -25,8 +25,8 @@ public:
 // position of its centre relative to that anchor, in screen pixels.
 class RectTransform : public Component {
 public:
-    static constexpr std::string_view kind = "Rect";
-    std::string_view type_name() const override { return kind; }
+    static const ClassInfo& info();
+    const ClassInfo& class_info() const override { return info(); }
     glm::vec2 anchor{0.5f, 0.5f};
     glm::vec2 anchored_position{0.0f};
     glm::vec2 size{100.0f, 30.0f};
@@ -36,8 +36,8 @@ public:
 
 class Text : public Component {
 public:
-    static constexpr std::string_view kind = "Text";
-    std::string_view type_name() const override { return kind; }
+    static const ClassInfo& info();
+    const ClassInfo& class_info() const override { return info(); }
     std::string text;
     int font_size = 24;
     glm::vec4 color{1.0f};
@@ -45,16 +45,17 @@ public:
 
 class Image : public Component {
 public:
-    static constexpr std::string_view kind = "Image";
-    std::string_view type_name() const override { return kind; }
+    static const ClassInfo& info();
+    const ClassInfo& class_info() const override { return info(); }
     glm::vec4 color{1.0f};
 };
 
-// What a button press, release or click does: call a handler of a behaviour, or switch an object.
+// What a button press, release or click does: call a handler of a component (a behaviour's), or
+// switch an object.
 struct ButtonBinding {
     enum class Kind { call, set_active };
     Kind kind = Kind::call;
-    Ref<Behaviour> target;
+    Ref<Component> target;
     const HandlerInfo* handler = nullptr;
     HandlerArg arg;
     ObjRef object;
@@ -67,8 +68,8 @@ struct ButtonBinding {
 
 class Button : public Component {
 public:
-    static constexpr std::string_view kind = "Button";
-    std::string_view type_name() const override { return kind; }
+    static const ClassInfo& info();
+    const ClassInfo& class_info() const override { return info(); }
     bool interactable = true;
     std::vector<ButtonBinding> on_click, on_press, on_release;
 
@@ -87,12 +88,12 @@ private:
 
 class Slider : public Component {
 public:
-    static constexpr std::string_view kind = "Slider";
-    std::string_view type_name() const override { return kind; }
+    static const ClassInfo& info();
+    const ClassInfo& class_info() const override { return info(); }
     float min_value = 0.0f;
     float max_value = 1.0f;
     float value() const { return value_; }
-    void set_value(float v);
+    void set_value(float v); // kept from min_value to max_value
 
 private:
     float value_ = 0.0f;

@@ -159,6 +159,66 @@ TEST_F(SceneLoaderTest, GoodFileBuildsObjectsFieldsAndTemplates) {
     EXPECT_EQ(a->get_component<Door>()->partner.get(), &d);
 }
 
+TEST_F(SceneLoaderTest, BuiltInComponentsReadTheirTables) {
+    const auto result = load(R"({"scene": "Test",
+      "materials": {"Skin": {"color": [0.5, 0.25, 1]}},
+      "objects": [
+        {"name": "Cam", "components": [{"type": "Camera", "fov": 45, "enabled": false}]},
+        {"name": "Body", "components": [
+          {"type": "Mesh", "shape": "capsule", "size": [1, 2, 3], "color": [0.1, 0.2, 0.3]},
+          {"type": "SkinnedMesh", "material": "Skin"},
+          {"type": "Animator", "bools": ["fly"], "triggers": ["kick"]},
+          {"type": "AudioSource", "clip": "whoosh", "volume": 0.5, "loop": true}]},
+        {"name": "UI", "components": [{"type": "Canvas", "sort": 3}], "children": [
+          {"name": "Label", "components": [
+            {"type": "Rect", "anchor": [0, 1], "position": [10, -20], "size": [200, 40]},
+            {"type": "Text", "text": "Go", "size": 30, "color": [1, 1, 0, 0.5]}]},
+          {"name": "Back", "components": [{"type": "Image", "enabled": false, "color": [0, 0, 0, 0.8]}]},
+          {"name": "Bar", "components": [{"type": "Slider", "value": 7, "max": 5, "min": 2}]},
+          {"name": "Press", "components": [{"type": "Button", "interactable": false,
+            "click": [{"set_active": "/Cam", "value": true}], "release": [{"call": "Lamp.On"}]}]}]},
+        {"name": "L", "components": [{"type": "Lamp"}]}]})");
+    ASSERT_TRUE(result.scene) << *result.error;
+    Scene& scene = *result.scene;
+    auto get = [&](const char* path) -> GameObject& { return *scene.find_path(path); };
+
+    const Camera& cam = *get("/Cam").get_component<Camera>();
+    EXPECT_EQ(cam.field_of_view, 45.0f);
+    EXPECT_FALSE(cam.enabled());
+    const Mesh& mesh = *get("/Body").get_component<Mesh>();
+    EXPECT_EQ(mesh.shape, Mesh::Shape::capsule);
+    EXPECT_EQ(mesh.size, glm::vec3(1, 2, 3));
+    EXPECT_EQ(mesh.color, glm::vec4(0.1f, 0.2f, 0.3f, 1.0f));
+    EXPECT_EQ(get("/Body").get_component<SkinnedMesh>()->material, scene.material("Skin"));
+    EXPECT_EQ(scene.material("Skin")->color, glm::vec4(0.5f, 0.25f, 1.0f, 1.0f));
+    const Animator& anim = *get("/Body").get_component<Animator>();
+    ASSERT_TRUE(anim.param("fly") && anim.param("kick"));
+    EXPECT_EQ(anim.param("fly")->type, Animator::ParamType::boolean);
+    EXPECT_EQ(anim.param("kick")->type, Animator::ParamType::trigger);
+    const AudioSource& audio = *get("/Body").get_component<AudioSource>();
+    EXPECT_EQ(audio.clip, "whoosh");
+    EXPECT_EQ(audio.volume, 0.5f);
+    EXPECT_TRUE(audio.loop);
+    EXPECT_EQ(get("/UI").get_component<Canvas>()->sort_order, 3);
+    const RectTransform& rect = *get("/UI/Label").get_component<RectTransform>();
+    EXPECT_EQ(rect.anchor, glm::vec2(0, 1));
+    EXPECT_EQ(rect.anchored_position, glm::vec2(10, -20));
+    EXPECT_EQ(rect.size, glm::vec2(200, 40));
+    const Text& text = *get("/UI/Label").get_component<Text>();
+    EXPECT_EQ(text.text, "Go");
+    EXPECT_EQ(text.font_size, 30);
+    EXPECT_EQ(text.color, glm::vec4(1, 1, 0, 0.5f));
+    EXPECT_FALSE(get("/UI/Back").get_component<Image>()->enabled());
+    // The bounds are set before the value, whatever the file's order: 7 is kept within 2..5.
+    EXPECT_EQ(get("/UI/Bar").get_component<Slider>()->value(), 5.0f);
+    const Button& button = *get("/UI/Press").get_component<Button>();
+    EXPECT_FALSE(button.interactable);
+    ASSERT_EQ(button.on_click.size(), 1u);
+    EXPECT_EQ(button.on_click[0].text(), "set_active(/Cam, true)");
+    ASSERT_EQ(button.on_release.size(), 1u);
+    EXPECT_EQ(button.on_release[0].target.get(), get("/L").get_component<Lamp>());
+}
+
 TEST_F(SceneLoaderTest, EachMistakeIsReportedWithFileAndJsonPath) {
     struct Case {
         const char* what;
@@ -173,6 +233,9 @@ TEST_F(SceneLoaderTest, EachMistakeIsReportedWithFileAndJsonPath) {
     auto button = [](const std::string& binding, const std::string& more = "") {
         return R"("objects": [{"name": "B", "components": [{"type": "Button", "click": [)" + binding +
                R"(]}]}, {"name": "D", "components": [{"type": "Door"}]})" + more + "]";
+    };
+    auto widget = [](const std::string& component) {
+        return R"("objects": [{"name": "W", "components": [{)" + component + "}]}]";
     };
     const std::string fields = "/objects/0/components/0/fields";
     const std::string click = "/objects/0/components/0/click/0";
@@ -246,6 +309,42 @@ TEST_F(SceneLoaderTest, EachMistakeIsReportedWithFileAndJsonPath) {
             "objects": [])",
          "/templates/Crate/components/0/fields/speed", "expected a number"},
         {"unknown top-level key", R"("object": [], "objects": [])", "/object", "unknown key"},
+        // Built-in components are read through their tables too.
+        {"unknown key on a component", widget(R"("type": "Text", "colour": [1, 1, 1])"),
+         "/objects/0/components/0/colour", "unknown key; expected one of type, enabled, text, size, color"},
+        {"enabled not a bool", widget(R"("type": "Camera", "enabled": "yes")"),
+         "/objects/0/components/0/enabled", "expected true or false"},
+        {"colour of two numbers", widget(R"("type": "Image", "color": [1, 0])"),
+         "/objects/0/components/0/color",
+         "expected a colour: [r, g, b] or [r, g, b, a], each from 0 to 1, found [1,0]"},
+        {"colour past 1", widget(R"("type": "Text", "color": [1, 2, 0])"), "/objects/0/components/0/color",
+         "expected a colour"},
+        {"material colour", R"("materials": {"M": {"color": "red"}}, "objects": [])", "/materials/M/color",
+         "expected a colour"},
+        {"unknown key on a material", R"("materials": {"M": {"colour": [1, 0, 0]}}, "objects": [])",
+         "/materials/M/colour", "unknown key; expected one of color"},
+        {"unknown enum name", widget(R"("type": "Mesh", "shape": "cube")"), "/objects/0/components/0/shape",
+         "expected one of box, sphere, capsule, cylinder, plane, found \"cube\""},
+        {"vector of the wrong length", widget(R"("type": "Rect", "anchor": [0.5, 0.5, 0])"),
+         "/objects/0/components/0/anchor", "expected a list of 2 numbers"},
+        {"rotation with a text", R"("objects": [{"name": "X", "rotation": [0, "up", 0]}])",
+         "/objects/0/rotation", "expected a list of 3 angles in degrees"},
+        {"animator parameter not a name", widget(R"("type": "Animator", "bools": ["fly", 3])"),
+         "/objects/0/components/0/bools", "entry 1: expected a parameter name, found 3"},
+        {"animator parameter of both types",
+         widget(R"("type": "Animator", "bools": ["hit"], "triggers": ["kick", "hit"])"),
+         "/objects/0/components/0/triggers", "entry 1: \"hit\" is declared both as a bool and as a trigger"},
+        {"slider value not a number", widget(R"("type": "Slider", "value": "full")"),
+         "/objects/0/components/0/value", "expected a number"},
+        {"unknown key in a binding", button(R"({"call": "Door.Open", "targte": "/D"})"), "/click/0/targte",
+         "unknown key; expected one of call, target, arg"},
+        {"switch value not a bool", button(R"({"set_active": "/D", "value": 1})"), "/click/0/value",
+         "expected true or false, found 1"},
+        {"switch without a path", button(R"({"set_active": null})"), "/click/0/set_active",
+         "expected an object path"},
+        {"bindings not a list",
+         R"("objects": [{"name": "B", "components": [{"type": "Button", "press": {}}]}])",
+         "/objects/0/components/0/press", "expected a list of bindings"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -297,6 +396,32 @@ TEST_F(SceneLoaderTest, SyntaxErrorNamesLineAndColumn) {
         EXPECT_FALSE(result.scene);
         ASSERT_TRUE(result.error);
         EXPECT_THAT(*result.error, StartsWith(std::string("test.json: ") + c.where + ": not valid JSON"));
+    }
+}
+
+TEST_F(SceneLoaderTest, NumbersOutOfRangeAreLoadErrors) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* message; // after "test.json: "
+    };
+    const Case cases[] = {
+        {"past the largest double",
+         "{\"scene\": \"Test\",\n \"objects\": [{\"name\": \"X\", \"position\": [1e400, 0, 0]}]}",
+         "line 2, column 41: number out of range (1e400)"},
+        {"past the smallest double",
+         "{\"scene\": \"Test\", \"objects\": [], \"materials\": {\"M\": {\"color\": [-2e999]}}}",
+         "line 1, column 64: number out of range (-2e999)"},
+        {"a double past the largest float", R"({"scene": "Test", "objects": [{"name": "D", "components": [
+            {"type": "Door", "fields": {"speed": 1e300}}]}]})",
+         "/objects/0/components/0/fields/speed: expected a number, found 1e+300"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = load(c.text);
+        EXPECT_FALSE(result.scene);
+        ASSERT_TRUE(result.error);
+        EXPECT_THAT(*result.error, StartsWith(std::string("test.json: ") + c.message));
     }
 }
 
