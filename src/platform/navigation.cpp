@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace vantor {
 
@@ -410,14 +411,13 @@ struct NavCrowd::Impl {
     RecastPtr<dtCrowd> crowd;
     std::vector<Slot> slots;
 
-    Slot* slot(NavAgentId id) {
+    const Slot* slot(NavAgentId id) const {
         if (id.slot < 0 || id.slot >= static_cast<int>(slots.size())) return nullptr;
-        Slot& s = slots[static_cast<std::size_t>(id.slot)];
+        const Slot& s = slots[static_cast<std::size_t>(id.slot)];
         return s.used && s.generation == id.generation ? &s : nullptr;
     }
-    const dtCrowdAgent* agent(NavAgentId id) const {
-        return const_cast<Impl*>(this)->slot(id) ? crowd->getAgent(id.slot) : nullptr;
-    }
+    Slot* slot(NavAgentId id) { return const_cast<Slot*>(std::as_const(*this).slot(id)); }
+    const dtCrowdAgent* agent(NavAgentId id) const { return slot(id) ? crowd->getAgent(id.slot) : nullptr; }
     static dtCrowdAgentParams params_of(const NavAgentDesc& d) {
         dtCrowdAgentParams p{};
         p.radius = d.radius;
@@ -485,7 +485,7 @@ void NavCrowd::remove_agent(NavAgentId id) {
 }
 
 bool NavCrowd::contains(NavAgentId id) const {
-    return const_cast<Impl&>(*impl_).slot(id) != nullptr;
+    return std::as_const(*impl_).slot(id) != nullptr;
 }
 
 bool NavCrowd::set_destination(NavAgentId id, glm::vec3 destination) {
@@ -548,12 +548,12 @@ glm::vec3 NavCrowd::velocity(NavAgentId id) const {
 }
 
 bool NavCrowd::moving(NavAgentId id) const {
-    const Impl::Slot* s = const_cast<Impl&>(*impl_).slot(id);
+    const Impl::Slot* s = std::as_const(*impl_).slot(id);
     return s && s->has_destination;
 }
 
 float NavCrowd::remaining_distance(NavAgentId id) const {
-    const Impl::Slot* s = const_cast<Impl&>(*impl_).slot(id);
+    const Impl::Slot* s = std::as_const(*impl_).slot(id);
     return s && s->has_destination ? impl_->distance_left(id.slot, *s) : 0.0f;
 }
 
