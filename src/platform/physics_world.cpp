@@ -106,6 +106,25 @@ struct SolidContact {
     glm::vec3 normal{0.0f};
 };
 
+// Bullet's narrow phase for solids only: volumes are tested on their own after the step.
+void solid_near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                         const btDispatcherInfo& info) {
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (!a->hasContactResponse() || !b->hasContactResponse()) return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+// Whether two shapes overlap (touching counts) at their present poses.
+struct TouchCallback : btCollisionWorld::ContactResultCallback {
+    bool touching = false;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+        if (cp.getDistance() <= 0.0f) touching = true;
+        return 0;
+    }
+};
+
 bool event_less(const ContactEvent& x, const ContactEvent& y) {
     return std::tie(x.a, x.b, x.kind) < std::tie(y.a, y.b, y.kind);
 }
@@ -131,13 +150,13 @@ struct PhysicsWorld::Impl {
     std::vector<BodyId> overlap_scratch;
     std::vector<SolidContact> contact_scratch;
     std::vector<SolidPair> pair_scratch;
-    btManifoldArray manifolds;
 
     mutable btSphereShape query_sphere{1.0f};
     mutable btCollisionObject query_object;
 
     Impl() {
         broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghost_pairs);
+        dispatcher.setNearCallback(solid_near_callback);
         world.setForceUpdateAllAabbs(false);
         world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
         query_object.setCollisionShape(&query_sphere);
@@ -280,32 +299,28 @@ struct PhysicsWorld::Impl {
         for (Body* b : moving)
             b->pre_velocity = to_glm(b->rigid->getLinearVelocity());
         world.stepSimulation(dt, 0, dt);
+        // Bullet finds pairs at the poses the step started from; volumes report the poses it ended
+        // with, which are what the game sees: bounds and pairs brought up to date for them.
+        world.updateAabbs();
+        world.computeOverlappingPairs();
         collect_triggers(events);
         collect_collisions(events);
         std::sort(events.begin(), events.end(), event_less);
     }
 
     void collect_triggers(std::vector<ContactEvent>& events) {
-        btOverlappingPairCache* world_pairs = world.getPairCache();
         for (Body* t : triggers) {
             overlap_scratch.clear();
+            // The volume's pairs are the bodies whose bounds overlap it; the exact test says
+            // which of them it really overlaps.
             btBroadphasePairArray& pairs = t->ghost->getOverlappingPairCache()->getOverlappingPairArray();
             for (int i = 0; i < pairs.size(); ++i) {
-                btBroadphasePair* pair = world_pairs->findPair(pairs[i].m_pProxy0, pairs[i].m_pProxy1);
-                if (!pair || !pair->m_algorithm) continue;
-                manifolds.resize(0);
-                pair->m_algorithm->getAllContactManifolds(manifolds);
-                bool overlapping = false;
-                for (int m = 0; m < manifolds.size(); ++m) {
-                    for (int c = 0; c < manifolds[m]->getNumContacts(); ++c)
-                        if (manifolds[m]->getContactPoint(c).getDistance() <= 0.0f) overlapping = true;
-                    // Read once: the next step finds the points afresh, so a leave is never late.
-                    manifolds[m]->clearManifold();
-                }
-                if (!overlapping) continue;
                 Body* other = body_of(pairs[i].m_pProxy0);
                 if (other == t) other = body_of(pairs[i].m_pProxy1);
-                if (other) overlap_scratch.push_back(other->id);
+                if (!other || !other->in_world) continue;
+                TouchCallback touch;
+                world.contactPairTest(t->ghost.get(), other->object(), touch);
+                if (touch.touching) overlap_scratch.push_back(other->id);
             }
             std::sort(overlap_scratch.begin(), overlap_scratch.end());
             overlap_scratch.erase(std::unique(overlap_scratch.begin(), overlap_scratch.end()),

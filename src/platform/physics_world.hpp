@@ -6,8 +6,10 @@
 // the user id each body carries. Bullet stays inside physics_world.cpp.
 //
 // Exactness rules (what a step's events say):
-// - A step's contacts are those of the poses at the start of the step: teleports, kinematic moves
-//   and bodies added or switched on before the step count in it.
+// - Volume events describe the poses the step ended with, which are what the game sees after it:
+//   a body is reported inside in exactly the steps after which it overlaps. Teleports, kinematic
+//   moves and bodies added or switched on before a step count in it. Collision events are the
+//   contacts the step's solver resolved.
 // - Removing or switching off a body ends its contacts: the end events are reported with the
 //   next step's events (never later), and the body appears in no event after them.
 // - Adding or switching on a volume around a body (or a body inside a volume) begins the contact

@@ -197,6 +197,34 @@ TEST(PhysicsWorld, VolumeSwitchedOnAroundARestingBodyBeginsAContact) {
     EXPECT_EQ(w.step(), Events{"stay Zone Crate"});
 }
 
+// The events of a step describe the poses the step ended with: a ball falling through a volume is
+// reported inside in exactly the steps after which its pose overlaps the volume.
+TEST(PhysicsWorld, FallingBallThroughAVolumeIsReportedByTheStepsItEndsInside) {
+    NamedWorld w;
+    w.add("Zone", volume({0, 3, 0}, {4, 2, 4}));
+    BodyDesc ball;
+    ball.kind = BodyKind::dynamic;
+    ball.shape.kind = ShapeKind::sphere;
+    ball.shape.radius = 0.5f;
+    ball.position = {0, 6, 0};
+    w.add("Ball", ball);
+    bool was_inside = false;
+    int inside_steps = 0;
+    for (int i = 0; i < 60; ++i) {
+        const Events events = w.step();
+        const float y = w.world.pose(w["Ball"]).position.y;
+        const bool inside = y - 0.5f <= 4.0f && y + 0.5f >= 2.0f;
+        Events expected;
+        if (inside != was_inside) expected.push_back(inside ? "enter Zone Ball" : "exit Zone Ball");
+        if (inside && was_inside) expected.push_back("stay Zone Ball");
+        EXPECT_EQ(events, expected) << "step " << i + 1 << ", ball at " << y;
+        inside_steps += inside;
+        was_inside = inside;
+    }
+    EXPECT_GT(inside_steps, 3);
+    EXPECT_FALSE(was_inside);
+}
+
 TEST(PhysicsWorld, FallingBoxHitsTheGroundOnceAndComesToRest) {
     NamedWorld w;
     w.add("Ground", ground());
