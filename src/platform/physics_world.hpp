@@ -118,6 +118,8 @@ public:
     void set_gravity(glm::vec3 gravity);
     glm::vec3 gravity() const;
 
+    // A pose, size or mass that is not a finite number gives no body (a null id). The setters
+    // below ignore such values, and unknown ids.
     BodyId add_body(const BodyDesc& desc);
     // Ends the body's contacts (reported with the next step) and frees it. Unknown ids are ignored.
     void remove_body(BodyId id);
@@ -155,7 +157,8 @@ public:
     void apply_impulse(BodyId id, glm::vec3 impulse);
     void apply_impulse(BodyId id, glm::vec3 impulse, glm::vec3 world_point);
 
-    // Exactly one step of dt seconds, then this step's contact events.
+    // Exactly one step of dt seconds, then this step's contact events. A dt of 0 or less steps
+    // nothing and reports nothing (ends of removals wait for the next real step).
     void step(float dt);
     const std::vector<ContactEvent>& events() const { return events_; }
     std::uint64_t steps() const { return steps_; }

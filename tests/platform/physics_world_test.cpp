@@ -7,7 +7,9 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -289,6 +291,34 @@ TEST(PhysicsWorld, GravitySwitchImpulseAndVelocity) {
     const glm::vec3 held = w.world.pose(b).position;
     w.run(20);
     EXPECT_EQ(w.world.pose(b).position, held);
+}
+
+TEST(PhysicsWorld, ValuesThatAreNotNumbersAreRefused) {
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    NamedWorld w;
+    BodyDesc bad = box(BodyKind::dynamic, {nan, 0, 0}, {1, 1, 1});
+    EXPECT_FALSE(w.world.add_body(bad));
+    bad = box(BodyKind::dynamic, {0, 0, 0}, {1, inf, 1});
+    EXPECT_FALSE(w.world.add_body(bad));
+    bad = box(BodyKind::dynamic, {0, 0, 0}, {1, 1, 1});
+    bad.rotation = glm::quat(0, 0, 0, 0);
+    EXPECT_FALSE(w.world.add_body(bad));
+
+    BodyDesc d = box(BodyKind::dynamic, {0, 5, 0}, {1, 1, 1});
+    d.gravity = false;
+    const BodyId b = w.add("Crate", d);
+    w.world.set_pose(b, Pose{{nan, 0, 0}, {1, 0, 0, 0}});
+    w.world.set_velocity(b, {inf, 0, 0});
+    w.world.apply_impulse(b, {0, nan, 0});
+    w.world.set_mass(b, -1.0f);
+    w.world.step(0.0f);
+    w.world.step(nan);
+    EXPECT_EQ(w.world.steps(), 0u);
+    w.run(10);
+    EXPECT_EQ(w.world.pose(b).position, glm::vec3(0, 5, 0));
+    EXPECT_EQ(w.world.velocity(b), glm::vec3(0.0f));
+    EXPECT_EQ(w.world.mass(b), 1.0f);
 }
 
 TEST(PhysicsWorld, KinematicMovePushesADynamicBody) {
