@@ -1,11 +1,8 @@
-#include "navigation.hpp"
+// Navigation meshes: built from the ground and its boxes with Recast, queried with Detour.
 
-#include <recastnavigation/DetourCommon.h>
-#include <recastnavigation/DetourCrowd.h>
-#include <recastnavigation/DetourNavMesh.h>
+#include "navigation_internal.hpp"
+
 #include <recastnavigation/DetourNavMeshBuilder.h>
-#include <recastnavigation/DetourNavMeshQuery.h>
-#include <recastnavigation/Recast.h>
 
 #include <fmt/format.h>
 
@@ -17,25 +14,12 @@
 
 namespace vantor {
 
+using namespace nav_internal;
+
 namespace {
 
-constexpr unsigned short walkable_flag = 1;
-constexpr int max_path_polys = 2048;
-constexpr int max_corners = 256;
 // A cell count above this is a level far bigger than a city block: refused rather than built slowly.
 constexpr long long max_cells = 4096LL * 4096LL;
-
-struct RecastFree {
-    void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
-    void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
-    void operator()(rcContourSet* p) const { rcFreeContourSet(p); }
-    void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
-    void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
-    void operator()(dtNavMesh* p) const { dtFreeNavMesh(p); }
-    void operator()(dtNavMeshQuery* p) const { dtFreeNavMeshQuery(p); }
-    void operator()(dtCrowd* p) const { dtFreeCrowd(p); }
-};
-template <typename T> using RecastPtr = std::unique_ptr<T, RecastFree>;
 
 void fnv(std::uint64_t& h, const void* data, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(data);
@@ -196,21 +180,6 @@ std::uint64_t nav_input_hash(const NavInput& in) {
     return h;
 }
 
-struct NavMesh::Impl {
-    RecastPtr<dtNavMesh> mesh;
-    RecastPtr<dtNavMeshQuery> query;
-    dtQueryFilter filter;
-    std::vector<dtPolyRef> polys = std::vector<dtPolyRef>(max_path_polys);
-    std::vector<float> straight = std::vector<float>(max_corners * 3);
-    int polygons = 0;
-
-    bool nearest(glm::vec3 p, glm::vec3 extents, dtPolyRef& ref, glm::vec3& out) const {
-        ref = 0;
-        const dtStatus st = query->findNearestPoly(&p.x, &extents.x, &filter, &ref, &out.x);
-        return dtStatusSucceed(st) && ref != 0;
-    }
-};
-
 NavMesh::NavMesh(NavInput input, std::uint64_t hash)
     : input_(std::move(input)), hash_(hash), impl_(std::make_unique<Impl>()) {}
 NavMesh::~NavMesh() = default;
@@ -346,6 +315,7 @@ std::shared_ptr<NavMesh> NavMesh::build(const NavInput& in, std::string& error) 
 
 NavPathResult NavMesh::find_path(glm::vec3 start, glm::vec3 end, std::vector<glm::vec3>& corners) {
     corners.clear();
+    if (!finite(start) || !finite(end)) return NavPathResult::none;
     Impl& m = *impl_;
     const glm::vec3 extents(2.0f, 4.0f, 2.0f);
     dtPolyRef start_ref = 0;
@@ -373,6 +343,7 @@ NavPathResult NavMesh::find_path(glm::vec3 start, glm::vec3 end, std::vector<glm
 }
 
 bool NavMesh::on_mesh(glm::vec3 p, float vertical_tolerance) {
+    if (!finite(p) || !std::isfinite(vertical_tolerance)) return false;
     const glm::vec3 extents(0.05f, vertical_tolerance, 0.05f);
     dtPolyRef ref = 0;
     glm::vec3 nearest;
@@ -383,6 +354,7 @@ bool NavMesh::on_mesh(glm::vec3 p, float vertical_tolerance) {
 }
 
 bool NavMesh::nearest_point(glm::vec3 p, glm::vec3 search_half_extents, glm::vec3& out) {
+    if (!finite(p) || !finite(search_half_extents)) return false;
     dtPolyRef ref = 0;
     return impl_->nearest(p, search_half_extents, ref, out);
 }
@@ -395,166 +367,6 @@ std::shared_ptr<NavMesh> NavMeshCache::get(const NavInput& input, std::string& e
     auto mesh = NavMesh::build(input, error);
     if (mesh) meshes_[h] = mesh;
     return mesh;
-}
-
-// Crowd ---------------------------------------------------------------------------------------
-
-struct NavCrowd::Impl {
-    struct Slot {
-        std::uint32_t generation = 0;
-        bool used = false;
-        bool has_destination = false;
-        glm::vec3 destination{0.0f};
-        NavAgentDesc desc;
-    };
-    std::shared_ptr<NavMesh> mesh;
-    RecastPtr<dtCrowd> crowd;
-    std::vector<Slot> slots;
-
-    const Slot* slot(NavAgentId id) const {
-        if (id.slot < 0 || id.slot >= static_cast<int>(slots.size())) return nullptr;
-        const Slot& s = slots[static_cast<std::size_t>(id.slot)];
-        return s.used && s.generation == id.generation ? &s : nullptr;
-    }
-    Slot* slot(NavAgentId id) { return const_cast<Slot*>(std::as_const(*this).slot(id)); }
-    const dtCrowdAgent* agent(NavAgentId id) const { return slot(id) ? crowd->getAgent(id.slot) : nullptr; }
-    static dtCrowdAgentParams params_of(const NavAgentDesc& d) {
-        dtCrowdAgentParams p{};
-        p.radius = d.radius;
-        p.height = d.height;
-        p.maxAcceleration = d.acceleration;
-        p.maxSpeed = d.speed;
-        p.collisionQueryRange = d.radius * 12.0f;
-        p.pathOptimizationRange = d.radius * 30.0f;
-        p.separationWeight = 2.0f;
-        p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                        DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-        p.obstacleAvoidanceType = 0;
-        p.queryFilterType = 0;
-        return p;
-    }
-    // Stops dead: no target, no velocity left to coast on.
-    void halt(int idx) {
-        crowd->resetMoveTarget(idx);
-        dtCrowdAgent* a = crowd->getEditableAgent(idx);
-        dtVset(a->vel, 0, 0, 0);
-        dtVset(a->nvel, 0, 0, 0);
-        dtVset(a->dvel, 0, 0, 0);
-    }
-    float distance_left(int idx, const Slot& s) const {
-        // Along the ground: the mesh's heights are within a cell of the real ground.
-        const float* p = crowd->getAgent(idx)->npos;
-        return glm::length(glm::vec2(p[0] - s.destination.x, p[2] - s.destination.z));
-    }
-};
-
-NavCrowd::NavCrowd(std::shared_ptr<NavMesh> mesh, int max_agents, float max_agent_radius)
-    : impl_(std::make_unique<Impl>()) {
-    impl_->mesh = std::move(mesh);
-    impl_->crowd.reset(dtAllocCrowd());
-    if (impl_->mesh && impl_->crowd &&
-        impl_->crowd->init(max_agents, max_agent_radius, impl_->mesh->impl().mesh.get()))
-        impl_->slots.resize(static_cast<std::size_t>(max_agents));
-    else
-        impl_->crowd.reset();
-    if (impl_->crowd) {
-        impl_->crowd->getEditableFilter(0)->setIncludeFlags(walkable_flag);
-    }
-}
-
-NavCrowd::~NavCrowd() = default;
-
-NavAgentId NavCrowd::add_agent(glm::vec3 position, const NavAgentDesc& desc) {
-    if (!impl_->crowd || !impl_->mesh->on_mesh(position, desc.height)) return {};
-    const dtCrowdAgentParams params = Impl::params_of(desc);
-    const int idx = impl_->crowd->addAgent(&position.x, &params);
-    if (idx < 0) return {};
-    Impl::Slot& s = impl_->slots[static_cast<std::size_t>(idx)];
-    s.used = true;
-    ++s.generation;
-    s.has_destination = false;
-    s.desc = desc;
-    return {idx, s.generation};
-}
-
-void NavCrowd::remove_agent(NavAgentId id) {
-    Impl::Slot* s = impl_->slot(id);
-    if (!s) return;
-    impl_->crowd->removeAgent(id.slot);
-    s->used = false;
-}
-
-bool NavCrowd::contains(NavAgentId id) const {
-    return std::as_const(*impl_).slot(id) != nullptr;
-}
-
-bool NavCrowd::set_destination(NavAgentId id, glm::vec3 destination) {
-    Impl::Slot* s = impl_->slot(id);
-    if (!s) return false;
-    dtPolyRef ref = 0;
-    glm::vec3 target;
-    if (!impl_->mesh->impl().nearest(destination, {2.0f, 4.0f, 2.0f}, ref, target)) return false;
-    s->destination = target;
-    if (impl_->distance_left(id.slot, *s) <= s->desc.stopping_distance) {
-        s->has_destination = false;
-        impl_->halt(id.slot);
-        return true;
-    }
-    s->has_destination = impl_->crowd->requestMoveTarget(id.slot, ref, &target.x);
-    return s->has_destination;
-}
-
-void NavCrowd::stop(NavAgentId id) {
-    Impl::Slot* s = impl_->slot(id);
-    if (!s) return;
-    s->has_destination = false;
-    impl_->halt(id.slot);
-}
-
-void NavCrowd::set_speed(NavAgentId id, float speed) {
-    Impl::Slot* s = impl_->slot(id);
-    if (!s) return;
-    s->desc.speed = speed;
-    const dtCrowdAgentParams params = Impl::params_of(s->desc);
-    impl_->crowd->updateAgentParameters(id.slot, &params);
-}
-
-void NavCrowd::set_stopping_distance(NavAgentId id, float distance) {
-    if (Impl::Slot* s = impl_->slot(id)) s->desc.stopping_distance = distance;
-}
-
-void NavCrowd::step(float dt) {
-    if (!impl_->crowd) return;
-    impl_->crowd->update(dt, nullptr);
-    for (std::size_t i = 0; i < impl_->slots.size(); ++i) {
-        Impl::Slot& s = impl_->slots[i];
-        if (!s.used || !s.has_destination) continue;
-        const int idx = static_cast<int>(i);
-        if (impl_->distance_left(idx, s) <= std::max(s.desc.stopping_distance, 0.05f)) {
-            s.has_destination = false;
-            impl_->halt(idx);
-        }
-    }
-}
-
-glm::vec3 NavCrowd::position(NavAgentId id) const {
-    const dtCrowdAgent* a = impl_->agent(id);
-    return a ? glm::vec3(a->npos[0], a->npos[1], a->npos[2]) : glm::vec3(0.0f);
-}
-
-glm::vec3 NavCrowd::velocity(NavAgentId id) const {
-    const dtCrowdAgent* a = impl_->agent(id);
-    return a ? glm::vec3(a->vel[0], a->vel[1], a->vel[2]) : glm::vec3(0.0f);
-}
-
-bool NavCrowd::moving(NavAgentId id) const {
-    const Impl::Slot* s = std::as_const(*impl_).slot(id);
-    return s && s->has_destination;
-}
-
-float NavCrowd::remaining_distance(NavAgentId id) const {
-    const Impl::Slot* s = std::as_const(*impl_).slot(id);
-    return s && s->has_destination ? impl_->distance_left(id.slot, *s) : 0.0f;
 }
 
 } // namespace vantor

@@ -186,6 +186,21 @@ TEST(Navigation, CacheReusesAMeshForTheSameInput) {
     EXPECT_EQ(cache.size(), 2u);
 }
 
+TEST(Navigation, PointsThatAreNotNumbersFindNothing) {
+    auto mesh = build(walled_ground());
+    ASSERT_TRUE(mesh);
+    const glm::vec3 nan(std::nanf(""), 0, 0);
+    std::vector<glm::vec3> corners;
+    EXPECT_EQ(mesh->find_path(nan, {6, 0, 0}, corners), NavPathResult::none);
+    EXPECT_FALSE(mesh->on_mesh(nan));
+    NavCrowd crowd(mesh);
+    EXPECT_FALSE(crowd.add_agent(nan, {}));
+    const NavAgentId a = crowd.add_agent({-6, 0, 0}, {});
+    EXPECT_FALSE(crowd.set_destination(a, nan));
+    crowd.step(std::nanf(""));
+    EXPECT_EQ(crowd.position(a).x, -6.0f);
+}
+
 TEST(Navigation, BadInputIsAnError) {
     NavInput flat = walled_ground();
     flat.area_max.x = flat.area_min.x;
