@@ -51,12 +51,14 @@ struct City {
     BodyId hero;
     std::vector<BodyId> walkers;
 
-    City() {
+    explicit City(std::size_t buildings) {
         BodyDesc ground;
         ground.shape.size = {220, 1, 220};
         ground.position = {0, -0.5f, 0};
         world.add_body(ground);
-        for (const NavBox& b : city_block()) {
+        const std::vector<NavBox> boxes = city_block();
+        for (std::size_t i = 0; i < buildings && i < boxes.size(); ++i) {
+            const NavBox& b = boxes[i];
             BodyDesc d;
             d.shape.size = b.half_extents * 2.0f;
             d.position = b.center;
@@ -91,7 +93,7 @@ struct City {
 };
 
 void BM_PhysicsStep(benchmark::State& state) {
-    City city;
+    City city(static_cast<std::size_t>(state.range(0)));
     for (int i = 0; i < 100; ++i) {
         city.drive();
         city.world.step(1.0f / 50.0f);
@@ -105,7 +107,8 @@ void BM_PhysicsStep(benchmark::State& state) {
     state.counters["events_per_step"] =
         benchmark::Counter(static_cast<double>(events), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMicrosecond);
+// With no buildings and with the block's 400: what the static geometry adds to a step.
+BENCHMARK(BM_PhysicsStep)->Arg(0)->Arg(400)->Unit(benchmark::kMicrosecond);
 
 NavInput city_input() {
     NavInput in;

@@ -124,6 +124,17 @@ struct PhysicsWorld::Impl {
         if (it != list.end() && *it == b) list.erase(it);
     }
 
+    // Only dynamic bodies sleep; waking a static one would make every step refresh its bounds.
+    static void wake(Body& b) {
+        if (b.rigid && b.desc.kind == BodyKind::dynamic) b.rigid->activate(true);
+    }
+
+    // What rests on a body that moves or goes must not hang in the air asleep.
+    void wake_touching(const Body& b) {
+        for (const SolidPair& p : touching)
+            if (p.a == b.id || p.b == b.id) wake(*find(p.a == b.id ? p.b : p.a));
+    }
+
     // Into and out of Bullet's world; contacts are the caller's business.
     void attach(Body& b) {
         if (b.ghost)
@@ -162,7 +173,7 @@ struct PhysicsWorld::Impl {
         change();
         if (b.moving() && was_in) insert_sorted(moving, &b);
         if (was_in) attach(b);
-        if (b.rigid) b.rigid->activate(true);
+        wake(b);
     }
 
     void step(float dt, std::vector<ContactEvent>& events);

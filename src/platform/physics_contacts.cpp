@@ -56,8 +56,7 @@ void PhysicsWorld::Impl::leave(Body& b) {
             Body& a = p.a == b.id ? b : *find(p.a);
             push_event(pending, ContactKind::collision_end, a, p.b);
             // What rested on it falls now.
-            if (Body* other = find(p.a == b.id ? p.b : p.a); other && other->rigid)
-                other->rigid->activate(true);
+            if (Body* other = find(p.a == b.id ? p.b : p.a)) wake(*other);
             return true;
         });
         if (b.moving()) erase_sorted(moving, &b);
@@ -71,7 +70,7 @@ void PhysicsWorld::Impl::join(Body& b) {
         insert_sorted(triggers, &b);
     else if (b.moving())
         insert_sorted(moving, &b);
-    if (b.rigid) b.rigid->activate(true);
+    wake(b);
 }
 
 void PhysicsWorld::Impl::step(float dt, std::vector<ContactEvent>& events) {
@@ -83,7 +82,10 @@ void PhysicsWorld::Impl::step(float dt, std::vector<ContactEvent>& events) {
     world.stepSimulation(dt, 0, dt);
     // Bullet finds pairs at the poses the step started from; volumes report the poses it ended
     // with, which are what the game sees: bounds and pairs brought up to date for them.
-    world.updateAabbs();
+    for (Body* b : moving)
+        world.updateSingleAabb(b->rigid.get());
+    for (Body* t : triggers)
+        world.updateSingleAabb(t->ghost.get());
     world.computeOverlappingPairs();
     collect_triggers(events);
     collect_collisions(events);

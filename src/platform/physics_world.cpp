@@ -217,7 +217,8 @@ void PhysicsWorld::set_pose(BodyId id, const Pose& p) {
     const btTransform t = to_bt(normalized(p));
     b->object()->setWorldTransform(t);
     b->object()->setInterpolationWorldTransform(t);
-    if (b->rigid && b->desc.kind == BodyKind::dynamic) b->rigid->activate(true);
+    impl_->wake(*b);
+    impl_->wake_touching(*b);
     // Static bodies are never refreshed by the step, so their bounds follow here.
     if (b->in_world) impl_->world.updateSingleAabb(b->object());
 }
@@ -323,6 +324,12 @@ void PhysicsWorld::apply_impulse(BodyId id, glm::vec3 impulse, glm::vec3 world_p
         return;
     b->rigid->applyImpulse(to_bt(impulse), to_bt(world_point) - b->rigid->getCenterOfMassPosition());
     b->rigid->activate(true);
+}
+
+void PhysicsWorld::awake_bodies(std::vector<BodyId>& out) const {
+    out.clear();
+    for (const Body* b : impl_->moving)
+        if (b->desc.kind == BodyKind::dynamic && b->rigid->isActive()) out.push_back(b->id);
 }
 
 void PhysicsWorld::step(float dt) {

@@ -161,6 +161,9 @@ public:
     // nothing and reports nothing (ends of removals wait for the next real step).
     void step(float dt);
     const std::vector<ContactEvent>& events() const { return events_; }
+    // The enabled dynamic bodies that the last step may have moved (those not asleep), sorted by
+    // id: the ones whose poses the caller copies back.
+    void awake_bodies(std::vector<BodyId>& out) const;
     std::uint64_t steps() const { return steps_; }
 
     // Enabled bodies whose group is in mask and whose shape overlaps the sphere, sorted by id.

@@ -190,6 +190,9 @@ TEST(PhysicsWorld, VolumeSwitchedOnAroundARestingBodyBeginsAContact) {
     w.add("Ground", ground());
     w.add("Crate", box(BodyKind::dynamic, {0, 0.5f, 0}, {1, 1, 1}));
     w.run(150); // settles and falls asleep
+    std::vector<BodyId> awake;
+    w.world.awake_bodies(awake);
+    EXPECT_TRUE(awake.empty());
     BodyDesc z = volume({0, 0.5f, 0}, {3, 3, 3});
     z.enabled = false;
     w.add("Zone", z);
@@ -197,6 +200,10 @@ TEST(PhysicsWorld, VolumeSwitchedOnAroundARestingBodyBeginsAContact) {
     w.world.set_enabled(w["Zone"], true);
     EXPECT_EQ(w.step(), Events{"enter Zone Crate"});
     EXPECT_EQ(w.step(), Events{"stay Zone Crate"});
+    w.world.apply_impulse(w["Crate"], {0, 5, 0});
+    w.step();
+    w.world.awake_bodies(awake);
+    EXPECT_EQ(awake, std::vector<BodyId>{w["Crate"]});
 }
 
 // The events of a step describe the poses the step ended with: a ball falling through a volume is
@@ -265,6 +272,24 @@ TEST(PhysicsWorld, BodyRemovedFromUnderARestingBoxLetsItFallAndEndsTheContact) {
     EXPECT_EQ(w.step(), Events{"part Shelf Crate"});
     w.run(100);
     EXPECT_NEAR(w.world.pose(w["Crate"]).position.y, 0.5f, 0.02f);
+}
+
+TEST(PhysicsWorld, StaticBodyTeleportedAwayFromUnderAnAsleepBoxLetsItFall) {
+    NamedWorld w;
+    w.add("Shelf", box(BodyKind::static_body, {0, 1.5f, 0}, {2, 1, 2}));
+    w.add("Ground", ground());
+    w.add("Crate", box(BodyKind::dynamic, {0, 2.5f, 0}, {1, 1, 1}));
+    w.run(150);
+    w.world.set_pose(w["Shelf"], at(10, 1.5f));
+    EXPECT_EQ(w.step(), Events{"part Shelf Crate"});
+    w.run(100);
+    EXPECT_NEAR(w.world.pose(w["Crate"]).position.y, 0.5f, 0.02f);
+    // Found where it went, not where it was.
+    const auto hit = w.world.ray_cast({0, 1.5f, -10}, {0, 1.5f, 10});
+    EXPECT_FALSE(hit && hit->body == w["Shelf"]);
+    const auto moved = w.world.ray_cast({10, 1.5f, -10}, {10, 1.5f, 10});
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->body, w["Shelf"]);
 }
 
 TEST(PhysicsWorld, GravitySwitchImpulseAndVelocity) {
