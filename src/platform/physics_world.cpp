@@ -143,7 +143,7 @@ BodyId PhysicsWorld::add_body(const BodyDesc& desc) {
         b.ghost->setCollisionShape(b.shape());
         b.ghost->setWorldTransform(start);
         b.ghost->setCollisionFlags(b.ghost->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-        // A volume is always looked at, even when the body inside it sleeps.
+        // Volumes never sleep: their bounds follow them wherever they are moved.
         b.ghost->forceActivationState(DISABLE_DEACTIVATION);
     } else {
         btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, b.shape());

@@ -63,7 +63,7 @@ struct BodyDesc {
     bool trigger = false; // a volume: reports overlaps, pushes nothing
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    float mass = 1.0f; // dynamic bodies
+    float mass = 1.0f; // dynamic bodies, kg (above 0)
     bool gravity = true;
     bool lock_rotation = false; // dynamic bodies that must stay upright (characters)
     float friction = 0.5f;
