@@ -5,6 +5,8 @@ VANTOR_PACKAGES=(
   libglm-dev                                 # vectors, quaternions
   libcli11-dev                               # command line
   libfmt-dev                                 # formatting (g++ 12 has no std::format)
+  libbullet-dev                              # rigid bodies, trigger volumes, queries
+  librecast-dev                              # navigation meshes and crowd agents
   libgtest-dev libgmock-dev libbenchmark-dev # tests and benchmarks
 )
 

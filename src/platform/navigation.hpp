@@ -1,0 +1,139 @@
+#pragma once
+// Navigation over Recast/Detour: a navigation mesh built from a ground area and the static boxes
+// standing on it, path queries over it, a point-on-mesh check, and a crowd of agents that walk to
+// their destinations. Plain glm types only; Recast and Detour stay inside navigation.cpp.
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vantor {
+
+struct NavBox {
+    glm::vec3 center{0.0f};
+    glm::vec3 half_extents{0.5f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    bool operator==(const NavBox&) const = default;
+};
+
+struct NavSettings {
+    float cell_size = 0.3f;   // horizontal grid step, metres
+    float cell_height = 0.2f; // vertical grid step, metres
+    float agent_height = 2.0f;
+    float agent_radius = 0.4f; // the mesh keeps this far from walls
+    float agent_max_climb = 0.4f;
+    float max_slope_degrees = 45.0f;
+    bool operator==(const NavSettings&) const = default;
+};
+
+// A flat ground from area_min to area_max in x and z, at height area_min.y; area_max.y is the top
+// of the space looked at. Obstacles are the static boxes on it (buildings, walls, furniture).
+struct NavInput {
+    glm::vec3 area_min{0.0f};
+    glm::vec3 area_max{0.0f};
+    std::vector<NavBox> obstacles;
+    NavSettings settings;
+    bool operator==(const NavInput&) const = default;
+};
+
+// A content hash of everything the build reads.
+std::uint64_t nav_input_hash(const NavInput& input);
+
+enum class NavPathResult { none, partial, complete };
+
+class NavMesh {
+public:
+    // Builds the mesh, or returns null with error saying what is wrong with the input.
+    static std::shared_ptr<NavMesh> build(const NavInput& input, std::string& error);
+    NavMesh(const NavMesh&) = delete;
+    NavMesh& operator=(const NavMesh&) = delete;
+    ~NavMesh();
+
+    const NavInput& input() const { return input_; }
+    std::uint64_t hash() const { return hash_; }
+    int polygon_count() const;
+
+    // Corner points from start to end (both snapped onto the mesh). partial: end is not reachable
+    // and the path goes to the reachable point nearest to it.
+    NavPathResult find_path(glm::vec3 start, glm::vec3 end, std::vector<glm::vec3>& corners);
+    // Whether p stands on the mesh: over one of its polygons, within vertical_tolerance of it.
+    bool on_mesh(glm::vec3 p, float vertical_tolerance = 0.5f);
+    // The mesh point nearest to p within the search box, if there is one.
+    bool nearest_point(glm::vec3 p, glm::vec3 search_half_extents, glm::vec3& out);
+
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    NavMesh(NavInput input, std::uint64_t hash);
+    NavInput input_;
+    std::uint64_t hash_ = 0;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Built meshes by the hash of their input: a scene loaded again reuses its mesh.
+class NavMeshCache {
+public:
+    std::shared_ptr<NavMesh> get(const NavInput& input, std::string& error);
+    std::size_t size() const { return meshes_.size(); }
+    void clear() { meshes_.clear(); }
+
+private:
+    std::unordered_map<std::uint64_t, std::shared_ptr<NavMesh>> meshes_;
+};
+
+// An agent's handle: its slot in the crowd and the slot's use count, so a stale handle finds nothing.
+struct NavAgentId {
+    int slot = -1;
+    std::uint32_t generation = 0;
+    explicit operator bool() const { return slot >= 0; }
+    bool operator==(const NavAgentId&) const = default;
+};
+
+struct NavAgentDesc {
+    float radius = 0.4f;
+    float height = 2.0f;
+    float speed = 3.5f;
+    float acceleration = 20.0f;
+    float stopping_distance = 0.0f; // stops dead once this close to its destination (in x and z)
+};
+
+class NavCrowd {
+public:
+    explicit NavCrowd(std::shared_ptr<NavMesh> mesh, int max_agents = 64, float max_agent_radius = 1.0f);
+    NavCrowd(const NavCrowd&) = delete;
+    NavCrowd& operator=(const NavCrowd&) = delete;
+    ~NavCrowd();
+
+    // Null when the position is not on the mesh or the crowd is full.
+    NavAgentId add_agent(glm::vec3 position, const NavAgentDesc& desc);
+    void remove_agent(NavAgentId id);
+    bool contains(NavAgentId id) const;
+
+    // False when no mesh point is near the destination.
+    bool set_destination(NavAgentId id, glm::vec3 destination);
+    void stop(NavAgentId id);
+    void set_speed(NavAgentId id, float speed);
+    void set_stopping_distance(NavAgentId id, float distance);
+
+    void step(float dt);
+
+    glm::vec3 position(NavAgentId id) const;
+    glm::vec3 velocity(NavAgentId id) const;
+    // Has a destination and is not yet within its stopping distance of it.
+    bool moving(NavAgentId id) const;
+    // Distance to the destination along the ground, in x and z (0 without one).
+    float remaining_distance(NavAgentId id) const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace vantor

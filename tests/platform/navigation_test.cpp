@@ -1,0 +1,219 @@
+// Navigation: a mesh over a ground with a wall on it, paths around the wall, points on and off the
+// mesh, agents that walk to a destination and stop at their stopping distance, the mesh cache.
+
+#include "platform/navigation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace vantor {
+namespace {
+
+// A 40 m square of ground with a wall 2 m thick and 16 m long across the middle (x = -1..1,
+// z = -8..8, 4 m high).
+NavInput walled_ground() {
+    NavInput in;
+    in.area_min = {-20, 0, -20};
+    in.area_max = {20, 10, 20};
+    in.obstacles.push_back({{0, 2, 0}, {1, 2, 8}, {1, 0, 0, 0}});
+    return in;
+}
+
+std::shared_ptr<NavMesh> build(const NavInput& in) {
+    std::string error;
+    auto mesh = NavMesh::build(in, error);
+    EXPECT_TRUE(mesh) << error;
+    return mesh;
+}
+
+// Inside the wall's footprint grown by how far the mesh keeps from it, less a little slack.
+bool in_wall(glm::vec3 p, float margin) {
+    return std::abs(p.x) < 1.0f + margin && std::abs(p.z) < 8.0f + margin;
+}
+
+TEST(Navigation, PathGoesAroundTheWall) {
+    auto mesh = build(walled_ground());
+    ASSERT_TRUE(mesh);
+    std::vector<glm::vec3> corners;
+    ASSERT_EQ(mesh->find_path({-6, 0, 0}, {6, 0, 0}, corners), NavPathResult::complete);
+    ASSERT_GE(corners.size(), 3u);
+    EXPECT_NEAR(corners.front().x, -6.0f, 0.01f);
+    EXPECT_NEAR(corners.back().x, 6.0f, 0.01f);
+    float length = 0.0f;
+    for (std::size_t i = 1; i < corners.size(); ++i) {
+        length += glm::length(corners[i] - corners[i - 1]);
+        for (int k = 0; k <= 20; ++k) {
+            const glm::vec3 p = glm::mix(corners[i - 1], corners[i], static_cast<float>(k) / 20.0f);
+            EXPECT_FALSE(in_wall(p, 0.2f)) << "segment " << i << " crosses the wall at " << p.x << " " << p.z;
+        }
+    }
+    // Round either end of the wall: at least twice the hypotenuse of 6 by 8.
+    EXPECT_GT(length, 2.0f * 10.0f);
+}
+
+TEST(Navigation, PathToAnUnreachablePointIsPartial) {
+    NavInput in = walled_ground();
+    // A closed pen of four walls around x = 10, z = 10.
+    in.obstacles.push_back({{10, 2, 7}, {3.5f, 2, 0.5f}, {1, 0, 0, 0}});
+    in.obstacles.push_back({{10, 2, 13}, {3.5f, 2, 0.5f}, {1, 0, 0, 0}});
+    in.obstacles.push_back({{7, 2, 10}, {0.5f, 2, 3.5f}, {1, 0, 0, 0}});
+    in.obstacles.push_back({{13, 2, 10}, {0.5f, 2, 3.5f}, {1, 0, 0, 0}});
+    auto mesh = build(in);
+    ASSERT_TRUE(mesh);
+    std::vector<glm::vec3> corners;
+    EXPECT_EQ(mesh->find_path({-6, 0, 0}, {10, 0, 10}, corners), NavPathResult::partial);
+    ASSERT_FALSE(corners.empty());
+    EXPECT_GT(glm::length(corners.back() - glm::vec3(10, 0, 10)), 2.0f);
+}
+
+struct PointCase {
+    const char* name;
+    glm::vec3 point;
+    bool on;
+};
+
+class PointOnMesh : public testing::TestWithParam<PointCase> {};
+
+TEST_P(PointOnMesh, Check) {
+    static auto mesh = build(walled_ground());
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->on_mesh(GetParam().point), GetParam().on);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, PointOnMesh,
+    testing::Values(PointCase{"open_ground", {-6, 0, 0}, true},
+                    PointCase{"open_ground_a_little_above", {6, 0.3f, 3}, true},
+                    PointCase{"high_above_the_ground", {-6, 3, 0}, false},
+                    PointCase{"inside_the_wall", {0, 0, 0}, false},
+                    PointCase{"on_top_of_the_wall", {0, 4, 0}, true},
+                    PointCase{"against_the_wall_within_the_agent_radius", {-1.2f, 0, 0}, false},
+                    PointCase{"outside_the_area", {30, 0, 0}, false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Navigation, AgentWalksAroundAndStopsAtItsStoppingDistance) {
+    auto mesh = build(walled_ground());
+    ASSERT_TRUE(mesh);
+    NavCrowd crowd(mesh);
+    NavAgentDesc desc;
+    desc.speed = 3.5f;
+    desc.stopping_distance = 1.5f;
+    const NavAgentId agent = crowd.add_agent({-6, 0, 0}, desc);
+    ASSERT_TRUE(agent);
+    const glm::vec3 goal(6, 0, 0);
+    ASSERT_TRUE(crowd.set_destination(agent, goal));
+    const float dt = 1.0f / 50.0f;
+    int steps = 0;
+    while (crowd.moving(agent) && steps < 50 * 30) {
+        crowd.step(dt);
+        ++steps;
+        EXPECT_FALSE(in_wall(crowd.position(agent), 0.1f)) << "step " << steps;
+    }
+    ASSERT_FALSE(crowd.moving(agent)) << "still walking after 30 s";
+    const glm::vec3 at = crowd.position(agent);
+    const float d = glm::length(glm::vec2(at.x - goal.x, at.z - goal.z));
+    EXPECT_NEAR(at.y, 0.0f, 0.05f);
+    EXPECT_LE(d, 1.5f);
+    EXPECT_GE(d, 1.5f - desc.speed * dt - 0.01f);
+    // Around the wall at 3.5 m/s: more than 20 m, well under 30 s.
+    EXPECT_GT(static_cast<float>(steps) * dt, 18.0f / 3.5f);
+
+    const glm::vec3 stopped = crowd.position(agent);
+    for (int i = 0; i < 50; ++i)
+        crowd.step(dt);
+    EXPECT_LT(glm::length(crowd.position(agent) - stopped), 0.01f);
+    EXPECT_EQ(crowd.velocity(agent), glm::vec3(0.0f));
+}
+
+TEST(Navigation, AgentWithoutStoppingDistanceReachesItsDestination) {
+    auto mesh = build(walled_ground());
+    ASSERT_TRUE(mesh);
+    NavCrowd crowd(mesh);
+    const NavAgentId agent = crowd.add_agent({-6, 0, -12}, {});
+    ASSERT_TRUE(crowd.set_destination(agent, {6, 0, -12}));
+    for (int i = 0; i < 50 * 10 && crowd.moving(agent); ++i)
+        crowd.step(0.02f);
+    EXPECT_FALSE(crowd.moving(agent));
+    EXPECT_LT(glm::length(crowd.position(agent) - glm::vec3(6, 0, -12)), 0.07f);
+}
+
+TEST(Navigation, AgentsOffTheMeshAndStaleHandlesFindNothing) {
+    auto mesh = build(walled_ground());
+    ASSERT_TRUE(mesh);
+    NavCrowd crowd(mesh, 4);
+    EXPECT_FALSE(crowd.add_agent({0, 0, 0}, {}));  // inside the wall
+    EXPECT_FALSE(crowd.add_agent({50, 0, 0}, {})); // outside the area
+    const NavAgentId a = crowd.add_agent({-6, 0, 0}, {});
+    ASSERT_TRUE(a);
+    crowd.remove_agent(a);
+    EXPECT_FALSE(crowd.contains(a));
+    const NavAgentId b = crowd.add_agent({-6, 0, 4}, {});
+    ASSERT_TRUE(b);
+    EXPECT_FALSE(crowd.set_destination(a, {6, 0, 0}));
+    EXPECT_FALSE(crowd.moving(b));
+}
+
+TEST(Navigation, SameWalkTwiceEndsAtTheSamePoint) {
+    auto walk = [] {
+        auto mesh = build(walled_ground());
+        NavCrowd crowd(mesh);
+        const NavAgentId a = crowd.add_agent({-6, 0, 0}, {});
+        const NavAgentId b = crowd.add_agent({-6, 0, 1}, {});
+        crowd.set_destination(a, {6, 0, 0});
+        crowd.set_destination(b, {6, 0, 1});
+        for (int i = 0; i < 200; ++i)
+            crowd.step(0.02f);
+        return std::make_pair(crowd.position(a), crowd.position(b));
+    };
+    EXPECT_EQ(walk(), walk());
+}
+
+TEST(Navigation, CacheReusesAMeshForTheSameInput) {
+    NavMeshCache cache;
+    std::string error;
+    auto first = cache.get(walled_ground(), error);
+    ASSERT_TRUE(first) << error;
+    EXPECT_EQ(cache.get(walled_ground(), error), first);
+    NavInput moved = walled_ground();
+    moved.obstacles[0].center.x = 3.0f;
+    EXPECT_NE(nav_input_hash(moved), nav_input_hash(walled_ground()));
+    auto second = cache.get(moved, error);
+    ASSERT_TRUE(second) << error;
+    EXPECT_NE(second, first);
+    EXPECT_EQ(cache.size(), 2u);
+}
+
+TEST(Navigation, PointsThatAreNotNumbersFindNothing) {
+    auto mesh = build(walled_ground());
+    ASSERT_TRUE(mesh);
+    const glm::vec3 nan(std::nanf(""), 0, 0);
+    std::vector<glm::vec3> corners;
+    EXPECT_EQ(mesh->find_path(nan, {6, 0, 0}, corners), NavPathResult::none);
+    EXPECT_FALSE(mesh->on_mesh(nan));
+    NavCrowd crowd(mesh);
+    EXPECT_FALSE(crowd.add_agent(nan, {}));
+    const NavAgentId a = crowd.add_agent({-6, 0, 0}, {});
+    EXPECT_FALSE(crowd.set_destination(a, nan));
+    crowd.step(std::nanf(""));
+    EXPECT_EQ(crowd.position(a).x, -6.0f);
+}
+
+TEST(Navigation, BadInputIsAnError) {
+    NavInput flat = walled_ground();
+    flat.area_max.x = flat.area_min.x;
+    NavInput coarse = walled_ground();
+    coarse.settings.cell_size = 0.0f;
+    NavInput huge = walled_ground();
+    huge.area_max = {1e6f, 10, 1e6f};
+    for (const NavInput& in : {flat, coarse, huge}) {
+        std::string error;
+        EXPECT_FALSE(NavMesh::build(in, error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+} // namespace
+} // namespace vantor
