@@ -3,6 +3,8 @@
 #include "behaviour.hpp"
 #include "scene_loader.hpp"
 
+#include <utility>
+
 namespace vantor {
 
 Engine::Engine(const ClassRegistry& classes, std::filesystem::path scenes_dir)
@@ -17,6 +19,17 @@ Engine::~Engine() {
 }
 
 void Engine::program_start() {
+    if (in_frame_) {
+        log_.error("program start asked for during a frame: it happens at the end of the frame");
+        pending_program_start_ = true;
+        pending_scene_.reset();
+        return;
+    }
+    apply_program_start();
+}
+
+void Engine::apply_program_start() {
+    const bool was_busy = std::exchange(in_frame_, true);
     if (scene_) scene_->shutdown();
     scene_.reset();
     scheduler_.end_all();
@@ -26,6 +39,7 @@ void Engine::program_start() {
     time_.reset();
     audio_.set_master_volume(1.0f);
     fixed_accumulator_ = 0.0;
+    in_frame_ = was_busy;
 }
 
 const std::string& Engine::scene_name() const {
@@ -34,6 +48,12 @@ const std::string& Engine::scene_name() const {
 }
 
 LoadError Engine::load_scene_now(const std::string& name) {
+    if (in_frame_) {
+        log_.error("scene " + name +
+                   " asked to load at once during a frame: it loads at the end of the frame");
+        load_scene(name);
+        return std::nullopt;
+    }
     auto built = load_scene_file(*this, name);
     if (!built.scene) return built.error;
     swap_in(std::move(built.scene));
@@ -41,13 +61,42 @@ LoadError Engine::load_scene_now(const std::string& name) {
 }
 
 void Engine::swap_in(std::unique_ptr<Scene> next) {
+    // The hooks of the leaving and the coming scene run as in a frame: a scene change they ask for
+    // waits for the end of the next frame.
+    const bool was_busy = std::exchange(in_frame_, true);
     if (scene_) scene_->shutdown();
     scene_ = std::move(next);
     store_.persist();
     scene_->activate();
+    in_frame_ = was_busy;
 }
 
 void Engine::frame(double unscaled_delta) {
+    if (in_frame_) {
+        log_.error("a frame asked for during a frame is ignored");
+        return;
+    }
+    in_frame_ = true;
+    run_frame(unscaled_delta);
+    in_frame_ = false;
+
+    // 7. A program start and a scene load asked for during the frame, now that nothing runs.
+    if (std::exchange(pending_program_start_, false)) {
+        auto next = std::move(pending_scene_);
+        apply_program_start();
+        pending_scene_ = std::move(next);
+    }
+    if (pending_scene_) {
+        const std::string name = *pending_scene_;
+        pending_scene_.reset();
+        if (auto err = load_scene_now(name)) log_.error(*err);
+    }
+
+    // 8. Persist progress written during the frame.
+    store_.persist_due();
+}
+
+void Engine::run_frame(double unscaled_delta) {
     time_.begin_frame(unscaled_delta);
 
     // 1. Input events and ad callbacks.
@@ -83,16 +132,8 @@ void Engine::frame(double unscaled_delta) {
     // 5. Delayed actions.
     scheduler_.resume(time_.frame(), time_.delta(), time_.unscaled_delta());
 
-    // 6. Destruction, 7. scene load.
+    // 6. Destruction.
     if (scene_) scene_->process_destroys(time_.delta());
-    if (pending_scene_) {
-        const std::string name = *pending_scene_;
-        pending_scene_.reset();
-        if (auto err = load_scene_now(name)) log_.error(*err);
-    }
-
-    // 8. Persist progress written during the frame.
-    store_.persist_due();
 }
 
 } // namespace vantor

@@ -218,6 +218,57 @@ TEST_F(SceneChangeTest, OldSceneRunsToTheEndOfTheFrameAndItsActionsEnd) {
     EXPECT_EQ(trace().front(), "start:N");
 }
 
+DelayedAction call_after_next_frame(std::function<void()> fn) {
+    co_await next_frame();
+    fn();
+    trace().push_back("action went on");
+}
+
+// A change at once asked for while the frame walks the scene's behaviours waits for the frame's end:
+// the rest of the frame still runs on live behaviours.
+TEST_F(SceneChangeTest, ChangeAtOnceDuringAFrameWaitsForTheFrameEnd) {
+    struct Case {
+        const char* what;
+        bool from_action;
+        bool program_start;
+        const char* scene_after;
+    };
+    const Case cases[] = {
+        {"scene load from an update", false, false, "Next"},
+        {"scene load from a delayed action", true, false, "Next"},
+        {"program start from an update", false, true, ""},
+        {"program start from a delayed action", true, true, ""},
+    };
+    write_scene("Next", scene_text("Next", probe_object("N")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_scene("First", probe_object("A") + "," + probe_object("B"));
+        frames(1);
+        auto change = [this, &c] {
+            if (c.program_start)
+                engine.program_start();
+            else
+                EXPECT_EQ(engine.load_scene_now("Next"), std::nullopt);
+        };
+        if (c.from_action) {
+            probe("/A").start_action(call_after_next_frame(change));
+            probe("/B").start_action(note_after_next_frame("second action"));
+        } else {
+            probe("/A").when_update = [&change](Probe&) { change(); };
+        }
+        errors.clear();
+        trace().clear();
+        engine.frame(1.0 / 60);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_THAT(errors[0], HasSubstr("during a frame"));
+        EXPECT_EQ(engine.scene_name(), c.scene_after);
+        std::vector<std::string> expected = {"update:A", "update:B", "disable:A", "disable:B"};
+        if (c.from_action) expected.insert(expected.begin() + 2, {"action went on", "second action"});
+        if (!c.program_start) expected.insert(expected.end(), {"awake:N", "enable:N"});
+        EXPECT_EQ(trace(), expected);
+    }
+}
+
 TEST_F(SceneChangeTest, ObjectsMadeWhileTheSceneLeavesStayAsleep) {
     write_scene("Next", scene_text("Next", probe_object("N")));
     run_scene("First", probe_object("A") + "," + probe_object("B"),
