@@ -1,6 +1,8 @@
 #pragma once
 // Base of everything attached to a scene object: behaviours, cameras, animators, widgets, ...
 
+#include "object_ref.hpp"
+
 #include <memory>
 #include <string_view>
 
@@ -11,12 +13,12 @@ class Transform;
 class Scene;
 class Engine;
 
-class Component : public std::enable_shared_from_this<Component> {
+class Component : public std::enable_shared_from_this<Component>, public LiveAnchor {
 public:
     Component() = default;
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
-    virtual ~Component() = default;
+    virtual ~Component() { mark_dead(); }
 
     // The scene-file name of the component kind ("Camera", "Text", or a behaviour's class name).
     virtual std::string_view type_name() const = 0;

@@ -9,7 +9,10 @@ namespace vantor {
 GameObject::GameObject(Scene& scene, std::string name)
     : scene_(&scene), name_(std::move(name)), transform_(*this) {}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+    // References to it read empty while its components and children go.
+    mark_dead();
+}
 
 GameObject* GameObject::child(std::size_t index) const {
     return index < children_.size() ? children_[index].get() : nullptr;

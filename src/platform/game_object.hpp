@@ -14,7 +14,7 @@ namespace vantor {
 
 class Scene;
 
-class GameObject : public std::enable_shared_from_this<GameObject> {
+class GameObject : public std::enable_shared_from_this<GameObject>, public LiveAnchor {
 public:
     GameObject(Scene& scene, std::string name);
     GameObject(const GameObject&) = delete;
