@@ -3,6 +3,7 @@
 
 #include "object_ref.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -33,14 +34,36 @@ public:
     // On and on an object that is active in the hierarchy.
     bool is_active_and_enabled() const;
 
+    // Lifecycle hooks of every component (docs/lifecycle.md). on_activated when it becomes active and
+    // enabled (its object or a parent switched on, or its enabled flag set), on_deactivated when it
+    // stops being so; always in pairs. on_destroyed once, when its object (or a parent) is destroyed
+    // or its scene leaves; after it no hook comes. A behaviour gets on_activated after its on_enable
+    // and on_deactivated after its on_disable.
+    virtual void on_activated() {}
+    virtual void on_deactivated() {}
+    virtual void on_destroyed() {}
+    bool activated() const { return activated_; }
+    // Place among its object's components.
+    std::uint32_t slot() const { return slot_; }
+    bool destroyed() const { return destroyed_; }
+
 protected:
     // Called when the enabled flag changes while the object is active (behaviours run their hooks).
     virtual void on_enabled_changed(bool /*on*/) {}
 
 private:
     friend class GameObject;
+    friend class Scene;
+    // Hooks in pairs; none after on_destroyed.
+    void send_activated();
+    void send_deactivated();
+    void send_destroyed();
+
     GameObject* owner_ = nullptr;
+    std::uint32_t slot_ = 0; // place among its object's components
     bool enabled_ = true;
+    bool activated_ = false;
+    bool destroyed_ = false;
 };
 
 } // namespace vantor

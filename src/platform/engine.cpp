@@ -3,6 +3,7 @@
 #include "behaviour.hpp"
 #include "scene_loader.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace vantor {
@@ -96,6 +97,31 @@ void Engine::frame(double unscaled_delta) {
     store_.persist_due();
 }
 
+// Walks the running behaviours in scene order while hooks change the list: one switched on behind
+// the walk is met in this pass, one switched on ahead of it or made during the pass is not.
+void Engine::run_phase(bool start) {
+    const std::uint64_t made_before = scene_->objects_made();
+    std::size_t next = 0;
+    Behaviour* last = nullptr;
+    for (;;) {
+        const std::vector<Behaviour*>& running = scene_->running_behaviours();
+        if (last && (next == 0 || next > running.size() || running[next - 1] != last))
+            next = static_cast<std::size_t>(
+                std::upper_bound(running.begin(), running.end(), last, Scene::runs_before) - running.begin());
+        if (next >= running.size()) return;
+        Behaviour* b = running[next++];
+        last = b;
+        if (b->game_object().number() > made_before || !b->is_active_and_enabled()) continue;
+        if (start) {
+            if (b->started_) continue;
+            b->started_ = true;
+            b->start();
+        } else if (b->started_) {
+            b->update();
+        }
+    }
+}
+
 void Engine::run_frame(double unscaled_delta) {
     time_.begin_frame(unscaled_delta);
 
@@ -117,16 +143,9 @@ void Engine::run_frame(double unscaled_delta) {
         }
         if (steps == max_fixed_steps) fixed_accumulator_ = 0.0; // too far behind: drop the rest
 
-        // 3. Start, 4. update. The list is copied: behaviours may add objects while they run.
-        phase_list_ = scene_->behaviours();
-        for (Behaviour* b : phase_list_) {
-            if (b->started_ || !b->is_active_and_enabled()) continue;
-            b->started_ = true;
-            b->start();
-        }
-        phase_list_ = scene_->behaviours();
-        for (Behaviour* b : phase_list_)
-            if (b->started_ && b->is_active_and_enabled()) b->update();
+        // 3. Start, 4. update.
+        run_phase(true);
+        run_phase(false);
     }
 
     // 5. Delayed actions.

@@ -15,7 +15,10 @@
 //
 // Steps 3 and 4 walk the scene's running behaviours only (Scene::running_behaviours): behaviours
 // join that list when they get on_enable and leave it with on_disable, so switched-off objects cost
-// a frame nothing. The list is kept in scene order (depth first, components in order).
+// a frame nothing. The list is kept in scene order (depth first, components in order). A behaviour
+// switched on during step 3 or 4 at a place the walk has not reached yet is met in the same step
+// (it starts in step 3, or updates in step 4 when it started in an earlier frame); one switched on
+// behind the walk, or on an object made during the step, waits for the next frame.
 //
 // Scene changes and program start happen between frames. load_scene_now and program_start called
 // while a frame runs (from input, a hook, an update or a delayed action) would free the behaviours
@@ -106,6 +109,7 @@ private:
     void swap_in(std::unique_ptr<Scene> next);
     void apply_program_start();
     void run_frame(double unscaled_delta);
+    void run_phase(bool start);
 
     const ClassRegistry& classes_;
     std::filesystem::path scenes_dir_;
@@ -123,7 +127,6 @@ private:
     std::unique_ptr<Scene> scene_;
     std::optional<std::string> pending_scene_;
     std::vector<std::function<void()>> input_;
-    std::vector<Behaviour*> phase_list_;
     double fixed_accumulator_ = 0.0;
     bool in_frame_ = false;
     bool pending_program_start_ = false;

@@ -97,6 +97,69 @@ TEST_F(FrameOrderTest, SwitchedOnDuringUpdateStartsNextFrameBeforeItsUpdate) {
     }
 }
 
+// Updates run in scene order however the objects were switched on or made: the running list keeps
+// scene order through switches, copies placed under a parent, and destruction.
+TEST_F(FrameOrderTest, UpdatesFollowSceneOrderWhateverTheOrderOfSwitching) {
+    Scene& scene =
+        run_scene("S",
+                  probe_object("A", "\"active\": false", probe_object("A1")) + "," +
+                      probe_object("B", "\"active\": false") + "," + probe_object("C", "\"active\": false"),
+                  R"("templates": {"Fx": )" + probe_object("Fx") + "}, ");
+    object("/C").set_active(true);
+    object("/A").set_active(true);
+    object("/A/A1").set_active(false);
+    object("/B").set_active(true);
+    object("/A/A1").set_active(true);
+    scene.instantiate(*scene.find_template("Fx"), {}, {}, &object("/A"));
+    scene.instantiate(*scene.find_template("Fx"));
+    frames(1);
+    trace().clear();
+    frames(1);
+    EXPECT_THAT(trace(),
+                ElementsAre("update:A", "update:A1", "update:Fx", "update:B", "update:C", "update:Fx"));
+
+    scene.destroy(object("/A/A1"));
+    object("/B").set_active(false);
+    frames(1);
+    object("/B").set_active(true);
+    trace().clear();
+    frames(1);
+    EXPECT_THAT(trace(), ElementsAre("update:A", "update:Fx", "update:B", "update:C", "update:Fx"));
+}
+
+class CountingPhysics : public PhysicsStepper {
+public:
+    void step(Scene&, double) override { ++steps; }
+    int steps = 0;
+};
+
+// A long frame runs at most max_fixed_steps physics steps and drops the time left over; a short one
+// carries its remainder to the next frame.
+TEST_F(FrameOrderTest, LongFrameRunsAtMostTheStepCapAndDropsTheRest) {
+    run_scene("S", probe_object("A"));
+    CountingPhysics physics;
+    engine.set_physics(&physics);
+    struct Step {
+        const char* what;
+        double delta;
+        int steps;
+    };
+    const Step steps[] = {
+        {"a second behind", 1.0, Engine::max_fixed_steps},
+        {"the rest was dropped", Engine::fixed_delta * 0.5, 0},
+        {"half a step carried", Engine::fixed_delta * 0.5, 1},
+        {"just under the cap", Engine::fixed_delta * (Engine::max_fixed_steps - 0.5),
+         Engine::max_fixed_steps - 1},
+        {"its half step carried", Engine::fixed_delta * 0.5, 1},
+    };
+    for (const auto& s : steps) {
+        physics.steps = 0;
+        engine.frame(s.delta);
+        EXPECT_EQ(physics.steps, s.steps) << s.what;
+    }
+    engine.set_physics(nullptr);
+}
+
 TEST_F(FrameOrderTest, HooksFollowSwitchingOfObjectsAndParents) {
     // P (off) > C > G (off); D carries a disabled Probe.
     run_scene("S", probe_object("P", "\"active\": false",
