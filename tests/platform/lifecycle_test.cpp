@@ -85,7 +85,8 @@ TEST_F(LifecycleTest, HooksFollowSwitchingEnablingAndDestruction) {
     }
 
     // Destroyed: marked first, deactivated, then destroyed; never another hook after that.
-    const auto kept = object("/P/C/G").get_component_shared<HookProbe>();
+    const auto kept_object = object("/P/C/G").shared_from_this();
+    const auto kept = kept_object->get_component_shared<HookProbe>();
     engine.scene()->destroy(object("/P/C"));
     trace().clear();
     frames(1);
@@ -95,8 +96,8 @@ TEST_F(LifecycleTest, HooksFollowSwitchingEnablingAndDestruction) {
     trace().clear();
     kept->set_enabled(false);
     kept->set_enabled(true);
-    kept->game_object().set_active(false);
-    kept->game_object().set_active(true);
+    kept_object->set_active(false);
+    kept_object->set_active(true);
     EXPECT_THAT(trace(), IsEmpty());
 
     // A scene that leaves destroys all it holds.
