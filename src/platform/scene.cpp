@@ -5,6 +5,7 @@
 #include "scene_loader.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace vantor {
 
@@ -179,8 +180,14 @@ void Scene::send_destroyed(const std::vector<std::shared_ptr<GameObject>>& objec
         o->destroy_pending_ = true;
     for (const auto& o : objects) {
         const auto components = o->components_;
-        for (const auto& c : components)
+        for (const auto& c : components) {
             c->send_destroyed();
+            // Whatever hooks did on the way, nothing of it runs again: not in frames, not as an action.
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+                if (std::exchange(b->enable_sent_, false)) o->scene().remove_running(*b);
+                b->end_actions();
+            }
+        }
     }
 }
 
