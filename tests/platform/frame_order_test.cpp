@@ -127,6 +127,28 @@ TEST_F(FrameOrderTest, UpdatesFollowSceneOrderWhateverTheOrderOfSwitching) {
     EXPECT_THAT(trace(), ElementsAre("update:A", "update:Fx", "update:B", "update:C", "update:Fx"));
 }
 
+// A start that switches on objects: one ahead in scene order starts in the same start phase, one
+// behind it (already passed) and a copy made there start in the next frame.
+TEST_F(FrameOrderTest, SwitchedOnDuringStartAheadOfTheWalkStartsInTheSameFrame) {
+    Scene& scene = run_scene("S",
+                             probe_object("Early", "\"active\": false") + "," + probe_object("A") + "," +
+                                 probe_object("Late", "\"active\": false"),
+                             R"("templates": {"Fx": )" + probe_object("Fx") + "}, ");
+    probe("/A").when_start = [&](Probe&) {
+        object("/Late").set_active(true);
+        object("/Early").set_active(true);
+        scene.instantiate(*scene.find_template("Fx"));
+    };
+    trace().clear();
+    frames(1);
+    EXPECT_THAT(trace(), ElementsAre("start:A", "awake:Late", "enable:Late", "awake:Early", "enable:Early",
+                                     "awake:Fx", "enable:Fx", "start:Late", "update:A", "update:Late"));
+    trace().clear();
+    frames(1);
+    EXPECT_THAT(trace(), ElementsAre("start:Early", "start:Fx", "update:Early", "update:A", "update:Late",
+                                     "update:Fx"));
+}
+
 class CountingPhysics : public PhysicsStepper {
 public:
     void step(Scene&, double) override { ++steps; }
