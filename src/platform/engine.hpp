@@ -98,6 +98,7 @@ public:
     // Runs at the start of the next frame (input phase).
     void queue_input(std::function<void()> event) { input_.push_back(std::move(event)); }
 
+    // One frame in the order above. Asked for from within a frame, it logs an error and does nothing.
     void frame(double unscaled_delta);
     // A frame or a scene change is running game code.
     bool in_frame() const { return in_frame_; }
