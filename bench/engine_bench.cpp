@@ -1,4 +1,5 @@
-// Speed of the things that run often: one Gameplay frame, one Gameplay scene load, store writes.
+// Speed of the things that run often: one Gameplay frame, one Gameplay scene load, store writes, and
+// the engine's frame beside large switched-off scenes, spawns and reference reads.
 
 #include "app/game_classes.hpp"
 #include "core/level_manager.hpp"
@@ -8,7 +9,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -64,6 +69,104 @@ void BM_StoreWriteAndPersist(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_StoreWriteAndPersist);
+
+// A behaviour with a little work in its update.
+class Spin : public vantor::Behaviour {
+public:
+    static const vantor::ClassInfo& info() {
+        static const vantor::ClassInfo i = vantor::ClassBuilder<Spin>("Spin").build();
+        return i;
+    }
+    const vantor::ClassInfo& class_info() const override { return info(); }
+    void update() override { transform().rotate({0.0f, 1.0f, 0.0f}); }
+};
+
+// An engine on a scene written to a temporary directory: `running` objects with a Spin, `off`
+// switched-off ones with a Spin each, `plain` active ones without behaviours, and a template "Fx"
+// with a Spin.
+class BenchScene {
+public:
+    BenchScene(int running, int off, int plain)
+        : dir_(std::filesystem::temp_directory_path() / ("vantor-bench-" + std::to_string(::getpid()))),
+          engine_(registry(), dir_) {
+        std::filesystem::create_directories(dir_);
+        std::string objects;
+        int n = 0;
+        auto add = [&](const std::string& kind, const std::string& rest) {
+            objects += (objects.empty() ? "" : ",") +
+                       ("{\"name\": \"" + kind + std::to_string(n++) + "\"" + rest + "}");
+        };
+        for (int i = 0; i < running; ++i)
+            add("R", R"(, "components": [{"type": "Spin"}])");
+        for (int i = 0; i < off; ++i)
+            add("Off", R"(, "active": false, "components": [{"type": "Spin"}])");
+        for (int i = 0; i < plain; ++i)
+            add("P", "");
+        std::ofstream(dir_ / "Bench.json")
+            << R"({"scene": "Bench", "templates": {"Fx": {"name": "Fx", "components": [{"type": "Spin"}]}}, )"
+            << R"("objects": [)" << objects << "]}";
+        const auto err = engine_.load_scene_now("Bench");
+        if (err) std::fprintf(stderr, "%s\n", err->c_str());
+        ok_ = !err;
+        engine_.frame(1.0 / 60);
+    }
+    ~BenchScene() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    bool ok() const { return ok_; }
+    vantor::Engine& engine() { return engine_; }
+
+private:
+    static const vantor::ClassRegistry& registry() {
+        static const vantor::ClassRegistry r = [] {
+            vantor::ClassRegistry c;
+            c.add<Spin>();
+            return c;
+        }();
+        return r;
+    }
+    std::filesystem::path dir_;
+    vantor::Engine engine_;
+    bool ok_ = false;
+};
+
+// 60 running behaviours beside N switched-off objects with behaviours.
+void BM_FrameBesideSwitchedOff(benchmark::State& state) {
+    BenchScene bench(60, static_cast<int>(state.range(0)), 0);
+    if (!bench.ok()) {
+        state.SkipWithError("bench scene did not load");
+        return;
+    }
+    for (auto _ : state)
+        bench.engine().frame(1.0 / 60);
+}
+BENCHMARK(BM_FrameBesideSwitchedOff)->Name("FrameBesideSwitchedOff")->Arg(0)->Arg(6000)->Arg(60000);
+
+// A frame in which one copy of a template is made and one destroyed, in a scene of N objects.
+void BM_SpawnAndDestroyFrame(benchmark::State& state) {
+    BenchScene bench(0, 0, static_cast<int>(state.range(0)));
+    if (!bench.ok()) {
+        state.SkipWithError("bench scene did not load");
+        return;
+    }
+    vantor::Scene& scene = *bench.engine().scene();
+    const vantor::TemplateRef fx = scene.find_template("Fx");
+    for (auto _ : state) {
+        scene.destroy(*scene.instantiate(*fx));
+        bench.engine().frame(1.0 / 60);
+    }
+}
+BENCHMARK(BM_SpawnAndDestroyFrame)->Name("SpawnAndDestroyFrame")->Arg(600)->Arg(60000);
+
+// Reading a reference, as behaviours do many times a frame.
+void BM_RefRead(benchmark::State& state) {
+    BenchScene bench(1, 0, 0);
+    const vantor::Ref<vantor::GameObject> ref(bench.engine().scene()->roots().front());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ref.get());
+}
+BENCHMARK(BM_RefRead);
 
 } // namespace
 

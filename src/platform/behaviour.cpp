@@ -2,6 +2,7 @@
 
 #include "engine.hpp"
 #include "reflection.hpp"
+#include "scene.hpp"
 
 namespace vantor {
 
@@ -14,12 +15,14 @@ void Behaviour::wake() {
 void Behaviour::send_enable() {
     if (enable_sent_) return;
     enable_sent_ = true;
+    scene().add_running(*this);
     on_enable();
 }
 
 void Behaviour::send_disable() {
     if (!enable_sent_) return;
     enable_sent_ = false;
+    scene().remove_running(*this);
     on_disable();
 }
 

@@ -30,6 +30,13 @@ public:
     // Starts a delayed action owned by this behaviour; it runs at once up to its first wait. On an
     // object that is not active nothing starts (an error line says so), as the action could never run.
     ActionStatus start_action(DelayedAction action);
+    // Starts the action callable(args...) with the callable and the arguments moved into the action,
+    // so a lambda's captures live as long as the action (see delayed_action.hpp).
+    template <class F, class... Args>
+    requires std::is_invocable_r_v<DelayedAction, F&, Args&...> ActionStatus start_action(F callable,
+                                                                                          Args... args) {
+        return start_action(owned_action(std::move(callable), std::move(args)...));
+    }
     // Calls the public handler `name` (no argument) after `delay` seconds of scaled time.
     void invoke(std::string_view name, float delay);
     void end_actions();

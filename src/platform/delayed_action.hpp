@@ -7,10 +7,22 @@
 // A wait of d seconds started in frame f ends in the first later frame in which the time counted
 // since then is at least d, so a wait always lasts at least until the next frame. An action ends
 // early when its owner's object is switched off or destroyed.
+//
+// How to write an action. A coroutine's frame keeps its parameters (by value) and, for a member
+// function, the object it runs on; it does not keep a lambda's closure, which is a temporary that
+// dies at the end of the statement that started the action. So:
+//   - a member coroutine of the behaviour:   start_action(Fade(1.5f));
+//   - a free coroutine taking values:        start_action(blink(light, 3));
+//   - a callable with captures (a lambda), handed over whole, so that the action owns it:
+//         start_action([n = name](int times) -> DelayedAction { ... }, 3);
+//     never start_action([n]() -> DelayedAction { ... }()): the closure is gone at its first wait.
+// Parameters are taken by value (no references or string_views into the caller's frame).
 
 #include <coroutine>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace vantor {
@@ -40,6 +52,7 @@ public:
     DelayedAction& operator=(const DelayedAction&) = delete;
     ~DelayedAction();
 
+    Handle handle() const { return handle_; }
     // Hands the coroutine over (to the scheduler).
     Handle release() {
         Handle h = handle_;
@@ -92,6 +105,47 @@ inline WaitFor real_seconds(double s) {
 }
 inline WaitFor next_frame() {
     return WaitFor(WaitKind::next_frame, 0.0);
+}
+
+namespace detail {
+// Gives a running action the record the scheduler keeps of it, without suspending.
+class CurrentRecord {
+public:
+    CurrentRecord() = default;
+    bool await_ready() const noexcept { return false; }
+    bool await_suspend(DelayedAction::Handle h) noexcept {
+        record_ = h.promise().record;
+        return false;
+    }
+    ActionRecord* await_resume() const noexcept { return record_; }
+
+private:
+    ActionRecord* record_ = nullptr;
+};
+
+// Suspends and leaves the wait as the inner action set it.
+class KeepWait {
+public:
+    KeepWait() = default;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(DelayedAction::Handle) const noexcept {}
+    void await_resume() const noexcept {}
+};
+} // namespace detail
+
+// An action that owns `fn` and `args` in its own frame and runs the action fn(args...) inside it,
+// wait by wait. The inner action's closure and arguments live as long as it does.
+template <class F, class... Args>
+requires std::is_invocable_r_v<DelayedAction, F&, Args&...> DelayedAction owned_action(F fn, Args... args) {
+    DelayedAction inner = std::invoke(fn, args...);
+    const DelayedAction::Handle h = inner.handle();
+    if (!h) co_return;
+    h.promise().record = co_await detail::CurrentRecord();
+    for (;;) {
+        h.resume();
+        if (h.done()) co_return;
+        co_await detail::KeepWait();
+    }
 }
 
 class Scheduler {

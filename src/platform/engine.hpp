@@ -12,6 +12,20 @@
 //   8. the progress store handed to its writer if anything was written (a failed save again a second later)
 //
 // The headless runner and the desktop window run the same frames.
+//
+// Steps 3 and 4 walk the scene's running behaviours only (Scene::running_behaviours): behaviours
+// join that list when they get on_enable and leave it with on_disable, so switched-off objects cost
+// a frame nothing. The list is kept in scene order (depth first, components in order). A behaviour
+// switched on during step 3 or 4 at a place the walk has not reached yet is met in the same step
+// (it starts in step 3, or updates in step 4 when it started in an earlier frame); one switched on
+// behind the walk, or on an object made during the step, waits for the next frame.
+//
+// Scene changes and program start happen between frames. load_scene_now and program_start called
+// while a frame runs (from input, a hook, an update or a delayed action) would free the behaviours
+// the frame is still walking: instead they log an error and are applied at the end of the frame, in
+// place of step 7 (a program start first, then the scene load asked for after it). The same holds
+// for the hooks that a scene change itself runs (on_disable of the leaving scene, awake and
+// on_enable of the coming one): what they ask for waits for the end of the next frame.
 
 #include "delayed_action.hpp"
 #include "game_time.hpp"
@@ -68,12 +82,14 @@ public:
     void set_screen_size(glm::vec2 s) { screen_size_ = s; }
 
     // Program start: static fields at their initial values, time scale 1, full volume, no scene.
+    // Between frames only; during a frame it is put off to the frame's end (see above).
     void program_start();
 
     Scene* scene() { return scene_.get(); }
     const std::string& scene_name() const;
     // Builds the named scene from its file at once (between frames). When the file is bad the
-    // running scene stays and the error says what is wrong.
+    // running scene stays and the error says what is wrong. During a frame it logs an error, becomes
+    // a load_scene and returns no error.
     LoadError load_scene_now(const std::string& name);
     // A game's scene change: applied at the end of the frame. A bad file logs an error and
     // leaves the running scene.
@@ -83,13 +99,19 @@ public:
     // Runs at the start of the next frame (input phase).
     void queue_input(std::function<void()> event) { input_.push_back(std::move(event)); }
 
+    // One frame in the order above. Asked for from within a frame, it logs an error and does nothing.
     void frame(double unscaled_delta);
+    // A frame or a scene change is running game code.
+    bool in_frame() const { return in_frame_; }
 
     static constexpr double fixed_delta = 1.0 / 50.0;
     static constexpr int max_fixed_steps = 8;
 
 private:
     void swap_in(std::unique_ptr<Scene> next);
+    void apply_program_start();
+    void run_frame(double unscaled_delta);
+    void run_phase(bool start);
 
     const ClassRegistry& classes_;
     std::filesystem::path scenes_dir_;
@@ -105,8 +127,9 @@ private:
     std::unique_ptr<Scene> scene_;
     std::optional<std::string> pending_scene_;
     std::vector<std::function<void()>> input_;
-    std::vector<Behaviour*> phase_list_;
     double fixed_accumulator_ = 0.0;
+    bool in_frame_ = false;
+    bool pending_program_start_ = false;
 };
 
 } // namespace vantor

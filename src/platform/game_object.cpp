@@ -7,9 +7,12 @@
 namespace vantor {
 
 GameObject::GameObject(Scene& scene, std::string name)
-    : scene_(&scene), name_(std::move(name)), transform_(*this) {}
+    : scene_(&scene), number_(scene.next_object_number()), name_(std::move(name)), transform_(*this) {}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+    // References to it read empty while its components and children go.
+    mark_dead();
+}
 
 GameObject* GameObject::child(std::size_t index) const {
     return index < children_.size() ? children_[index].get() : nullptr;
@@ -24,15 +27,52 @@ GameObject* GameObject::find_child(std::string_view name) const {
 void GameObject::add_child(std::shared_ptr<GameObject> child) {
     GameObject& c = *child;
     c.parent_ = this;
+    c.order_label_ = next_child_label_++;
+    c.transform_.parent_changed();
     children_.push_back(std::move(child));
     scene_->structure_changed();
     if (scene_->can_switch_on() && active_in_hierarchy_ && c.active_self_) c.set_hierarchy_active(true);
 }
 
 void GameObject::add_component(std::shared_ptr<Component> component) {
-    component->owner_ = this;
+    Component& c = *component;
+    c.owner_ = this;
+    c.slot_ = static_cast<std::uint32_t>(components_.size());
     components_.push_back(std::move(component));
     scene_->structure_changed();
+    if (!active_in_hierarchy_ || destroy_pending_ || !scene_->can_switch_on()) return;
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+        b->wake();
+        if (b->is_active_and_enabled()) b->send_enable();
+    }
+    c.send_activated();
+}
+
+bool GameObject::scene_before(const GameObject& a, const GameObject& b) {
+    auto depth = [](const GameObject* o) {
+        int d = 0;
+        for (; o->parent_; o = o->parent_)
+            ++d;
+        return d;
+    };
+    const GameObject* x = &a;
+    const GameObject* y = &b;
+    int dx = depth(x);
+    int dy = depth(y);
+    for (; dx > dy; --dx) {
+        x = x->parent_;
+        if (x == y) return false; // b is a parent of a
+    }
+    for (; dy > dx; --dy) {
+        y = y->parent_;
+        if (y == x) return true; // a is a parent of b
+    }
+    if (x == y) return false;
+    while (x->parent_ != y->parent_) {
+        x = x->parent_;
+        y = y->parent_;
+    }
+    return x->order_label_ < y->order_label_;
 }
 
 std::string GameObject::path() const {
@@ -54,16 +94,21 @@ void GameObject::set_hierarchy_active(bool now) {
     const auto components = components_;
     for (const auto& c : components) {
         auto* b = dynamic_cast<Behaviour*>(c.get());
-        if (!b) continue;
         if (now) {
-            b->wake();
-            if (!active_in_hierarchy_) return;
-            if (b->enabled()) b->send_enable();
+            if (b) {
+                b->wake();
+                if (!active_in_hierarchy_) return;
+                if (b->enabled()) b->send_enable();
+                if (!active_in_hierarchy_) return;
+            }
+            c->send_activated();
             if (!active_in_hierarchy_) return;
         } else {
-            b->send_disable();
+            if (b) b->send_disable();
             if (active_in_hierarchy_) return; // the hook switched it back on: its actions go on
-            if (b->running_actions() > 0) scene_->engine().scheduler().end_owned_by(*b);
+            c->send_deactivated();
+            if (active_in_hierarchy_) return;
+            if (b && b->running_actions() > 0) scene_->engine().scheduler().end_owned_by(*b);
         }
     }
     const auto children = children_;
@@ -84,11 +129,38 @@ Engine& Component::engine() const {
 }
 
 void Component::set_enabled(bool on) {
-    if (enabled_ == on) return;
+    if (enabled_ == on || destroyed_) return;
     enabled_ = on;
     if (owner_ && owner_->active_in_hierarchy() &&
-        (on ? owner_->scene().can_switch_on() : owner_->scene().live()))
+        (on ? owner_->scene().can_switch_on() : owner_->scene().live())) {
         on_enabled_changed(on);
+        // The hook may have switched the flag back: the component hooks follow what holds now.
+        if (enabled_ == on) {
+            if (on)
+                send_activated();
+            else
+                send_deactivated();
+        }
+    }
+}
+
+void Component::send_activated() {
+    if (activated_ || destroyed_ || !is_active_and_enabled()) return;
+    activated_ = true;
+    on_activated();
+}
+
+void Component::send_deactivated() {
+    if (!activated_) return;
+    activated_ = false;
+    on_deactivated();
+}
+
+void Component::send_destroyed() {
+    if (destroyed_) return;
+    send_deactivated();
+    destroyed_ = true;
+    on_destroyed();
 }
 
 bool Component::is_active_and_enabled() const {

@@ -5,6 +5,7 @@
 #include "component.hpp"
 #include "transform.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,7 +15,7 @@ namespace vantor {
 
 class Scene;
 
-class GameObject : public std::enable_shared_from_this<GameObject> {
+class GameObject : public std::enable_shared_from_this<GameObject>, public LiveAnchor {
 public:
     GameObject(Scene& scene, std::string name);
     GameObject(const GameObject&) = delete;
@@ -42,6 +43,7 @@ public:
     // Appends `child` (which must have no parent) to this object's children.
     void add_child(std::shared_ptr<GameObject> child);
 
+    // Appends a component. On an object that is active in a live scene it gets its hooks at once.
     void add_component(std::shared_ptr<Component> component);
     const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
     template <class T> T* get_component() const {
@@ -59,13 +61,22 @@ public:
     // "/Root/Child/Name"
     std::string path() const;
     bool destroy_pending() const { return destroy_pending_; }
+    // Made as the scene's n-th object.
+    std::uint64_t number() const { return number_; }
+
+    // Scene order: depth first, parents before children, siblings in the order they were added.
+    static bool scene_before(const GameObject& a, const GameObject& b);
 
 private:
     friend class Scene;
     void set_hierarchy_active(bool now);
-    void set_parent_only(GameObject* parent) { parent_ = parent; }
+    void set_parent_only(GameObject* parent) {
+        parent_ = parent;
+        transform_.parent_changed();
+    }
 
     Scene* scene_;
+    std::uint64_t number_;
     std::string name_;
     std::string tag_ = "Untagged";
     Transform transform_;
@@ -73,6 +84,9 @@ private:
     bool active_in_hierarchy_ = false;
     bool destroy_pending_ = false;
     GameObject* parent_ = nullptr;
+    // Place among its siblings (labels only grow: children and roots are only ever appended).
+    std::uint64_t order_label_ = 0;
+    std::uint64_t next_child_label_ = 0;
     std::vector<std::shared_ptr<GameObject>> children_;
     std::vector<std::shared_ptr<Component>> components_;
 };

@@ -5,6 +5,7 @@
 #include "scene_loader.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace vantor {
 
@@ -20,6 +21,8 @@ std::shared_ptr<GameObject> Scene::make_object(std::string name) {
 
 void Scene::add_root(std::shared_ptr<GameObject> object) {
     GameObject& o = *object;
+    o.order_label_ = next_root_label_++;
+    o.transform().parent_changed();
     roots_.push_back(std::move(object));
     order_dirty_ = true;
     if (can_switch_on() && o.active_self()) o.set_hierarchy_active(true);
@@ -158,19 +161,67 @@ void Scene::process_destroys(double scaled_delta) {
         destroy_now(*o);
 }
 
+namespace {
+void collect(const std::shared_ptr<GameObject>& o, std::vector<std::shared_ptr<GameObject>>& out) {
+    out.push_back(o);
+    for (const auto& c : o->children())
+        collect(c, out);
+}
+
+// Takes `object` out of `list`, looking from the end: what goes is most often what came last.
+void remove_from(std::vector<std::shared_ptr<GameObject>>& list, const GameObject& object) {
+    auto it = std::find_if(list.rbegin(), list.rend(), [&](const auto& c) { return c.get() == &object; });
+    if (it != list.rend()) list.erase(std::next(it).base());
+}
+} // namespace
+
+void Scene::send_destroyed(const std::vector<std::shared_ptr<GameObject>>& objects) {
+    for (const auto& o : objects)
+        o->destroy_pending_ = true;
+    for (const auto& o : objects) {
+        const auto components = o->components_;
+        for (const auto& c : components) {
+            c->send_destroyed();
+            // Whatever hooks did on the way, nothing of it runs again: not in frames, not as an action.
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+                if (std::exchange(b->enable_sent_, false)) o->scene().remove_running(*b);
+                b->end_actions();
+            }
+        }
+    }
+}
+
 void Scene::destroy_now(GameObject& object) {
-    std::shared_ptr<GameObject> keep = object.shared_from_this();
+    std::vector<std::shared_ptr<GameObject>> tree;
+    collect(object.shared_from_this(), tree);
     // Marked first, so that its on_disable hooks already see it as going.
-    object.destroy_pending_ = true;
+    for (const auto& o : tree)
+        o->destroy_pending_ = true;
     if (object.active_in_hierarchy()) object.set_hierarchy_active(false);
     if (GameObject* p = object.parent()) {
-        auto& kids = p->children_;
-        std::erase_if(kids, [&](const auto& c) { return c.get() == &object; });
+        remove_from(p->children_, object);
         object.parent_ = nullptr;
+        object.transform().parent_changed();
     } else {
-        std::erase_if(roots_, [&](const auto& c) { return c.get() == &object; });
+        remove_from(roots_, object);
     }
     order_dirty_ = true;
+    send_destroyed(tree);
+}
+
+bool Scene::runs_before(const Behaviour* x, const Behaviour* y) {
+    if (&x->game_object() == &y->game_object()) return x->slot() < y->slot();
+    return GameObject::scene_before(x->game_object(), y->game_object());
+}
+
+void Scene::add_running(Behaviour& b) {
+    running_.insert(std::upper_bound(running_.begin(), running_.end(), &b, runs_before), &b);
+}
+
+void Scene::remove_running(Behaviour& b) {
+    auto it = std::lower_bound(running_.begin(), running_.end(), &b, runs_before);
+    if (it == running_.end() || *it != &b) it = std::find(running_.begin(), running_.end(), &b);
+    if (it != running_.end()) running_.erase(it);
 }
 
 void Scene::activate() {
@@ -189,6 +240,10 @@ void Scene::shutdown() {
     const auto roots = roots_;
     for (const auto& r : roots)
         if (r->active_in_hierarchy()) r->set_hierarchy_active(false);
+    std::vector<std::shared_ptr<GameObject>> all;
+    for (const auto& r : roots_)
+        collect(r, all);
+    send_destroyed(all);
     live_ = false;
     leaving_ = false;
     for (Behaviour* b : behaviours())

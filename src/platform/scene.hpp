@@ -62,15 +62,29 @@ public:
     // Leaves: on_disable for active behaviours, their delayed actions end.
     void shutdown();
 
-    // Every behaviour of the scene's objects, in scene order (active or not).
+    // Every behaviour of the scene's objects, in scene order (active or not). Walks the whole scene
+    // after a change of its structure: for tools and queries, not for frames.
     const std::vector<Behaviour*>& behaviours();
     void structure_changed() { order_dirty_ = true; }
+
+    // The behaviours that got on_enable and no on_disable since, in scene order: what a frame runs.
+    // Kept by the switch hooks, so that a frame's cost follows what runs.
+    const std::vector<Behaviour*>& running_behaviours() const { return running_; }
+    void add_running(Behaviour& b);
+    void remove_running(Behaviour& b);
+    // Scene order of behaviours: their objects' order, then their order on the object.
+    static bool runs_before(const Behaviour* x, const Behaviour* y);
+    // Objects are numbered as they are made; a frame phase leaves out those made while it runs.
+    std::uint64_t next_object_number() { return ++objects_made_; }
+    std::uint64_t objects_made() const { return objects_made_; }
 
     // End of frame: destroys what is due; timed destroys count `scaled_delta`.
     void process_destroys(double scaled_delta);
 
 private:
     void destroy_now(GameObject& object);
+    // Marks the objects as destroyed, then sends on_destroyed to their components.
+    static void send_destroyed(const std::vector<std::shared_ptr<GameObject>>& objects);
 
     Engine* engine_;
     std::string name_;
@@ -79,6 +93,9 @@ private:
     std::map<std::string, TemplateRef, std::less<>> templates_;
     std::vector<Behaviour*> order_;
     bool order_dirty_ = true;
+    std::vector<Behaviour*> running_;
+    std::uint64_t next_root_label_ = 0;
+    std::uint64_t objects_made_ = 0;
     bool live_ = false;
     bool leaving_ = false;
     struct PendingDestroy {

@@ -2,6 +2,8 @@
 
 #include "game_object.hpp"
 
+#include <algorithm>
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 
@@ -39,9 +41,45 @@ glm::mat4 Transform::local_matrix() const {
     return glm::scale(m, local_scale_);
 }
 
-glm::mat4 Transform::world_matrix() const {
+void Transform::changed() {
+    stamp_ = ++change_clock_;
+    stale_ = false; // so that mark_stale walks this subtree
+    mark_stale();
+}
+
+// A stale object's children are all stale already: the walk stops there.
+void Transform::mark_stale() {
+    if (stale_) return;
+    stale_ = true;
+    for (const auto& c : owner_->children())
+        c->transform().mark_stale();
+}
+
+void Transform::refresh() const {
+    if (!stale_) return;
     const GameObject* parent = owner_->parent();
-    return parent ? parent->transform().world_matrix() * local_matrix() : local_matrix();
+    if (parent) {
+        const Transform& p = parent->transform();
+        p.refresh();
+        world_matrix_ = p.world_matrix_ * local_matrix();
+        world_rotation_ = glm::normalize(p.world_rotation_ * local_rotation_);
+        world_version_ = std::max(stamp_, p.world_version_);
+    } else {
+        world_matrix_ = local_matrix();
+        world_rotation_ = local_rotation_;
+        world_version_ = stamp_;
+    }
+    stale_ = false;
+}
+
+const glm::mat4& Transform::world_matrix() const {
+    refresh();
+    return world_matrix_;
+}
+
+std::uint64_t Transform::world_version() const {
+    refresh();
+    return world_version_;
 }
 
 glm::vec3 Transform::position() const {
@@ -51,23 +89,20 @@ glm::vec3 Transform::position() const {
 }
 
 glm::quat Transform::rotation() const {
-    const GameObject* parent = owner_->parent();
-    return parent ? glm::normalize(parent->transform().rotation() * local_rotation_) : local_rotation_;
+    refresh();
+    return world_rotation_;
 }
 
 void Transform::set_position(const glm::vec3& world) {
     const GameObject* parent = owner_->parent();
-    if (!parent) {
-        local_position_ = world;
-        return;
-    }
-    local_position_ = glm::vec3(glm::inverse(parent->transform().world_matrix()) * glm::vec4(world, 1.0f));
+    set_local_position(
+        parent ? glm::vec3(glm::inverse(parent->transform().world_matrix()) * glm::vec4(world, 1.0f))
+               : world);
 }
 
 void Transform::set_rotation(const glm::quat& world) {
     const GameObject* parent = owner_->parent();
-    local_rotation_ =
-        parent ? glm::normalize(glm::inverse(parent->transform().rotation()) * world) : glm::normalize(world);
+    set_local_rotation(parent ? glm::inverse(parent->transform().rotation()) * world : world);
 }
 
 void Transform::translate(const glm::vec3& delta, Space space) {
@@ -77,7 +112,7 @@ void Transform::translate(const glm::vec3& delta, Space space) {
 void Transform::rotate(const glm::vec3& euler_deg, Space space) {
     const glm::quat q = quat_from_euler_deg(euler_deg);
     if (space == Space::self)
-        local_rotation_ = glm::normalize(local_rotation_ * q);
+        set_local_rotation(local_rotation_ * q);
     else
         set_rotation(q * rotation());
 }

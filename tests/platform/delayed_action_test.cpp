@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 namespace vantor::test {
@@ -71,6 +72,14 @@ public:
     void aim(int) {}
     std::vector<std::uint64_t> fired_in;
 };
+
+// The trace lines written by action bodies (the Probe hooks write "hook:OBJECT").
+std::vector<std::string> action_lines() {
+    std::vector<std::string> out;
+    std::copy_if(trace().begin(), trace().end(), std::back_inserter(out),
+                 [](const std::string& line) { return line.find(':') == std::string::npos; });
+    return out;
+}
 
 class DelayedActionTest : public EngineTest {
 protected:
@@ -180,6 +189,54 @@ TEST_F(DelayedActionTest, StartRunsTheBodyToItsFirstWait) {
     EXPECT_EQ(status->state, ActionState::done);
     EXPECT_EQ(probe("/B").running_actions(), 0);
     EXPECT_EQ(engine.scheduler().running_count(), 0u);
+}
+
+// A lambda with captures and arguments handed to start_action is owned by the action: its captures
+// and arguments are read after waits, long after the statement that started it (ASan checks).
+TEST_F(DelayedActionTest, CallableHandedOverLivesAsLongAsItsAction) {
+    run_actors();
+    trace().clear();
+    const std::string name(40, 'n'); // long enough to live on the heap
+    const ActionStatus status = probe("/B").start_action(
+        [name](std::string tail, int times) -> DelayedAction {
+            for (int i = 0; i < times; ++i) {
+                co_await next_frame();
+                trace().push_back(name.substr(0, 2) + tail);
+            }
+            co_await seconds(0.1);
+            trace().push_back("end " + name.substr(0, 1));
+        },
+        std::string(40, 't').substr(0, 3), 2);
+    const ActionStatus ended = probe("/A/A1").start_action([name]() -> DelayedAction {
+        co_await next_frame();
+        trace().push_back(name);
+    });
+    object("/A/A1").set_active(false);
+    frames(10);
+    EXPECT_THAT(action_lines(), ElementsAre("nnttt", "nnttt", "end n"));
+    EXPECT_EQ(status->state, ActionState::done);
+    EXPECT_EQ(ended->state, ActionState::ended_early);
+    EXPECT_EQ(engine.scheduler().running_count(), 0u);
+}
+
+// A member coroutine and a member function pointer with its object both run as they are written.
+TEST_F(DelayedActionTest, MemberCoroutinesRunAsWritten) {
+    struct Steps {
+        std::string label;
+        DelayedAction run(int n) {
+            for (int i = 0; i < n; ++i) {
+                co_await next_frame();
+                trace().push_back(label);
+            }
+        }
+    };
+    run_actors();
+    trace().clear();
+    Steps steps{"member"};
+    probe("/B").start_action(steps.run(1));
+    probe("/B").start_action(&Steps::run, &steps, 2);
+    frames(3);
+    EXPECT_THAT(action_lines(), ElementsAre("member", "member", "member"));
 }
 
 TEST_F(DelayedActionTest, ActionOnAnInactiveObjectNeverStarts) {

@@ -97,6 +97,91 @@ TEST_F(FrameOrderTest, SwitchedOnDuringUpdateStartsNextFrameBeforeItsUpdate) {
     }
 }
 
+// Updates run in scene order however the objects were switched on or made: the running list keeps
+// scene order through switches, copies placed under a parent, and destruction.
+TEST_F(FrameOrderTest, UpdatesFollowSceneOrderWhateverTheOrderOfSwitching) {
+    Scene& scene =
+        run_scene("S",
+                  probe_object("A", "\"active\": false", probe_object("A1")) + "," +
+                      probe_object("B", "\"active\": false") + "," + probe_object("C", "\"active\": false"),
+                  R"("templates": {"Fx": )" + probe_object("Fx") + "}, ");
+    object("/C").set_active(true);
+    object("/A").set_active(true);
+    object("/A/A1").set_active(false);
+    object("/B").set_active(true);
+    object("/A/A1").set_active(true);
+    scene.instantiate(*scene.find_template("Fx"), {}, {}, &object("/A"));
+    scene.instantiate(*scene.find_template("Fx"));
+    frames(1);
+    trace().clear();
+    frames(1);
+    EXPECT_THAT(trace(),
+                ElementsAre("update:A", "update:A1", "update:Fx", "update:B", "update:C", "update:Fx"));
+
+    scene.destroy(object("/A/A1"));
+    object("/B").set_active(false);
+    frames(1);
+    object("/B").set_active(true);
+    trace().clear();
+    frames(1);
+    EXPECT_THAT(trace(), ElementsAre("update:A", "update:Fx", "update:B", "update:C", "update:Fx"));
+}
+
+// A start that switches on objects: one ahead in scene order starts in the same start phase, one
+// behind it (already passed) and a copy made there start in the next frame.
+TEST_F(FrameOrderTest, SwitchedOnDuringStartAheadOfTheWalkStartsInTheSameFrame) {
+    Scene& scene = run_scene("S",
+                             probe_object("Early", "\"active\": false") + "," + probe_object("A") + "," +
+                                 probe_object("Late", "\"active\": false"),
+                             R"("templates": {"Fx": )" + probe_object("Fx") + "}, ");
+    probe("/A").when_start = [&](Probe&) {
+        object("/Late").set_active(true);
+        object("/Early").set_active(true);
+        scene.instantiate(*scene.find_template("Fx"));
+    };
+    trace().clear();
+    frames(1);
+    EXPECT_THAT(trace(), ElementsAre("start:A", "awake:Late", "enable:Late", "awake:Early", "enable:Early",
+                                     "awake:Fx", "enable:Fx", "start:Late", "update:A", "update:Late"));
+    trace().clear();
+    frames(1);
+    EXPECT_THAT(trace(), ElementsAre("start:Early", "start:Fx", "update:Early", "update:A", "update:Late",
+                                     "update:Fx"));
+}
+
+class CountingPhysics : public PhysicsStepper {
+public:
+    void step(Scene&, double) override { ++steps; }
+    int steps = 0;
+};
+
+// A long frame runs at most max_fixed_steps physics steps and drops the time left over; a short one
+// carries its remainder to the next frame.
+TEST_F(FrameOrderTest, LongFrameRunsAtMostTheStepCapAndDropsTheRest) {
+    run_scene("S", probe_object("A"));
+    CountingPhysics physics;
+    engine.set_physics(&physics);
+    struct Step {
+        const char* what;
+        double delta;
+        int steps;
+    };
+    const Step steps[] = {
+        {"a second behind", 1.0, Engine::max_fixed_steps},
+        {"the rest was dropped", Engine::fixed_delta * 0.5, 0},
+        {"half a step carried", Engine::fixed_delta * 0.5, 1},
+        {"just under the cap", Engine::fixed_delta * (Engine::max_fixed_steps - 0.5),
+         Engine::max_fixed_steps - 1},
+        {"its half step carried", Engine::fixed_delta * 0.5, 1},
+    };
+    for (const auto& s : steps) {
+        physics.steps = 0;
+        engine.frame(s.delta);
+        EXPECT_EQ(physics.steps, s.steps) << s.what;
+    }
+    engine.set_physics(nullptr);
+}
+
 TEST_F(FrameOrderTest, HooksFollowSwitchingOfObjectsAndParents) {
     // P (off) > C > G (off); D carries a disabled Probe.
     run_scene("S", probe_object("P", "\"active\": false",
@@ -216,6 +301,57 @@ TEST_F(SceneChangeTest, OldSceneRunsToTheEndOfTheFrameAndItsActionsEnd) {
     EXPECT_EQ(std::count(trace().begin(), trace().end(), "new action"), 1);
     EXPECT_EQ(std::count(trace().begin(), trace().end(), "old action late"), 0);
     EXPECT_EQ(trace().front(), "start:N");
+}
+
+DelayedAction call_after_next_frame(std::function<void()> fn) {
+    co_await next_frame();
+    fn();
+    trace().push_back("action went on");
+}
+
+// A change at once asked for while the frame walks the scene's behaviours waits for the frame's end:
+// the rest of the frame still runs on live behaviours.
+TEST_F(SceneChangeTest, ChangeAtOnceDuringAFrameWaitsForTheFrameEnd) {
+    struct Case {
+        const char* what;
+        bool from_action;
+        bool program_start;
+        const char* scene_after;
+    };
+    const Case cases[] = {
+        {"scene load from an update", false, false, "Next"},
+        {"scene load from a delayed action", true, false, "Next"},
+        {"program start from an update", false, true, ""},
+        {"program start from a delayed action", true, true, ""},
+    };
+    write_scene("Next", scene_text("Next", probe_object("N")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_scene("First", probe_object("A") + "," + probe_object("B"));
+        frames(1);
+        auto change = [this, &c] {
+            if (c.program_start)
+                engine.program_start();
+            else
+                EXPECT_EQ(engine.load_scene_now("Next"), std::nullopt);
+        };
+        if (c.from_action) {
+            probe("/A").start_action(call_after_next_frame(change));
+            probe("/B").start_action(note_after_next_frame("second action"));
+        } else {
+            probe("/A").when_update = [&change](Probe&) { change(); };
+        }
+        errors.clear();
+        trace().clear();
+        engine.frame(1.0 / 60);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_THAT(errors[0], HasSubstr("during a frame"));
+        EXPECT_EQ(engine.scene_name(), c.scene_after);
+        std::vector<std::string> expected = {"update:A", "update:B", "disable:A", "disable:B"};
+        if (c.from_action) expected.insert(expected.begin() + 2, {"action went on", "second action"});
+        if (!c.program_start) expected.insert(expected.end(), {"awake:N", "enable:N"});
+        EXPECT_EQ(trace(), expected);
+    }
 }
 
 TEST_F(SceneChangeTest, ObjectsMadeWhileTheSceneLeavesStayAsleep) {

@@ -64,7 +64,10 @@ public:
         note("enable");
         run(when_enable);
     }
-    void start() override { note("start"); }
+    void start() override {
+        note("start");
+        run(when_start);
+    }
     void update() override {
         note("update");
         run(when_update);
@@ -74,7 +77,7 @@ public:
         run(when_disable);
     }
 
-    std::function<void(Probe&)> when_enable, when_update, when_disable;
+    std::function<void(Probe&)> when_enable, when_start, when_update, when_disable;
 
 private:
     void note(const char* hook) { trace().push_back(std::string(hook) + ":" + game_object().name()); }

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
 
 namespace vantor::test {
 namespace {
@@ -66,6 +69,76 @@ TEST_F(TransformTest, WorldValuesComeThroughTheParentChain) {
     EXPECT_TRUE(near(at("/Root/Child/Leaf").right(), {0, 0, -1}));
     EXPECT_TRUE(near(at("/Root/Child/Leaf").up(), {1, 0, 0}));
     EXPECT_TRUE(near(at("/Root/Child/Leaf").world_matrix() * glm::vec4(0, 0, 0, 1), {1, 0, 1}));
+}
+
+// World values read once are kept; a change of the object or of a parent shows in the next read and
+// in the world version, which changes for the changed subtree only.
+TEST_F(TransformTest, ChangesShowInWorldReadsAndVersionsOfTheirSubtree) {
+    auto sibling = scene.make_object("Sibling");
+    scene.find_path("/Root")->add_child(sibling);
+    Transform& root = at("/Root");
+    Transform& child = at("/Root/Child");
+    Transform& leaf = at("/Root/Child/Leaf");
+    Transform& other = at("/Root/Sibling");
+    // Where the leaf is, from the local values alone.
+    auto leaf_from_locals = [&] {
+        return glm::vec3(root.local_matrix() * child.local_matrix() * leaf.local_matrix() *
+                         glm::vec4(0, 0, 0, 1));
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool leaf_changes;
+        bool sibling_changes;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, false, false},
+        {"root moved",
+         [&] {
+             root.set_local_position({1, 3, 3});
+         },
+         true, true},
+        {"sibling moved",
+         [&] {
+             other.set_local_position({5, 5, 5});
+         },
+         false, true},
+        {"child scaled",
+         [&] {
+             child.set_local_scale({1, 1, 3});
+         },
+         true, false},
+        {"root turned",
+         [&] {
+             root.rotate({0, 90, 0});
+         },
+         true, true},
+        {"leaf placed in world space",
+         [&] {
+             leaf.set_position({0, 0, 0});
+         },
+         true, false},
+        {"root moved twice between reads",
+         [&] {
+             root.set_local_position({0, 0, 0});
+             root.set_local_position({1, 3, 3});
+         },
+         true, true},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        const std::uint64_t leaf_before = leaf.world_version();
+        const std::uint64_t sibling_before = other.world_version();
+        const glm::vec3 read_before = leaf.position();
+        s.change();
+        EXPECT_EQ(leaf.world_version() != leaf_before, s.leaf_changes);
+        EXPECT_EQ(other.world_version() != sibling_before, s.sibling_changes);
+        EXPECT_TRUE(near(leaf.position(), leaf_from_locals()));
+        EXPECT_TRUE(near(leaf.world_matrix() * glm::vec4(0, 0, 0, 1), leaf_from_locals()));
+        if (!s.leaf_changes) {
+            EXPECT_EQ(leaf.position(), read_before);
+        }
+    }
 }
 
 TEST_F(TransformTest, SettingWorldValuesOfAChildKeepsItsParent) {
