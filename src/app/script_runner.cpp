@@ -22,6 +22,7 @@ namespace {
 constexpr int exit_pass = 0;
 constexpr int exit_failed = 1;
 constexpr int exit_bad = 2;
+constexpr int exit_save_failed = 3;
 
 // Stops the script: 1 for a failed expectation, 2 for a line that cannot be carried out.
 struct Stop {
@@ -40,7 +41,7 @@ template <class Int> bool parse_int(const std::string& s, Int& out) {
 }
 
 std::string in_quotes(const std::string& s) {
-    return "\"" + s + "\"";
+    return quote_word(s);
 }
 
 std::string num(double v) {
@@ -55,16 +56,13 @@ public:
             log_lines_.emplace_back(line);
             if (options_.echo_log) out_ << (level == LogLevel::error ? "error: " : "") << line << '\n';
         });
-        if (!options.save_dir.empty())
-            engine_->store().open(options.save_dir,
-                                  [this](const std::string& line) { engine_->log().error(line); });
+        if (!options.save_dir.empty()) engine_->open_store(options.save_dir);
         engine_->program_start();
     }
 
-    ~Runner() {
-        engine_->store().persist();
-        engine_->store().wait_idle();
-    }
+    // The last save, waited for while the log lines still have somewhere to go; false when it failed.
+    bool close_store() { return engine_->store().close(); }
+    const std::filesystem::path& save_file() { return engine_->store().file(); }
 
     void run(const ScriptLine& line);
 
@@ -123,8 +121,8 @@ private:
 
     const RunOptions& options_;
     std::ostream& out_;
+    std::vector<std::string> log_lines_; // before engine_: the engine's last log lines land here
     std::unique_ptr<Engine> engine_;
-    std::vector<std::string> log_lines_;
     int fps_;
 };
 
@@ -162,9 +160,11 @@ void Runner::command(const std::vector<std::string>& w) {
         if (!parse_int(w[1], n) || n < 0) bad("expected a number of frames, found " + in_quotes(w[1]));
         frames(n);
     } else if (c == "seconds") {
-        const double s = number(w[1], "a number of seconds");
-        if (s < 0) bad("expected a number of seconds, found " + in_quotes(w[1]));
-        frames(std::lround(s * fps_));
+        const auto s = parse_duration(w[1]);
+        if (!s)
+            bad(fmt::format("expected a number of seconds from 0 to {:g}, found {}", max_script_seconds,
+                            in_quotes(w[1])));
+        frames(std::lround(*s * fps_));
     } else if (c == "click" || c == "press" || c == "release") {
         Button& b = usable_button(w[1]);
         std::weak_ptr<Component> weak = b.weak_from_this();
@@ -365,30 +365,38 @@ int run_script_text(const std::string& text, const std::string& file_label, cons
     // The lines before a line that cannot be read still run: an earlier failing expect is the news.
     const ParsedScript script = parse_script(text);
     Runner runner(options, out);
+    int code = exit_pass;
     for (const auto& line : script.lines) {
         try {
             runner.run(line);
         } catch (const Stop& stop) {
             err << file_label << ":" << line.number << ": " << stop.message << '\n';
-            return stop.code;
+            code = stop.code;
+            break;
         }
     }
-    if (script.error) {
+    if (code == exit_pass && script.error) {
         err << file_label << ":" << script.error_line << ": " << *script.error << '\n';
-        return exit_bad;
+        code = exit_bad;
     }
-    return exit_pass;
+    const std::filesystem::path save_file = runner.save_file();
+    if (!runner.close_store()) {
+        err << file_label << ": progress could not be saved"
+            << (save_file.empty() ? std::string() : " to " + save_file.string())
+            << " (see the error lines)\n";
+        if (code == exit_pass) code = exit_save_failed;
+    }
+    return code;
 }
 
 int run_script_file(const std::filesystem::path& file, const RunOptions& options) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::cerr << file.string() << ": cannot be read\n";
+    std::string error;
+    const auto text = read_script_file(file, error);
+    if (!text) {
+        std::cerr << quote_word(file.string()) << ": " << error << '\n';
         return exit_bad;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return run_script_text(ss.str(), file.string(), options, std::cout, std::cerr);
+    return run_script_text(*text, file.string(), options, std::cout, std::cerr);
 }
 
 } // namespace vantor

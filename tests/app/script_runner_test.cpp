@@ -157,7 +157,7 @@ TEST_F(ScriptRunnerTest, StoreSurvivesRestartThroughItsFile) {
     std::ifstream file(save_ / "progress.json");
     std::stringstream text;
     text << file.rdbuf();
-    EXPECT_NE(text.str().find("\"Secore\": 600"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("\"Secore\":600"), std::string::npos) << text.str();
     // A new run reads what the last one left.
     EXPECT_EQ(run("expect store Secore 600\n"), 0) << err_.str();
 }
