@@ -315,6 +315,10 @@ std::string keep_previous(const fs::path& current, const std::string& text, cons
         reports.push_back(std::string(k_prefix) + prev.string() + " was not a file; moved it aside as " +
                           kept->string());
     }
+    struct stat current_info {};
+    if (::stat(prev.c_str(), &info) == 0 && ::stat(current.c_str(), &current_info) == 0 &&
+        info.st_dev == current_info.st_dev && info.st_ino == current_info.st_ino)
+        return {}; // PREV is already a link to it: an earlier save failed after keeping it
     fs::path tmp;
     std::string step;
     int err = 0;
