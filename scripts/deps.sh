@@ -6,6 +6,7 @@ VANTOR_PACKAGES=(
   libcli11-dev                               # command line
   libfmt-dev                                 # formatting (g++ 12 has no std::format)
   libgtest-dev libgmock-dev libbenchmark-dev # tests and benchmarks
+  clang-14 libclang-rt-14-dev                # fuzz targets (libFuzzer, ./fuzz.sh)
 )
 
 vantor_install_deps() {
