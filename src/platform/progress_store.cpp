@@ -463,8 +463,9 @@ std::optional<Values> ProgressStore::parse_file_text(std::string_view text, std:
     nlohmann::json doc;
     try {
         doc = nlohmann::json::parse(text, watch_keys);
-    } catch (const nlohmann::json::parse_error& e) {
-        // Drop the library's "[json.exception.parse_error.N] " tag; keep the position and reason.
+    } catch (const nlohmann::json::exception& e) {
+        // A syntax error, or a number beyond any double (out_of_range). Drop the library's
+        // "[json.exception.KIND.N] " tag; keep the position and reason.
         std::string what = e.what();
         if (const auto tag_end = what.find("] "); tag_end != std::string::npos) what.erase(0, tag_end + 2);
         problem = "not valid JSON: " + what;

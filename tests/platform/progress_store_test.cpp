@@ -223,6 +223,7 @@ const std::vector<DamageCase>& damage_cases() {
         {"above int32", good_file(R"({"Levels": 2147483648})"), "out of int32 range"},
         {"below int32", good_file(R"({"Levels": -2147483649})"), "out of int32 range"},
         {"beyond 64 bits", good_file(R"({"Levels": 123456789012345678901234567890})"), "out of int32 range"},
+        {"beyond any double", good_file(R"({"Levels": 4e444})"), "not valid JSON: number overflow"},
         {"string value", good_file(R"({"Levels": "3"})"), "not an integer"},
         {"fraction", good_file(R"({"Levels": 3.5})"), "not an integer"},
         {"boolean", good_file(R"({"Levels": true})"), "not an integer"},
