@@ -49,13 +49,14 @@ std::string describe(const nlohmann::json& value) {
     return text;
 }
 
-// A key as an error line shows it: quoted, shortened, control bytes escaped.
-std::string describe_key(std::string_view key) {
+// A key as an error line shows it: quoted, shortened, control bytes (and with `all_bytes`, every byte
+// outside ASCII) escaped.
+std::string describe_key(std::string_view key, bool all_bytes = false) {
     constexpr std::size_t max_length = 60;
     std::string text = "\"";
     for (std::size_t i = 0; i < key.size() && i < max_length; ++i) {
         const auto c = static_cast<unsigned char>(key[i]);
-        if (c < 0x20 || c == 0x7f || c == '"' || c == '\\') {
+        if (c < 0x20 || c == 0x7f || c == '"' || c == '\\' || (all_bytes && c > 0x7f)) {
             constexpr std::array<char, 17> digits{"0123456789abcdef"};
             text += "\\x";
             text += digits[c >> 4];
@@ -356,8 +357,24 @@ WriteResult write_snapshot(const Values& values, const fs::path& file, std::size
     std::string text;
     try {
         text = ProgressStore::file_text(values);
-    } catch (const nlohmann::json::exception& e) {
-        return fail(e.what(), WriteResult::refused); // e.g. a key that is not valid UTF-8
+    } catch (const nlohmann::json::exception&) {
+        // A key that is not valid UTF-8 cannot be written as JSON: every other key is saved, and the
+        // line says which is not, rather than one bad key blocking every save of the run.
+        Values writable;
+        for (const auto& [key, value] : values) {
+            try {
+                (void)nlohmann::json(key).dump();
+                writable.emplace(key, value);
+            } catch (const nlohmann::json::exception&) {
+                reports.push_back(std::string(k_prefix) + "the key " + describe_key(key, true) +
+                                  " is not valid UTF-8 and is left out of " + file.string());
+            }
+        }
+        try {
+            text = ProgressStore::file_text(writable);
+        } catch (const nlohmann::json::exception& e) {
+            return fail(e.what(), WriteResult::refused);
+        }
     }
     if (text.size() > max_size)
         return fail("the file would be " + too_large(text.size(), max_size) + "; the file on disk is kept",

@@ -528,6 +528,24 @@ TEST_F(ProgressStoreTest, ALinkedProgressFileStaysALinkAndItsTargetIsReplaced) {
     EXPECT_EQ(read_text(dir_ / "save" / "progress.prev.json"), "{\"format\":1,\"values\":{\"Levels\":2}}\n");
 }
 
+TEST_F(ProgressStoreTest, AKeyTheFileCannotHoldIsLeftOutAndEverythingElseIsSaved) {
+    auto store = open_store();
+    store->set_int("bad\xff\n", 1);
+    for (int level = 1; level <= 2; ++level) {
+        store->set_int("Levels", level);
+        store->persist();
+        store->wait_idle();
+        ASSERT_EQ(errors_.size(), static_cast<std::size_t>(level));
+        EXPECT_NE(errors_.back().find("the key \"bad\\xff\\x0a\" is not valid UTF-8 and is left out"),
+                  std::string::npos)
+            << errors_.back();
+    }
+    EXPECT_FALSE(store->dirty());
+    EXPECT_EQ(store->get_int("bad\xff\n"), 1) << "memory still holds it for this run";
+    store->reload();
+    EXPECT_EQ(store->values(), (ProgressStore::Values{{"Levels", 2}}));
+}
+
 TEST_F(ProgressStoreTest, TheStoreNeverWritesAFileLargerThanItReads) {
     constexpr std::size_t limit = 400;
     auto store = std::make_unique<ProgressStore>(limit);
