@@ -69,13 +69,11 @@ protected:
         return names;
     }
 
-    // Runs the vantor executable on SCRIPT with the shim preloaded and FAULT_ENV set; returns its exit
-    // status, its output and error streams in `err`.
-    int run_vantor(const std::string& script,
-                   const std::vector<std::pair<std::string, std::string>>& fault_env, std::string& err) {
-        const fs::path script_file = dir_ / "s.play";
-        std::ofstream(script_file) << script;
-        const fs::path err_file = dir_ / "stderr.txt";
+    // Runs PROGRAM with ARGS, the shim preloaded and FAULT_ENV set; returns its exit status, its output
+    // and error streams in `out`.
+    int run_child(const char* program, const std::vector<std::string>& args,
+                  const std::vector<std::pair<std::string, std::string>>& fault_env, std::string& out) {
+        const fs::path out_file = dir_ / "output.txt";
         const pid_t child = ::fork();
         if (child == 0) {
             for (const auto& [name, value] : fault_env)
@@ -85,20 +83,32 @@ protected:
             const char* asan = std::getenv("ASAN_OPTIONS");
             ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(),
                      1);
-            const int fd = ::open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, 1); // the log's error lines and the runner's messages, in one stream
+            const int fd = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 1);
             ::dup2(fd, 2);
-            const std::string save_dir = save().string();
-            const std::string scenes = VANTOR_SOURCE_DIR "/scenes";
-            const std::string script_path = script_file.string();
-            ::execl(VANTOR_EXE, VANTOR_EXE, "--headless", "--script", script_path.c_str(), "--save-dir",
-                    save_dir.c_str(), "--scenes", scenes.c_str(), static_cast<char*>(nullptr));
+            std::vector<char*> argv{const_cast<char*>(program)};
+            for (const std::string& arg : args)
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            ::execv(program, argv.data());
             ::_exit(127);
         }
         int status = 0;
         ::waitpid(child, &status, 0);
-        err = read_text(err_file);
+        out = read_text(out_file);
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    // Runs the vantor executable on SCRIPT with the shim preloaded and FAULT_ENV set; returns its exit
+    // status, its output and error streams in `err`.
+    int run_vantor(const std::string& script,
+                   const std::vector<std::pair<std::string, std::string>>& fault_env, std::string& err) {
+        const fs::path script_file = dir_ / "s.play";
+        std::ofstream(script_file) << script;
+        return run_child(VANTOR_EXE,
+                         {"--headless", "--script", script_file.string(), "--save-dir", save().string(),
+                          "--scenes", VANTOR_SOURCE_DIR "/scenes"},
+                         fault_env, err);
     }
 
     fs::path dir_;
@@ -162,6 +172,34 @@ TEST_F(ProgressStoreFaultTest, AFaultThatPassesIsOvercomeByTheNextSave) {
     std::vector<std::string> errors;
     EXPECT_EQ(load_save(errors), (ProgressStore::Values{{"Levels", 5}}));
     EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(ProgressStoreFaultTest, FrameCallsHandOverNoCopyWhileASaveIsInFlight) {
+    if (std::getenv("VANTOR_FAULT_DELAY_MS") == nullptr) {
+        // This test again, in a process whose flushes of progress files take a while.
+        std::string out;
+        EXPECT_EQ(
+            run_child("/proc/self/exe",
+                      {"--gtest_filter=ProgressStoreFaultTest.FrameCallsHandOverNoCopyWhileASaveIsInFlight"},
+                      {{"VANTOR_FAULT", "fsync"}, {"VANTOR_FAULT_DELAY_MS", "300"}}, out),
+            0)
+            << out;
+        return;
+    }
+    ProgressStore store;
+    ASSERT_TRUE(store.open(save(), [](const std::string& line) { ADD_FAILURE() << line; }));
+    const auto now = std::chrono::steady_clock::now();
+    store.set_int("Score", 1);
+    store.persist_due(now); // handed over: the writer now waits in its flush
+    store.set_int("Score", 2);
+    store.persist_due(now);
+    EXPECT_TRUE(store.dirty()) << "no second copy while the first save is in flight";
+    store.wait_idle();
+    store.persist_due(now);
+    store.wait_idle();
+    EXPECT_FALSE(store.dirty());
+    store.reload();
+    EXPECT_EQ(store.get_int("Score"), 2);
 }
 
 TEST_F(ProgressStoreFaultTest, AProcessKilledWhileSavingLeavesAGoodFile) {

@@ -8,6 +8,7 @@
 //   VANTOR_FAULT_AFTER  this many matching calls succeed first (default 0)
 //   VANTOR_FAULT_TIMES  this many matching calls fail after those (default: all of them)
 //   VANTOR_FAULT_ERRNO  the error number of a failing call (default EIO)
+//   VANTOR_FAULT_DELAY_MS  instead of failing, the chosen calls wait this long and then go ahead
 //
 // Without VANTOR_FAULT every call passes straight through.
 
@@ -32,6 +33,7 @@ struct Config {
     long after = 0;
     long times = -1; // -1: every call after `after`
     int error = EIO;
+    long delay_ms = 0;
 };
 
 long env_number(const char* name, long fallback) {
@@ -53,6 +55,7 @@ const Config& config() {
         out.after = env_number("VANTOR_FAULT_AFTER", 0);
         out.times = env_number("VANTOR_FAULT_TIMES", -1);
         out.error = static_cast<int>(env_number("VANTOR_FAULT_ERRNO", EIO));
+        out.delay_ms = env_number("VANTOR_FAULT_DELAY_MS", 0);
         return out;
     }();
     return c;
@@ -72,6 +75,10 @@ bool fails_now(Call call) {
     if (c.call != call) return false;
     const long n = matching_calls.fetch_add(1);
     if (n < c.after || (c.times >= 0 && n >= c.after + c.times)) return false;
+    if (c.delay_ms > 0) {
+        ::usleep(static_cast<useconds_t>(c.delay_ms * 1000));
+        return false;
+    }
     errno = c.error;
     return true;
 }
