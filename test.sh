@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up everything on a fresh Debian machine and runs every test: the build with warnings as
-# errors, then the whole suite again under the address and undefined-behaviour sanitizers.
+# errors, then the whole suite again under the address and undefined-behaviour sanitizers, then a
+# short run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -16,3 +17,5 @@ ctest --preset ci -j "$jobs"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
+
+./fuzz.sh 20

@@ -8,6 +8,7 @@ VANTOR_PACKAGES=(
   libbullet-dev                              # rigid bodies, trigger volumes, queries
   librecast-dev                              # navigation meshes and crowd agents
   libgtest-dev libgmock-dev libbenchmark-dev # tests and benchmarks
+  clang-14 libclang-rt-14-dev                # fuzz targets (libFuzzer, ./fuzz.sh)
 )
 
 vantor_install_deps() {

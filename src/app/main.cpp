@@ -61,7 +61,12 @@ int main(int argc, char** argv) {
     app.add_option("--fps", fps, "frames per second of the run")->check(CLI::Range(1, 1000));
     app.add_flag("--quiet", quiet, "print no log lines");
     app.add_flag("--check-scenes", check, "load every scene file and report what is wrong");
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e); // prints the help or the error
+        return code == 0 ? 0 : 2;     // every usage error is status 2, as a bad script is
+    }
 
     const fs::path scenes_dir = find_scenes_dir(scenes, argv[0]);
     if (check) return check_scenes(scenes_dir);

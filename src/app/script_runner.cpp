@@ -24,6 +24,7 @@ namespace {
 constexpr int exit_pass = 0;
 constexpr int exit_failed = 1;
 constexpr int exit_bad = 2;
+constexpr int exit_save_failed = 3;
 
 // Stops the script: 1 for a failed expectation, 2 for a line that cannot be carried out.
 struct Stop {
@@ -42,7 +43,7 @@ template <class Int> bool parse_int(const std::string& s, Int& out) {
 }
 
 std::string in_quotes(const std::string& s) {
-    return "\"" + s + "\"";
+    return quote_word(s);
 }
 
 std::string num(double v) {
@@ -70,6 +71,10 @@ public:
         session_ = std::make_unique<Session>(so, recording_services());
         engine_ = &session_->engine();
     }
+
+    // The last save, waited for while the log lines still have somewhere to go; false when it failed.
+    bool close_store() { return engine_->store().close(); }
+    const std::filesystem::path& save_file() { return engine_->store().file(); }
 
     void run(const ScriptLine& line);
     static const Grammar& grammar();
@@ -291,9 +296,11 @@ void Runner::frames(const Words& w) {
 }
 
 void Runner::seconds(const Words& w) {
-    const double s = number(w[1], "a number of seconds");
-    if (s < 0) bad("expected a number of seconds, found " + in_quotes(w[1]));
-    frames(std::lround(s * fps_));
+    const auto s = parse_duration(w[1]);
+    if (!s)
+        bad(fmt::format("expected a number of seconds from 0 to {:g}, found {}", max_script_seconds,
+                        in_quotes(w[1])));
+    frames(std::lround(*s * fps_));
 }
 
 glm::vec2 Runner::reachable_centre(const std::string& sel, Button& b) {
@@ -558,32 +565,44 @@ void Runner::dump() {
 int run_script_text(const std::string& text, const std::string& file_label, const RunOptions& options,
                     std::ostream& out, std::ostream& err) {
     // The lines before a line that cannot be read still run: an earlier failing expect is the news.
-    const ParsedScript script = parse_script(text, Runner::grammar());
+    const ParsedScript script = parse_script(text, script_grammar());
     Runner runner(options, out);
+    int code = exit_pass;
     for (const auto& line : script.lines) {
         try {
             runner.run(line);
         } catch (const Stop& stop) {
             err << file_label << ":" << line.number << ": " << stop.message << '\n';
-            return stop.code;
+            code = stop.code;
+            break;
         }
     }
-    if (script.error) {
+    if (code == exit_pass && script.error) {
         err << file_label << ":" << script.error_line << ": " << *script.error << '\n';
-        return exit_bad;
+        code = exit_bad;
     }
-    return exit_pass;
+    const std::filesystem::path save_file = runner.save_file();
+    if (!runner.close_store()) {
+        err << file_label << ": progress could not be saved"
+            << (save_file.empty() ? std::string() : " to " + save_file.string())
+            << " (see the error lines)\n";
+        if (code == exit_pass) code = exit_save_failed;
+    }
+    return code;
+}
+
+const Grammar& script_grammar() {
+    return Runner::grammar();
 }
 
 int run_script_file(const std::filesystem::path& file, const RunOptions& options) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::cerr << file.string() << ": cannot be read\n";
+    std::string error;
+    const auto text = read_script_file(file, error);
+    if (!text) {
+        std::cerr << quote_word(file.string()) << ": " << error << '\n';
         return exit_bad;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return run_script_text(ss.str(), file.string(), options, std::cout, std::cerr);
+    return run_script_text(*text, file.string(), options, std::cout, std::cerr);
 }
 
 } // namespace vantor

@@ -8,6 +8,7 @@
 namespace vantor {
 
 class ClassRegistry;
+struct Grammar;
 
 struct RunOptions {
     std::filesystem::path scenes_dir = "scenes";
@@ -17,7 +18,11 @@ struct RunOptions {
     const ClassRegistry* classes = nullptr; // the behaviour classes; nullptr: the game's
 };
 
-// Exit codes: 0 every expectation held, 1 an expectation failed, 2 the script is bad.
+// The commands and expect forms the runner knows, for the parser.
+const Grammar& script_grammar();
+
+// Exit codes: 0 every expectation held, 1 an expectation failed, 2 the script is bad, 3 progress
+// could not be saved at the end (only when the script itself passed).
 int run_script_file(const std::filesystem::path& file, const RunOptions& options);
 int run_script_text(const std::string& text, const std::string& file_label, const RunOptions& options,
                     std::ostream& out, std::ostream& err);

@@ -27,15 +27,12 @@ Session::Session(const SessionOptions& options, Services services)
         });
     for (const auto& sink : options.sinks)
         engine_->log().add_sink(sink);
-    if (!options.save_dir.empty())
-        engine_->store().open(options.save_dir,
-                              [this](const std::string& line) { engine_->log().error(line); });
+    if (!options.save_dir.empty()) engine_->open_store(options.save_dir);
     engine_->program_start();
 }
 
 Session::~Session() {
-    engine_->store().persist();
-    engine_->store().wait_idle();
+    engine_->store().close();
 }
 
 LoadError Session::start() {

@@ -17,8 +17,12 @@ Engine::~Engine() {
     if (scene_) scene_->shutdown();
     scene_.reset();
     scheduler_.end_all();
-    store_.persist();
+    store_.close(); // before any member goes: its last error lines reach the log
     audio_.set_backend(nullptr);
+}
+
+bool Engine::open_store(const std::filesystem::path& dir) {
+    return store_.open(dir, [this](const std::string& line) { log_.error(line); });
 }
 
 void Engine::install(Services services) {

@@ -3,15 +3,22 @@
 // The game's persistent key-value store: string keys, int32 values, kept in DIR/progress.json.
 //
 // Reads and writes touch memory only. persist() hands a copy of the values to a background writer thread,
-// which replaces progress.json atomically (temporary file, fsync, rename, fsync of the directory) and keeps
-// the copy it replaces as progress.prev.json. A file that cannot be read is moved aside, never overwritten,
-// and the previous good copy is used instead, so a crash or a damaged file never costs more than the
-// latest save and the game always starts.
+// which replaces progress.json atomically (a temporary file of its own name, fsync, rename, fsync of the
+// directory) and keeps the copy it replaces as progress.prev.json. When progress.json is a symbolic link,
+// the file it points to is replaced and the link stays.
+//
+// A file whose content is damaged is moved aside, never overwritten, and the previous good copy is used
+// instead. A file that cannot be read at all (permissions, I/O error, a folder in its place) is not
+// damage: it is left as it is, the store runs with what it could read, and saving is off for the run, as
+// it is in a folder that cannot be written. So a crash, a damaged file or a broken disk never costs more
+// than the latest save, and the game always starts.
 //
 // Only the game thread calls the public API; error lines reach the sink on that thread.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -30,16 +37,25 @@ public:
     using ErrorSink = std::function<void(const std::string&)>;
     using Values = std::map<std::string, std::int32_t, std::less<>>;
 
-    ProgressStore();
-    ~ProgressStore();
+    // The largest progress file the store writes or reads: far above any real save, it guards memory.
+    static constexpr std::size_t default_max_file_size = 16u * 1024u * 1024u;
+
+    explicit ProgressStore(std::size_t max_file_size = default_max_file_size);
+    ~ProgressStore(); // close()
     ProgressStore(const ProgressStore&) = delete;
     ProgressStore& operator=(const ProgressStore&) = delete;
 
     // Uses DIR/progress.json, creating DIR and its parents when needed, and loads it. Values written before
     // the first open() are kept on top of what is loaded (they are newer) and stay dirty. Returns false,
     // after reporting an error line, only when DIR cannot be created or used; the store then works in
-    // memory only.
+    // memory only. A folder that cannot be written is loaded from, and saving is off (an error line says so).
     bool open(const std::filesystem::path& dir, ErrorSink errors);
+
+    // Saves what is still dirty, waits for the writer, reports what it met and stops it; the store then
+    // works in memory only. Returns false when the final save failed or progress written since the last
+    // good save could not be saved (saving off), as last_save_failed() tells afterwards. Does nothing more
+    // when called again.
+    bool close();
 
     std::int32_t get_int(std::string_view key) const; // 0 when missing
     void set_int(std::string_view key, std::int32_t value);
@@ -48,15 +64,22 @@ public:
 
     // True while some write is not yet handed to the writer (or its write failed and awaits a retry).
     bool dirty() const { return dirty_; }
+    // True when the newest save handed to the writer failed (or, after close(), anything was left unsaved).
+    bool last_save_failed() const { return last_save_failed_; }
+    // True while the store has a file that it does not write: the file or its previous copy could not be
+    // read, or the folder cannot be written.
+    bool saving_off() const { return !file_.empty() && (read_only_ || unreadable_); }
 
-    // When dirty, hands a snapshot to the writer and clears dirty; never waits for the disk. First reports
-    // what the writer met since the last call; a failed write makes the store dirty again, so this call
-    // retries it. Does nothing while memory only.
+    // When dirty, hands a snapshot to the writer (replacing one it has not started yet) and clears dirty;
+    // never waits for the disk. First reports what the writer met since the last call; a failed write
+    // makes the store dirty again, so this call retries it. Does nothing while memory only or saving off.
     void persist();
 
-    // The engine's per-frame call: reports what the writer met and, when dirty, persists; after a failed
-    // write it waits `retry_delay` before trying again, so that a broken disk is not hammered every frame.
-    void persist_due(std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+    // The engine's per-frame call: reports what the writer met and, when dirty and no save is in progress,
+    // persists; after a failed write it waits `retry_delay` before trying again, so that a broken disk is
+    // not hammered every frame. Reads the clock only when there is something to save.
+    void persist_due();
+    void persist_due(std::chrono::steady_clock::time_point now);
     static constexpr std::chrono::seconds retry_delay{1};
 
     // Blocks until every snapshot handed over is on disk or has failed, then reports the writer's errors.
@@ -67,6 +90,13 @@ public:
     void reload();
 
     const std::filesystem::path& file() const { return file_; } // DIR/progress.json; empty while memory only
+    std::size_t max_file_size() const { return max_file_size_; }
+
+    // The file's text: compact JSON {"format":1,"values":{...}} with sorted keys. Throws
+    // nlohmann::json::exception for a key that is not valid UTF-8.
+    static std::string file_text(const Values& values);
+    // Checks a file's text and gives its values, or nullopt with `problem` saying what is wrong.
+    static std::optional<Values> parse_file_text(std::string_view text, std::string& problem);
 
     // $XDG_DATA_HOME/vantor-rescue when XDG_DATA_HOME is set and absolute, else
     // $HOME/.local/share/vantor-rescue, else ./vantor-rescue-data.
@@ -77,20 +107,29 @@ private:
     struct WriteJob {
         Values values;
         std::filesystem::path file;
+        std::size_t max_file_size = 0;
         std::uint64_t generation = 0;
     };
+    // What became of the newest snapshot the writer finished.
+    enum class Outcome { none, saved, failed, refused }; // refused: the same values would fail again
 
     void report(const std::string& line) const;
     void deliver_writer_reports();
+    void hand_over();
     void load_files();
     void stop_writer();
     void writer_main();
 
     // Game thread only.
+    std::size_t max_file_size_;
     std::filesystem::path file_;
     ErrorSink errors_;
     Values values_;
     bool dirty_ = false;
+    bool save_wanted_ = false; // open() found a folder: unsaved progress at close() is a failure
+    bool read_only_ = false;   // the folder cannot be written
+    bool unreadable_ = false;  // progress.json or the previous copy it needed could not be read
+    bool last_save_failed_ = false;
     std::uint64_t handed_generation_ = 0; // generation of the newest snapshot handed to the writer
     std::chrono::steady_clock::time_point retry_at_{}; // persist_due() waits until then after a failure
 
@@ -101,8 +140,10 @@ private:
     std::optional<WriteJob> pending_;     // latest snapshot wins
     bool writing_ = false;
     bool stopping_ = false;
-    std::uint64_t failed_generation_ = 0; // last snapshot whose write failed, 0 once acted on
+    std::uint64_t finished_generation_ = 0; // newest snapshot the writer finished, and how
+    Outcome finished_outcome_ = Outcome::none;
     std::vector<std::string> writer_reports_;
+    std::atomic<bool> news_{false}; // the writer finished something: lets the frame call skip the lock
 
     std::thread writer_;
 };

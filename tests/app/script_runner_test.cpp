@@ -146,6 +146,16 @@ TEST_F(ScriptRunnerTest, ExitCodesAndMessages) {
         {level3 + "expect on Level_Manager.CutScene[2]/0/5\n", 2, "t.play:4: "},
         {level3 + "expect position Level_Manager.RL3 a b c\n", 2, "t.play:4: expected X, found \"a\""},
         {level3 + "fps 0\n", 2, "t.play:4: expected a frame rate from 1 to 1000"},
+        {"seconds 0\nseconds 86400\n", 0, ""},
+        {"seconds inf\n", 2, "t.play:1: expected a number of seconds from 0 to 86400, found \"inf\""},
+        {"seconds nan\n", 2, "t.play:1: expected a number of seconds from 0 to 86400, found \"nan\""},
+        {"seconds 1e300\n", 2, "t.play:1: expected a number of seconds from 0 to 86400, found \"1e300\""},
+        {"seconds 1e400\n", 2, "t.play:1: expected a number of seconds"},
+        {"seconds -1\n", 2, "t.play:1: expected a number of seconds"},
+        {"seconds 86400.5\n", 2, "t.play:1: expected a number of seconds"},
+        {"frob\x01\x1b[2J\\\n", 2, "t.play:1: unknown command \"frob\\x01\\x1b[2J\\\\\"\n"},
+        {std::string(5000, 'x') + "\n", 2,
+         "t.play:1: unknown command \"" + std::string(200, 'x') + "\"... (5000 bytes)\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.script), c.code) << c.script << "\n" << err_.str();
@@ -156,8 +166,28 @@ TEST_F(ScriptRunnerTest, ExitCodesAndMessages) {
     }
 }
 
-TEST_F(ScriptRunnerTest, MissingScriptFileIsABadScript) {
-    EXPECT_EQ(run_script_file(save_ / "no-such.play", options_), 2);
+TEST_F(ScriptRunnerTest, ScriptFilesThatCannotBeScriptsAreBadScripts) {
+    fs::create_directories(save_ / "folder.play");
+    for (const fs::path& file : {save_ / "no-such.play", save_ / "folder.play", fs::path("/dev/zero")}) {
+        SCOPED_TRACE(file.string());
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run_script_file(file, options_), 2);
+        const std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(message.starts_with("\"" + file.string() + "\": ")) << message;
+    }
+}
+
+TEST_F(ScriptRunnerTest, ProgressThatCannotBeSavedIsExitStatus3) {
+    // A folder in the place of progress.json cannot be read: saving is off for the run.
+    fs::create_directories(save_ / "progress.json" / "inside");
+    const std::string saved_to =
+        "t.play: progress could not be saved to " + (save_ / "progress.json").string();
+    EXPECT_EQ(run("store Levels 5\nexpect store Levels 5\n"), 3);
+    EXPECT_NE(err_.str().find(saved_to), std::string::npos) << err_.str();
+    EXPECT_EQ(run("store Levels 5\nexpect store Levels 6\n"), 1) << "a failed expectation is the news";
+    EXPECT_NE(err_.str().find(saved_to), std::string::npos) << err_.str();
+    EXPECT_EQ(run("expect store Levels 0\n"), 0) << "nothing written, nothing lost: " << err_.str();
+    EXPECT_TRUE(fs::is_directory(save_ / "progress.json" / "inside"));
 }
 
 TEST_F(ScriptRunnerTest, ChildStepsNameAndTagSelectors) {
@@ -180,7 +210,7 @@ TEST_F(ScriptRunnerTest, StoreSurvivesRestartThroughItsFile) {
     std::ifstream file(save_ / "progress.json");
     std::stringstream text;
     text << file.rdbuf();
-    EXPECT_NE(text.str().find("\"Secore\": 600"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("\"Secore\":600"), std::string::npos) << text.str();
     // A new run reads what the last one left.
     EXPECT_EQ(run("expect store Secore 600\n"), 0) << err_.str();
 }

@@ -120,7 +120,7 @@ TEST_F(ProgressStoreTest, ValuesSurviveANewStoreOnTheSameDirectory) {
     EXPECT_TRUE(errors_.empty());
 }
 
-TEST_F(ProgressStoreTest, FileIsPrettyPrintedWithSortedKeys) {
+TEST_F(ProgressStoreTest, FileIsCompactWithSortedKeys) {
     auto store = open_store();
     store->set_int("Secore", 600);
     store->set_int("Levels", 3);
@@ -128,13 +128,7 @@ TEST_F(ProgressStoreTest, FileIsPrettyPrintedWithSortedKeys) {
     EXPECT_FALSE(fs::exists(main_file()));
     store->persist();
     store->wait_idle();
-    EXPECT_EQ(read_text(main_file()), "{\n"
-                                      "    \"format\": 1,\n"
-                                      "    \"values\": {\n"
-                                      "        \"Levels\": 3,\n"
-                                      "        \"Secore\": 600\n"
-                                      "    }\n"
-                                      "}\n");
+    EXPECT_EQ(read_text(main_file()), "{\"format\":1,\"values\":{\"Levels\":3,\"Secore\":600}}\n");
 }
 
 TEST_F(ProgressStoreTest, RapidPersistsKeepTheLatestValueAndLeaveNoTemporaryFile) {
@@ -221,6 +215,7 @@ const std::vector<DamageCase>& damage_cases() {
         {"above int32", good_file(R"({"Levels": 2147483648})"), "out of int32 range"},
         {"below int32", good_file(R"({"Levels": -2147483649})"), "out of int32 range"},
         {"beyond 64 bits", good_file(R"({"Levels": 123456789012345678901234567890})"), "out of int32 range"},
+        {"beyond any double", good_file(R"({"Levels": 4e444})"), "not valid JSON: number overflow"},
         {"string value", good_file(R"({"Levels": "3"})"), "not an integer"},
         {"fraction", good_file(R"({"Levels": 3.5})"), "not an integer"},
         {"boolean", good_file(R"({"Levels": true})"), "not an integer"},
@@ -428,6 +423,168 @@ TEST_F(ProgressStoreTest, OpenCreatesMissingParentDirectories) {
     }
     EXPECT_TRUE(fs::exists(nested / "progress.json"));
     EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(ProgressStoreTest, CloseSavesWaitsAndTellsWhetherTheFinalSaveFailed) {
+    {
+        auto store = open_store();
+        store->set_int("Levels", 1);
+        EXPECT_TRUE(store->close());
+        EXPECT_FALSE(store->last_save_failed());
+        EXPECT_TRUE(store->file().empty()) << "a closed store works in memory only";
+        EXPECT_TRUE(store->close()) << "closing again does nothing";
+    }
+    auto store = open_store();
+    EXPECT_EQ(store->get_int("Levels"), 1);
+    // The folder replaced by a plain file while the game runs: the final save cannot succeed.
+    fs::remove_all(dir_);
+    write_text(dir_, "not a directory");
+    store->set_int("Levels", 2);
+    EXPECT_FALSE(store->close());
+    EXPECT_TRUE(store->last_save_failed());
+    ASSERT_FALSE(errors_.empty());
+    EXPECT_NE(errors_.back().find("could not save progress"), std::string::npos) << errors_.back();
+    EXPECT_EQ(store->get_int("Levels"), 2) << "memory keeps what could not be saved";
+}
+
+TEST_F(ProgressStoreTest, AFileThatCannotBeReadIsLeftAloneAndSavingIsOff) {
+    // A folder where progress.json should be: not damage, since its content was never read.
+    for (const bool has_prev : {false, true}) {
+        SCOPED_TRACE(has_prev ? "with a previous copy" : "no previous copy");
+        fs::remove_all(dir_);
+        fs::create_directories(main_file() / "inside");
+        errors_.clear();
+        if (has_prev) write_text(prev_file(), good_file(R"({"Levels": 2})"));
+
+        auto store = open_store();
+        ASSERT_EQ(errors_.size(), 1u);
+        EXPECT_NE(errors_[0].find(main_file().string() + " is a folder"), std::string::npos) << errors_[0];
+        EXPECT_NE(errors_[0].find("left as it is and saving is off"), std::string::npos) << errors_[0];
+        EXPECT_TRUE(store->saving_off());
+        EXPECT_EQ(store->get_int("Levels"), has_prev ? 2 : 0) << "the game runs with what could be read";
+        store->set_int("Levels", 3);
+        store->persist();
+        store->wait_idle();
+        EXPECT_TRUE(fs::is_directory(main_file() / "inside")) << "never moved or overwritten";
+        std::set<std::string> expected = {"progress.json"};
+        if (has_prev) expected.insert("progress.prev.json");
+        EXPECT_EQ(dir_entries(), expected);
+        EXPECT_FALSE(store->close()) << "what was written in this run is not on disk";
+        ASSERT_EQ(errors_.size(), 2u);
+        EXPECT_NE(errors_[1].find("not saved"), std::string::npos) << errors_[1];
+    }
+}
+
+TEST_F(ProgressStoreTest, NothingInTheFolderBlocksASave) {
+    // Folders at the names of the old temporary file and of the previous copy.
+    fs::create_directories(dir_ / "progress.json.tmp");
+    fs::create_directories(dir_ / "progress.prev.json" / "inside");
+    auto store = open_store();
+    for (int level = 1; level <= 3; ++level) {
+        store->set_int("Levels", level);
+        store->persist();
+        store->wait_idle();
+        EXPECT_FALSE(store->dirty()) << "save " << level;
+    }
+    ASSERT_EQ(errors_.size(), 1u) << "the folder in the previous copy's place is moved aside once";
+    EXPECT_NE(errors_[0].find("progress.prev.json.damaged-1"), std::string::npos) << errors_[0];
+    EXPECT_TRUE(fs::is_directory(dir_ / "progress.prev.json.damaged-1" / "inside"));
+    EXPECT_EQ(dir_entries(), (std::set<std::string>{"progress.json", "progress.prev.json",
+                                                    "progress.json.tmp", "progress.prev.json.damaged-1"}));
+    store->reload();
+    EXPECT_EQ(store->get_int("Levels"), 3);
+    fs::remove(main_file());
+    store->reload();
+    EXPECT_EQ(store->get_int("Levels"), 2) << "the previous copy holds the save before the latest";
+}
+
+TEST_F(ProgressStoreTest, ALinkedProgressFileStaysALinkAndItsTargetIsReplaced) {
+    const fs::path elsewhere = dir_ / "elsewhere";
+    fs::create_directories(elsewhere);
+    write_text(elsewhere / "real.json", good_file(R"({"Levels": 1})"));
+    fs::create_directories(dir_ / "save");
+    fs::create_symlink("../elsewhere/real.json", dir_ / "save" / "progress.json");
+
+    auto store = std::make_unique<ProgressStore>();
+    ASSERT_TRUE(store->open(dir_ / "save", sink()));
+    EXPECT_EQ(store->get_int("Levels"), 1);
+    for (int level = 2; level <= 3; ++level) {
+        store->set_int("Levels", level);
+        store->persist();
+        store->wait_idle();
+    }
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+    EXPECT_TRUE(fs::is_symlink(dir_ / "save" / "progress.json"));
+    EXPECT_EQ(fs::read_symlink(dir_ / "save" / "progress.json"), "../elsewhere/real.json");
+    EXPECT_EQ(read_text(elsewhere / "real.json"), "{\"format\":1,\"values\":{\"Levels\":3}}\n");
+    EXPECT_EQ(read_text(dir_ / "save" / "progress.prev.json"), "{\"format\":1,\"values\":{\"Levels\":2}}\n");
+}
+
+TEST_F(ProgressStoreTest, AKeyTheFileCannotHoldIsLeftOutAndEverythingElseIsSaved) {
+    auto store = open_store();
+    store->set_int("bad\xff\n", 1);
+    for (int level = 1; level <= 2; ++level) {
+        store->set_int("Levels", level);
+        store->persist();
+        store->wait_idle();
+        ASSERT_EQ(errors_.size(), static_cast<std::size_t>(level));
+        EXPECT_NE(errors_.back().find("the key \"bad\\xff\\x0a\" is not valid UTF-8 and is left out"),
+                  std::string::npos)
+            << errors_.back();
+    }
+    EXPECT_FALSE(store->dirty());
+    EXPECT_EQ(store->get_int("bad\xff\n"), 1) << "memory still holds it for this run";
+    store->reload();
+    EXPECT_EQ(store->values(), (ProgressStore::Values{{"Levels", 2}}));
+}
+
+TEST_F(ProgressStoreTest, TheStoreNeverWritesAFileLargerThanItReads) {
+    constexpr std::size_t limit = 400;
+    auto store = std::make_unique<ProgressStore>(limit);
+    ASSERT_TRUE(store->open(dir_, sink()));
+    // Keys up to the limit: every save that succeeds loads again without a complaint.
+    int keys = 0;
+    while (ProgressStore::file_text(store->values()).size() + 20 <= limit) {
+        store->set_int("Key" + std::to_string(keys++), 1000000);
+        store->persist();
+        store->wait_idle();
+        ASSERT_TRUE(errors_.empty()) << errors_.front();
+    }
+    const std::string on_disk = read_text(main_file());
+    EXPECT_LE(on_disk.size(), limit);
+    {
+        ProgressStore again(limit);
+        ASSERT_TRUE(again.open(dir_, sink()));
+        EXPECT_EQ(again.values(), store->values());
+        EXPECT_TRUE(errors_.empty()) << errors_.front();
+    }
+
+    // One key too many: the save is refused with an error, the file on disk stays, memory keeps the value.
+    store->set_int("OneKeyTooMany", 1000000);
+    store->persist();
+    store->wait_idle();
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find("too large"), std::string::npos) << errors_[0];
+    EXPECT_TRUE(store->last_save_failed());
+    EXPECT_FALSE(store->dirty()) << "the same values would only fail again";
+    EXPECT_EQ(read_text(main_file()), on_disk);
+    EXPECT_EQ(store->get_int("OneKeyTooMany"), 1000000);
+    EXPECT_FALSE(store->close());
+}
+
+TEST_F(ProgressStoreTest, FrameCallsHandTheNewestValuesOverOnceTheWriterIsFree) {
+    auto store = open_store();
+    const auto now = std::chrono::steady_clock::now();
+    for (int i = 1; i <= 200; ++i) {
+        store->set_int("Score", i);
+        store->persist_due(now); // skipped while a save is still pending: the store stays dirty
+    }
+    store->wait_idle();
+    store->persist_due(now);
+    store->wait_idle();
+    EXPECT_FALSE(store->dirty());
+    store->reload();
+    EXPECT_EQ(store->get_int("Score"), 200);
 }
 
 // Sets or unsets an environment variable for one scope.

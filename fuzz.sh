@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (preset "fuzz", clang-14 with ASan+UBSan) and runs each for SECONDS
+# (default 60), seeded from the real files: progress saves, the scene files and the play scripts.
+# New inputs collect in build-fuzz/corpus/TARGET; a crash is kept in build-fuzz/crashes and fails the run.
+set -euo pipefail
+cd "$(dirname "$0")"
+seconds=${1:-60}
+source scripts/deps.sh
+vantor_install_deps
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)" --target progress_file_fuzz scene_file_fuzz play_script_fuzz
+
+declare -A seeds=(
+  [progress_file_fuzz]="fuzz/seeds/progress"
+  [scene_file_fuzz]="scenes tests/app/scenes"
+  [play_script_fuzz]="tests/play examples"
+)
+declare -A max_len=([progress_file_fuzz]=4096 [scene_file_fuzz]=131072 [play_script_fuzz]=8192)
+
+mkdir -p build-fuzz/crashes
+status=0
+for target in progress_file_fuzz scene_file_fuzz play_script_fuzz; do
+  corpus=build-fuzz/corpus/$target
+  mkdir -p "$corpus"
+  echo "== $target for ${seconds}s"
+  # shellcheck disable=SC2086 # the seed folders are words
+  if ! build-fuzz/fuzz/$target -max_total_time="$seconds" -max_len="${max_len[$target]}" \
+      -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="build-fuzz/crashes/$target-" "$corpus" ${seeds[$target]} \
+      > "build-fuzz/$target.log" 2>&1; then
+    echo "$target found a crash: see build-fuzz/$target.log and build-fuzz/crashes/"
+    tail -40 "build-fuzz/$target.log"
+    status=1
+  else
+    grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "build-fuzz/$target.log" | tr '\n' ' '
+    echo
+  fi
+done
+exit $status

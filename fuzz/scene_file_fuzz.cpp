@@ -1,0 +1,23 @@
+// Fuzz target: the scene loader's text entry point with the game's own behaviour classes. A text either
+// builds a scene or comes back with errors; it never crashes.
+
+#include "app/game_classes.hpp"
+#include "platform/engine.hpp"
+#include "platform/scene_loader.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static vantor::Engine engine(vantor::game_classes(), "/nonexistent-scenes");
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    auto result = vantor::load_scene_text(engine, "Fuzz", text, "fuzz.json");
+    if (!result.scene && (!result.error || result.error->empty())) {
+        std::fputs("refused without a reason\n", stderr);
+        std::abort();
+    }
+    return 0;
+}
