@@ -17,6 +17,9 @@ struct Collision;
 
 class Behaviour : public Component {
 public:
+    // Member coroutines of behaviours are safe delayed actions: the object outlives its actions.
+    using delayed_action_owner = void;
+
     virtual void awake() {}
     virtual void on_enable() {}
     virtual void start() {}
@@ -35,7 +38,7 @@ public:
     template <class F, class... Args>
     requires std::is_invocable_r_v<DelayedAction, F&, Args&...> ActionStatus start_action(F callable,
                                                                                           Args... args) {
-        return start_action(owned_action(std::move(callable), std::move(args)...));
+        return start_action(owned_action(detail::OwnedAction{}, std::move(callable), std::move(args)...));
     }
     // Calls the public handler `name` (no argument) after `delay` seconds of scaled time.
     void invoke(std::string_view name, float delay);

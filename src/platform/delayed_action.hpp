@@ -13,9 +13,9 @@
 // dies at the end of the statement that started the action. So:
 //   - a member coroutine of the behaviour:   start_action(Fade(1.5f));
 //   - a free coroutine taking values:        start_action(blink(light, 3));
-//   - a callable with captures (a lambda), handed over whole, so that the action owns it:
-//         start_action([n = name](int times) -> DelayedAction { ... }, 3);
-//     never start_action([n]() -> DelayedAction { ... }()): the closure is gone at its first wait.
+//   - a lambda without captures, taking what it needs as parameters:
+//         start_action([](std::string name, int times) -> DelayedAction { ... }, name, 3);
+// A lambda with captures is refused at compile time (see promise_type), called in place or not.
 // Parameters are taken by value (no references or string_views into the caller's frame).
 
 #include <coroutine>
@@ -34,6 +34,21 @@ class DelayedAction {
 public:
     struct promise_type {
         ActionRecord* record = nullptr;
+        promise_type() = default;
+        // The coroutine's parameters, and for a member coroutine its object first. The closure of a
+        // lambda with captures cannot be assigned to (its type deletes the assignment); called in
+        // place, that closure is a temporary that dies at the end of the statement that started the
+        // action, and the action would read freed memory at its first wait. Such a first parameter
+        // is refused. Behaviours (the owners of member coroutines) and the wrapper below, whose
+        // frame holds the callable, mark themselves as safe.
+        template <class First, class... Rest> explicit promise_type(First&, Rest&...) {
+            using T = std::remove_cvref_t<First>;
+            if constexpr (std::is_class_v<T> && !requires { typename T::delayed_action_owner; })
+                static_assert(std::is_empty_v<T> || std::is_copy_assignable_v<T>,
+                              "a delayed action may not be a lambda with captures: pass what it needs "
+                              "as parameters, start_action([](T value) -> DelayedAction {...}, value) "
+                              "(see delayed_action.hpp)");
+        }
         DelayedAction get_return_object() {
             return DelayedAction(std::coroutine_handle<promise_type>::from_promise(*this));
         }
@@ -135,8 +150,15 @@ public:
 
 // An action that owns `fn` and `args` in its own frame and runs the action fn(args...) inside it,
 // wait by wait. The inner action's closure and arguments live as long as it does.
+namespace detail {
+struct OwnedAction {
+    using delayed_action_owner = void;
+};
+} // namespace detail
+
 template <class F, class... Args>
-requires std::is_invocable_r_v<DelayedAction, F&, Args&...> DelayedAction owned_action(F fn, Args... args) {
+requires std::is_invocable_r_v<DelayedAction, F&, Args&...> DelayedAction owned_action(detail::OwnedAction,
+                                                                                      F fn, Args... args) {
     DelayedAction inner = std::invoke(fn, args...);
     const DelayedAction::Handle h = inner.handle();
     if (!h) co_return;

@@ -191,26 +191,29 @@ TEST_F(DelayedActionTest, StartRunsTheBodyToItsFirstWait) {
     EXPECT_EQ(engine.scheduler().running_count(), 0u);
 }
 
-// A lambda with captures and arguments handed to start_action is owned by the action: its captures
-// and arguments are read after waits, long after the statement that started it (ASan checks).
+// A lambda handed to start_action with its arguments: the action owns them, and they are read after
+// waits, long after the statement that started it (ASan checks). Captures are refused at compile time
+// (tests/platform/compile_fail).
 TEST_F(DelayedActionTest, CallableHandedOverLivesAsLongAsItsAction) {
     run_actors();
     trace().clear();
     const std::string name(40, 'n'); // long enough to live on the heap
     const ActionStatus status = probe("/B").start_action(
-        [name](std::string tail, int times) -> DelayedAction {
+        [](std::string label, std::string tail, int times) -> DelayedAction {
             for (int i = 0; i < times; ++i) {
                 co_await next_frame();
-                trace().push_back(name.substr(0, 2) + tail);
+                trace().push_back(label.substr(0, 2) + tail);
             }
             co_await seconds(0.1);
-            trace().push_back("end " + name.substr(0, 1));
+            trace().push_back("end " + label.substr(0, 1));
         },
-        std::string(40, 't').substr(0, 3), 2);
-    const ActionStatus ended = probe("/A/A1").start_action([name]() -> DelayedAction {
-        co_await next_frame();
-        trace().push_back(name);
-    });
+        name, std::string(40, 't').substr(0, 3), 2);
+    const ActionStatus ended = probe("/A/A1").start_action(
+        [](std::string label) -> DelayedAction {
+            co_await next_frame();
+            trace().push_back(label);
+        },
+        name);
     object("/A/A1").set_active(false);
     frames(10);
     EXPECT_THAT(action_lines(), ElementsAre("nnttt", "nnttt", "end n"));
