@@ -158,7 +158,7 @@ struct OwnedAction {
 
 template <class F, class... Args>
 requires std::is_invocable_r_v<DelayedAction, F&, Args&...> DelayedAction owned_action(detail::OwnedAction,
-                                                                                      F fn, Args... args) {
+                                                                                       F fn, Args... args) {
     DelayedAction inner = std::invoke(fn, args...);
     const DelayedAction::Handle h = inner.handle();
     if (!h) co_return;
