@@ -156,6 +156,8 @@ TEST_F(ScriptRunnerTest, ExitCodesAndMessages) {
         {"frob\x01\x1b[2J\\\n", 2, "t.play:1: unknown command \"frob\\x01\\x1b[2J\\\\\"\n"},
         {std::string(5000, 'x') + "\n", 2,
          "t.play:1: unknown command \"" + std::string(200, 'x') + "\"... (5000 bytes)\n"},
+        {level3 + "touch /StartPoints/RL3\n", 2,
+         "t.play:4: no active object tagged Player to put at /StartPoints/RL3"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.script), c.code) << c.script << "\n" << err_.str();
