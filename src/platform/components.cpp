@@ -1,6 +1,7 @@
 #include "components.hpp"
 
 #include "engine.hpp"
+#include "fighter.hpp"
 #include "game_object.hpp"
 #include "reflection.hpp"
 #include "ui.hpp"
@@ -23,6 +24,7 @@ void register_builtin_components(ClassRegistry& registry) {
     registry.add<Button>();
     registry.add<Slider>();
     register_virtual_controls(registry);
+    register_fighting(registry);
 }
 
 const ClassInfo& transform_info() {
