@@ -118,26 +118,39 @@ TEST_F(PhysicsSystemTest, SwitchingEitherSideOffEndsTheContactAndOnAgainBeginsIt
 }
 
 TEST_F(PhysicsSystemTest, ADestroyedObjectReachesNoHookAndItsPartnerHearsNoExitOfIt) {
-    run_scene("S", zone("Zone", "[0, 1, 0]") + "," + walker("Hero", "[0, 0, 0]"));
-    EXPECT_THAT(step(), ElementsAre("enter:Zone<Hero", "enter:Hero<Zone"));
+    run_scene("S", zone("Zone", "[0, 1, 0]") + "," + walker("Hero", "[0, 0, 0]") + "," +
+                       walker("Other", "[0, 0, 0.2]"));
+    EXPECT_THAT(step(),
+                ElementsAre("enter:Zone<Hero", "enter:Hero<Zone", "enter:Zone<Other", "enter:Other<Zone"));
     engine.scene()->destroy(object("/Hero"));
-    // Still in the world until the frame's end: the step of this frame skips it already.
+    // Switched off, then destroyed: its contact ends in the next step, which skips it as well.
+    object("/Other").set_active(false);
+    engine.scene()->destroy(object("/Other"));
+    // Still in the world until the frame's end: the step of this frame skips them already.
     EXPECT_THAT(step(), IsEmpty());
     EXPECT_THAT(step(), IsEmpty());
     EXPECT_EQ(engine.scene()->find_path("/Hero"), nullptr);
 }
 
-TEST_F(PhysicsSystemTest, AHookThatDestroysTheOtherObjectStopsEveryLaterDeliveryWithIt) {
-    run_scene("S",
-              zone("Zone", "[0, 1, 0]") + "," + walker("A", "[5, 0, 0]") + "," + walker("B", "[5, 0, 3]"));
-    component<ContactProbe>("/Zone").when_enter = [](ContactProbe& self, Collider& other) {
-        if (other.game_object().name() == "A") self.scene().destroy(*self.scene().find_path("/B"));
-    };
-    move("/A", {0, 0, 0.2f});
-    move("/B", {0, 0, -0.2f});
-    // A's enter is delivered first (lower body id); it destroys B, whose enter then never comes.
-    EXPECT_THAT(step(), ElementsAre("enter:Zone<A", "enter:A<Zone"));
-    EXPECT_THAT(step(), ElementsAre("stay:Zone<A", "stay:A<Zone"));
+// A's enter is delivered first (lower body id); its hook destroys B, or switches it off, before
+// B's begin comes: B hears nothing of the zone then, nor later, and the zone no exit of B.
+TEST_F(PhysicsSystemTest, AHookThatDestroysOrSwitchesOffAnotherObjectStopsItsLaterDeliveries) {
+    for (const bool destroy : {true, false}) {
+        run_scene("S", zone("Zone", "[0, 1, 0]") + "," + walker("A", "[5, 0, 0]") + "," +
+                           walker("B", "[5, 0, 3]"));
+        component<ContactProbe>("/Zone").when_enter = [destroy](ContactProbe& self, Collider& other) {
+            GameObject& b = *self.scene().find_path("/B");
+            if (other.game_object().name() != "A") return;
+            if (destroy)
+                self.scene().destroy(b);
+            else
+                b.set_active(false);
+        };
+        move("/A", {0, 0, 0.2f});
+        move("/B", {0, 0, -0.2f});
+        EXPECT_THAT(step(), ElementsAre("enter:Zone<A", "enter:A<Zone")) << destroy;
+        EXPECT_THAT(step(), ElementsAre("stay:Zone<A", "stay:A<Zone")) << destroy;
+    }
 }
 
 TEST_F(PhysicsSystemTest, AHookThatSwitchesItsOwnObjectOffEndsTheContactInTheNextStep) {
@@ -146,9 +159,9 @@ TEST_F(PhysicsSystemTest, AHookThatSwitchesItsOwnObjectOffEndsTheContactInTheNex
         self.game_object().set_active(false);
     };
     move("/Hero", {0, 0, 0});
-    // The zone switched itself off in its own hook: the hero still hears the begin, as the zone is
-    // in the pair; the next step ends it for the hero.
-    EXPECT_THAT(step(), ElementsAre("enter:Zone<Hero"));
+    // The zone switched itself off in its own hook: the hero still hears the begin of the pair that
+    // began, and the next step ends it for the hero.
+    EXPECT_THAT(step(), ElementsAre("enter:Zone<Hero", "enter:Hero<Zone"));
     EXPECT_THAT(step(), ElementsAre("exit:Hero<Zone"));
     EXPECT_THAT(step(), IsEmpty());
 }
@@ -209,6 +222,42 @@ TEST_F(PhysicsSystemTest, ADynamicBodyFallsOntoTheGroundAndBothSidesHearTheHit) 
     component<RigidBody>("/Crate").add_impulse({0, 0, 2});
     step();
     EXPECT_GT(object("/Crate").transform().position().z, 0.0f);
+}
+
+TEST_F(PhysicsSystemTest, TheBodysSwitchesTakeEffectAndABodySwitchedOffLeavesStaticGeometry) {
+    run_scene(
+        "S",
+        R"({"name": "Ball", "position": [0, 5, 0], "components": [{"type": "Collider", "shape": "sphere"}, {"type": "RigidBody"}]})");
+    RigidBody& body = component<RigidBody>("/Ball");
+    Collider& collider = component<Collider>("/Ball");
+    body.set_use_gravity(false);
+    for (int i = 0; i < 10; ++i)
+        step();
+    EXPECT_NEAR(object("/Ball").transform().position().y, 5.0f, 1e-4f);
+    body.set_velocity({1, 0, 0});
+    step();
+    EXPECT_NEAR(object("/Ball").transform().position().x, Engine::fixed_delta, 1e-4);
+
+    body.set_kinematic(true); // the game moves it now, and nothing else does
+    EXPECT_EQ(body.velocity(), glm::vec3(0.0f));
+    move("/Ball", {3, 5, 0});
+    step();
+    step();
+    EXPECT_NEAR(object("/Ball").transform().position().x, 3.0f, 1e-4f);
+
+    body.set_enabled(false);
+    EXPECT_TRUE(collider.is_static());
+    move("/Ball", {0, 5, 0});
+    step();
+    const auto hit = engine.physics().ray_cast({0, 0, 0}, {0, 10, 0});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, &collider);
+    body.set_enabled(true);
+    EXPECT_FALSE(collider.is_static());
+    body.set_kinematic(false);
+    body.set_use_gravity(true);
+    step();
+    EXPECT_LT(object("/Ball").transform().position().y, 5.0f);
 }
 
 TEST_F(PhysicsSystemTest, AChildColliderWithoutABodyIsHeardOnTheBodysObjectToo) {
