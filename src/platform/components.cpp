@@ -2,10 +2,12 @@
 
 #include "collider.hpp"
 #include "engine.hpp"
+#include "fighter.hpp"
 #include "game_object.hpp"
 #include "nav_agent.hpp"
 #include "reflection.hpp"
 #include "ui.hpp"
+#include "virtual_controls.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +28,8 @@ void register_builtin_components(ClassRegistry& registry) {
     registry.add<Collider>();
     registry.add<RigidBody>();
     registry.add<NavAgent>();
+    register_virtual_controls(registry);
+    register_fighting(registry);
 }
 
 const ClassInfo& transform_info() {

@@ -1,0 +1,194 @@
+// The fighting package without the game: fighters and damage, the game controller's defeat (death
+// text, delay, the scene reset with and without the game's hook) and what a scene file must give.
+
+#include "test_support.hpp"
+
+#include "platform/enemy_ai.hpp"
+#include "platform/fighter.hpp"
+#include "platform/game_controller.hpp"
+#include "platform/nav_agent.hpp"
+
+#include <gmock/gmock.h>
+
+namespace vantor::test {
+namespace {
+
+class FightingTest : public EngineTest {
+protected:
+    // A hero, an enemy and a game controller whose death text starts off.
+    void level(const std::string& controller_fields = R"("respawn_delay": 2, "fade_time": 1)") {
+        run_scene("Arena",
+                  R"({"name": "Hero", "tag": "Player", "components": [{"type": "Fighter", "team": "hero"}]},
+            {"name": "Thug", "components": [{"type": "Fighter", "health": 30}]},
+            {"name": "Game", "components": [{"type": "GameController", "fields": {"death_text": "/HUD/Dead", )" +
+                      controller_fields + R"(}}]},
+            {"name": "HUD", "components": [{"type": "Canvas"}], "children": [
+              {"name": "Dead", "active": false, "components": [{"type": "Rect"}, {"type": "Text"}]}]})");
+    }
+    Fighter& fighter(std::string_view path) { return component<Fighter>(path); }
+    Text& dead_text() { return component<Text>("/HUD/Dead"); }
+};
+
+TEST_F(FightingTest, DamageStopsAtAKnockOutAndTheHeroIsFoundByItsTag) {
+    level();
+    Fighter& thug = fighter("/Thug");
+    thug.take_damage(20.0f, &object("/Hero"));
+    EXPECT_FALSE(thug.knocked_out());
+    EXPECT_EQ(thug.last_attacker(), &object("/Hero"));
+    thug.take_damage(20.0f, nullptr);
+    EXPECT_TRUE(thug.knocked_out());
+    EXPECT_EQ(thug.health(), -10.0f);
+    thug.take_damage(20.0f, nullptr); // down already: nothing more
+    EXPECT_EQ(thug.health(), -10.0f);
+
+    EXPECT_EQ(Fighter::hero_of(*engine.scene()), &fighter("/Hero"));
+    object("/Hero").set_active(false);
+    EXPECT_EQ(Fighter::hero_of(*engine.scene()), nullptr);
+}
+
+TEST_F(FightingTest, TheDefeatFadesInTheDeathTextAndAfterTheDelayLoadsTheSceneAgain) {
+    level();
+    frames(1);
+    fighter("/Hero").take_damage(100.0f, nullptr);
+    frames(1); // the controller sees it
+    EXPECT_TRUE(object("/HUD/Dead").active_self());
+    EXPECT_EQ(dead_text().text, "You are Dead!");
+    EXPECT_EQ(dead_text().color.w, 0.0f);
+    frames(30, 1.0 / 60);
+    EXPECT_NEAR(dead_text().color.w, 0.5f, 0.02f);
+    frames(31, 1.0 / 60);
+    EXPECT_EQ(dead_text().color.w, 1.0f);
+    Scene* before = engine.scene();
+    frames(58, 1.0 / 60); // 119 frames: 1.98 s after the defeat
+    EXPECT_EQ(engine.scene(), before);
+    frames(2, 1.0 / 60);
+    EXPECT_NE(engine.scene(), before); // no hook: the scene again, the hero standing
+    EXPECT_EQ(fighter("/Hero").health(), 100.0f);
+    EXPECT_FALSE(object("/HUD/Dead").active_self());
+}
+
+TEST_F(FightingTest, TheGamesHookTakesTheSceneResetOnce) {
+    int resets = 0;
+    registry.hooks.scene_reset = [&resets](GameController&) { ++resets; };
+    level(R"("respawn_delay": 0.5, "fade_time": 0)");
+    Scene* before = engine.scene();
+    fighter("/Hero").take_damage(150.0f, nullptr);
+    frames(1);
+    EXPECT_EQ(dead_text().color.w, 1.0f); // no fade: shown at once
+    frames(60);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(engine.scene(), before);
+    EXPECT_TRUE(component<GameController>("/Game").defeated());
+}
+
+TEST_F(FightingTest, WhatAFightSceneMustGive) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"name": "E", "components": [{"type": "EnemyAI"}]})", "EnemyAI needs a Fighter on its object /E"},
+        {R"({"name": "E", "components": [{"type": "Fighter"}, {"type": "EnemyAI"}]})",
+         "EnemyAI needs a NavAgent on its object /E"},
+        {R"({"name": "G", "components": [{"type": "GameController", "fields": {"respawn_delay": 6}}]})",
+         "respawn_delay must be from 0 to 5 seconds"},
+        {R"({"name": "F", "components": [{"type": "Fighter", "team": "villain"}]})", "team"},
+        {R"({"name": "J", "components": [{"type": "Joystick", "range": 0}]})", "range must be more than 0"},
+    };
+    for (const auto& [objects, message] : cases) {
+        write_scene("Bad", scene_text("Bad", objects));
+        const LoadError err = engine.load_scene_now("Bad");
+        ASSERT_TRUE(err) << objects;
+        EXPECT_THAT(*err, ::testing::HasSubstr(message));
+        EXPECT_THAT(*err, ::testing::HasSubstr("Bad.json"));
+    }
+}
+
+// A block stands between the enemy and the hero: the enemy walks around it on the navigation mesh,
+// hits the hero on foot once a second when in reach, and once knocked out gets the knocked-out
+// selection in its next cycle, once, and stays where it fell.
+class EnemyAITest : public FightingTest {
+protected:
+    void arena(const std::string& enemy_fields) {
+        run_scene(
+            "Arena",
+            R"({"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "Collider", "size": [40, 1, 40]}]},
+            {"name": "Block", "position": [0, 3, 0], "components": [{"type": "Collider", "size": [10, 6, 10]}]},
+            {"name": "Hero", "tag": "Player", "position": [10, 0, 0], "components": [
+              {"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+              {"type": "RigidBody", "kinematic": true}, {"type": "Fighter", "team": "hero"}]},
+            {"name": "Thug", "position": [-10, 0, 0], "components": [
+              {"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+              {"type": "RigidBody", "kinematic": true}, {"type": "NavAgent", "speed": 4, "stopping_distance": 1},
+              {"type": "Fighter", "health": 30}, {"type": "EnemyAI", "fields": {)" +
+                enemy_fields + "}}]}");
+    }
+    glm::vec3 thug_at() { return object("/Thug").transform().position(); }
+};
+
+TEST_F(EnemyAITest, ChasesTheHeroAroundABlockAndHitsOnFoot) {
+    arena(R"("cycle": 0.25, "sight": 30, "attack_range": 1.5, "attack_damage": 10, "attack_interval": 1)");
+    bool went_through = false;
+    int frame = 0;
+    for (; frame < 60 * 15 && fighter("/Hero").health() == 100.0f; ++frame) {
+        frames(1);
+        const glm::vec3 p = thug_at();
+        if (std::abs(p.x) < 5.0f && std::abs(p.z) < 5.0f) went_through = true;
+    }
+    EXPECT_FALSE(went_through);
+    EXPECT_LT(frame, 60 * 15) << "never reached the hero";
+    EXPECT_EQ(fighter("/Hero").health(), 90.0f);
+    EXPECT_EQ(fighter("/Hero").last_attacker(), &object("/Thug"));
+    EXPECT_LE(glm::distance(thug_at(), object("/Hero").transform().position()), 1.5f);
+    frames(61); // one hit a second
+    EXPECT_EQ(fighter("/Hero").health(), 80.0f);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(EnemyAITest, AKnockedOutEnemyGetsTheSelectionOnceWithinHalfASecondAndStaysDown) {
+    std::vector<double> selections;
+    registry.hooks.knocked_out_selection = [&](EnemyAI& ai) {
+        selections.push_back(engine.time().time());
+        ai.stand_down();
+    };
+    arena(R"("cycle": 2, "sight": 30)");
+    frames(70); // on its way, in the middle of a long cycle
+    ASSERT_TRUE(component<NavAgent>("/Thug").moving());
+    const double down_at = engine.time().time();
+    fighter("/Thug").take_damage(30.0f, nullptr);
+    frames(31);
+    ASSERT_EQ(selections.size(), 1u);
+    EXPECT_LE(selections[0] - down_at, 0.5 + 1e-9);
+    EXPECT_EQ(component<EnemyAI>("/Thug").target(), nullptr);
+    const glm::vec3 fell = thug_at();
+    frames(60 * 5);
+    EXPECT_EQ(selections.size(), 1u);
+    EXPECT_LT(glm::distance(thug_at(), fell), 0.5f);
+    EXPECT_FALSE(component<NavAgent>("/Thug").moving());
+    EXPECT_EQ(fighter("/Hero").health(), 100.0f);
+}
+
+TEST_F(EnemyAITest, WithoutTheGamesHookAKnockedOutEnemyJustStandsDown) {
+    arena(R"("cycle": 0.25, "sight": 30)");
+    frames(30);
+    fighter("/Thug").take_damage(100.0f, nullptr);
+    frames(31);
+    EXPECT_EQ(component<EnemyAI>("/Thug").target(), nullptr);
+    EXPECT_EQ(component<EnemyAI>("/Thug").Count, 0);
+    const glm::vec3 fell = thug_at();
+    frames(120);
+    EXPECT_LT(glm::distance(thug_at(), fell), 0.5f);
+}
+
+// The hero's blow reaches the enemies in a sphere in front of it, never itself or its own team.
+TEST_F(EnemyAITest, AHeroBlowDamagesTheEnemiesInFront) {
+    arena(R"("sight": 0)");
+    object("/Hero").transform().set_position({-10, 0, -1}); // facing +z, the thug 1 m ahead
+    frames(2);
+    EXPECT_EQ(fighter("/Hero").hit_in_reach(1.0f, 25.0f), 1);
+    EXPECT_EQ(fighter("/Thug").health(), 5.0f);
+    EXPECT_EQ(fighter("/Hero").health(), 100.0f);
+    object("/Hero").transform().set_position({-10, 0, 2}); // the thug behind
+    frames(2);
+    EXPECT_EQ(fighter("/Hero").hit_in_reach(1.0f, 25.0f), 0);
+    EXPECT_EQ(fighter("/Thug").health(), 5.0f);
+}
+
+} // namespace
+} // namespace vantor::test
