@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <thread>
 
@@ -77,10 +78,12 @@ TEST(UrlOpenerTest, SystemOpenerStartsTheProgramWithTheAddressAsItsOneArgument) 
     std::vector<std::string> lines;
     for (int tries = 0; tries < 500 && lines.size() < expected.size(); ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Only whole lines: a long address may reach the file in several writes.
         lines.clear();
-        std::ifstream in(log);
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
+        std::ifstream in(log, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+            lines.push_back(text.substr(at, end - at));
     }
     EXPECT_THAT(lines, UnorderedElementsAreArray(expected));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "pwned"));
