@@ -4,6 +4,7 @@
 #include "game_object.hpp"
 #include "reflection.hpp"
 #include "ui.hpp"
+#include "virtual_controls.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +22,7 @@ void register_builtin_components(ClassRegistry& registry) {
     registry.add<Image>();
     registry.add<Button>();
     registry.add<Slider>();
+    register_virtual_controls(registry);
 }
 
 const ClassInfo& transform_info() {

@@ -11,6 +11,10 @@ namespace vantor {
 Engine::Engine(const ClassRegistry& classes, std::filesystem::path scenes_dir)
     : classes_(classes), scenes_dir_(std::move(scenes_dir)) {
     services_.fill_missing();
+    input_service_.axes().set_log(&log_);
+    input_service_.axes().set_second_registration([this](const std::string& name) {
+        if (const auto& hook = classes_.hooks.second_axis_registration) hook(*this, name);
+    });
 }
 
 Engine::~Engine() {

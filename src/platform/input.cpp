@@ -12,8 +12,9 @@ namespace {
 
 bool blocks_pointer(const GameObject& o) {
     for (const auto& c : o.components())
-        if (c->enabled() && (dynamic_cast<const Image*>(c.get()) || dynamic_cast<const Button*>(c.get()) ||
-                             dynamic_cast<const Slider*>(c.get())))
+        if (c->enabled() &&
+            (dynamic_cast<const Image*>(c.get()) || dynamic_cast<const Button*>(c.get()) ||
+             dynamic_cast<const Slider*>(c.get()) || dynamic_cast<const PointerControl*>(c.get())))
             return true;
     return false;
 }
@@ -42,22 +43,6 @@ void hit_walk(GameObject& o, std::optional<int> sort, glm::vec2 screen, glm::vec
 }
 
 } // namespace
-
-float Input::axis(std::string_view name) const {
-    auto it = axes_.find(name);
-    return it == axes_.end() ? 0.0f : it->second;
-}
-
-void Input::set_axis(std::string_view name, float value) {
-    if (value == 0.0f) {
-        if (auto it = axes_.find(name); it != axes_.end()) axes_.erase(it);
-        return;
-    }
-    if (auto it = axes_.find(name); it != axes_.end())
-        it->second = value;
-    else
-        axes_.emplace(std::string(name), value);
-}
 
 std::optional<glm::vec2> Input::pointer(int id) const {
     for (const auto& p : pointers_)
@@ -88,6 +73,16 @@ GameObject* Input::top_most_at(const Scene& scene, glm::vec2 screen, glm::vec2 p
 Button* Input::button_at(const Scene& scene, glm::vec2 screen, glm::vec2 point) {
     for (GameObject* o = top_most_at(scene, screen, point); o; o = o->parent())
         if (auto* b = o->get_component<Button>(); b && b->enabled()) return b;
+    return nullptr;
+}
+
+Component* Input::target_at(const Scene& scene, glm::vec2 screen, glm::vec2 point) {
+    for (GameObject* o = top_most_at(scene, screen, point); o; o = o->parent())
+        for (const auto& c : o->components()) {
+            if (!c->enabled()) continue;
+            if (auto* b = dynamic_cast<Button*>(c.get())) return b;
+            if (auto* p = dynamic_cast<PointerControl*>(c.get())) return p;
+        }
     return nullptr;
 }
 
@@ -122,35 +117,50 @@ void Input::deliver(Scene* scene, glm::vec2 screen) {
 }
 
 void Input::deliver_pointer(const Event& e, Scene* scene, glm::vec2 screen) {
-    Button* over = scene ? button_at(*scene, screen, e.point) : nullptr;
     if (e.kind == Kind::down) {
         Pointer* p = find_pointer(e.pointer);
         if (!p) p = &pointers_.emplace_back(Pointer{e.pointer, e.point, {}});
         p->point = e.point;
         p->pressed.reset();
-        if (over && over->can_use()) {
+        Component* target = scene ? target_at(*scene, screen, e.point) : nullptr;
+        if (auto* control = dynamic_cast<PointerControl*>(target)) {
+            if (control->is_active_and_enabled()) {
+                p->pressed = control->weak_from_this();
+                control->pointer_pressed(e.point, screen);
+            }
+        } else if (auto* over = static_cast<Button*>(target); over && over->can_use()) {
             p->pressed = over->weak_from_this();
             over->press();
         }
     } else if (e.kind == Kind::move) {
-        if (Pointer* p = find_pointer(e.pointer)) p->point = e.point;
+        if (Pointer* p = find_pointer(e.pointer)) {
+            p->point = e.point;
+            if (auto held = p->pressed.lock())
+                if (auto* control = dynamic_cast<PointerControl*>(held.get());
+                    control && control->activated())
+                    control->pointer_dragged(e.point, screen);
+        }
     } else {
+        Button* over = scene ? button_at(*scene, screen, e.point) : nullptr;
         std::shared_ptr<Component> pressed;
         if (Pointer* p = find_pointer(e.pointer)) {
             pressed = p->pressed.lock();
             std::erase_if(pointers_, [&](const Pointer& q) { return q.id == e.pointer; });
         }
-        if (pressed)
+        if (auto* control = dynamic_cast<PointerControl*>(pressed.get())) {
+            if (control->activated()) control->pointer_released();
+        } else if (pressed) {
             static_cast<Button*>(pressed.get())->release(pressed.get() == over);
-        else if (over && !pointer_holding(*over))
+        } else if (over && !pointer_holding(*over)) {
             over->release(false); // a button another finger holds keeps its press
+        }
     }
 }
 
 void Input::reset() {
     queue_.clear();
     pointers_.clear();
-    axes_.clear();
+    axes_.clear(); // registrations, held values and the always-virtual names
     held_keys_.clear();
     went_down_.clear();
     went_up_.clear();

@@ -8,10 +8,17 @@
 // point and that draws on top: the higher canvas sort order, then the later object in scene order
 // (children over their parent, later siblings over earlier ones). The event goes to the first
 // enabled Button on that object or its parents; a panel on top takes the event from what it covers.
+// An on-screen control (a PointerControl such as a Joystick) on that object or a parent, met before
+// any Button, takes the pointer instead: it gets the down, every move of that pointer and its up.
+//
+// Axes by name are the virtual axes registry (virtual_axes.hpp): posted values, set_axis and the
+// axes of on-screen controls all meet there.
+
+#include "component.hpp"
+#include "virtual_axes.hpp"
 
 #include <glm/glm.hpp>
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -22,9 +29,17 @@
 namespace vantor {
 
 class Button;
-class Component;
 class GameObject;
 class Scene;
+
+// A component that follows one pointer from its down on the object's rectangle to its up (sticks,
+// touch pads). Points are in screen pixels from the bottom-left corner.
+class PointerControl : public Component {
+public:
+    virtual void pointer_pressed(glm::vec2 point, glm::vec2 screen) = 0;
+    virtual void pointer_dragged(glm::vec2 point, glm::vec2 screen) = 0;
+    virtual void pointer_released() = 0;
+};
 
 class Input {
 public:
@@ -42,11 +57,12 @@ public:
         post({Kind::axis, 0, {}, std::string(name), value});
     }
 
-    // The game's side. An axis not held reads 0.
-    float axis(std::string_view name) const;
-    // At once, for on-screen controls that move an axis in their own update; 0 releases it.
-    void set_axis(std::string_view name, float value);
-    const std::map<std::string, float, std::less<>>& axes() const { return axes_; }
+    // The game's side: the registered axis of that name, else the value held under it, else 0.
+    float axis(std::string_view name) const { return axes_.value(name); }
+    // At once: writes the registered axis, or holds the value under the name; 0 releases it.
+    void set_axis(std::string_view name, float value) { axes_.set_value(name, value); }
+    const VirtualAxes& axes() const { return axes_; }
+    VirtualAxes& axes() { return axes_; }
     bool key_held(std::string_view key) const { return held_keys_.contains(key); }
     // Went down / up in this frame's input phase.
     bool key_went_down(std::string_view key) const { return went_down_.contains(key); }
@@ -59,6 +75,8 @@ public:
     // Hit testing on a screen of `screen` pixels (see the top of this file).
     static GameObject* top_most_at(const Scene& scene, glm::vec2 screen, glm::vec2 point);
     static Button* button_at(const Scene& scene, glm::vec2 screen, glm::vec2 point);
+    // The Button or PointerControl a pointer down at `point` reaches, or nullptr.
+    static Component* target_at(const Scene& scene, glm::vec2 screen, glm::vec2 point);
     // The centre of the object's rectangle, or nullopt when it has no RectTransform.
     static std::optional<glm::vec2> centre_of(const GameObject& object, glm::vec2 screen);
 
@@ -87,7 +105,7 @@ private:
 
     std::vector<Event> queue_, delivering_;
     std::vector<Pointer> pointers_;
-    std::map<std::string, float, std::less<>> axes_;
+    VirtualAxes axes_;
     std::set<std::string, std::less<>> held_keys_, went_down_, went_up_;
 };
 

@@ -8,6 +8,7 @@
 #include "assets.hpp"
 #include "behaviour.hpp"
 #include "component.hpp"
+#include "game_hooks.hpp"
 #include "game_object.hpp"
 #include "object_ref.hpp"
 
@@ -474,6 +475,9 @@ public:
     const std::vector<const ClassInfo*>& all() const { return order_; }
     // Program start: every static field back to its initial value.
     void reset_statics() const;
+
+    // What the game changes in the platform's packages; set while registering its classes.
+    GameHooks hooks;
 
 private:
     std::map<std::string, const ClassInfo*, std::less<>> by_name_;
