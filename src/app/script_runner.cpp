@@ -1,7 +1,9 @@
 #include "script_runner.hpp"
 
+#include "platform/collider.hpp"
 #include "platform/components.hpp"
 #include "platform/engine.hpp"
+#include "platform/physics_system.hpp"
 #include "platform/ui.hpp"
 #include "recording_services.hpp"
 #include "script_parser.hpp"
@@ -163,6 +165,7 @@ private:
     void switch_object(const Words& w); // enable, disable
     void rewarded(const Words& w);
     void axis(const Words& w);
+    void put_hero(const Words& w); // touch, place
     void dump(const Words&) { dump(); }
 
     // Expect forms.
@@ -216,6 +219,8 @@ const Row Runner::commands[] = {
     {{"disable", 1, 1}, &Runner::switch_object},
     {{"rewarded", 1, 1}, &Runner::rewarded},
     {{"axis", 2, 2}, &Runner::axis},
+    {{"touch", 1, 1}, &Runner::put_hero},
+    {{"place", 1, 1}, &Runner::put_hero},
     {{"dump", 0, 0}, &Runner::dump},
 };
 
@@ -366,6 +371,24 @@ void Runner::rewarded(const Words& w) {
 
 void Runner::axis(const Words& w) {
     engine_->input().post_axis(w[1], static_cast<float>(number(w[2], "an axis value")));
+}
+
+// touch: the hero to the centre of SEL's collider (its position without one); place: to SEL's
+// position. Then frames until a physics step has run, so that its contacts have been delivered.
+void Runner::put_hero(const Words& w) {
+    GameObject& target = object(w[1]);
+    GameObject* hero = engine_->scene() ? engine_->scene()->find_with_tag("Player") : nullptr;
+    if (!hero) bad("no active object tagged Player to put at " + w[1]);
+    const Collider* shape = target.get_component<Collider>();
+    const glm::vec3 at = w[0] == "touch" && shape ? shape->world_center() : target.transform().position();
+    hero->transform().set_position(at);
+    if (engine_->time().time_scale() <= 0.0f)
+        bad(w[0] + " " + w[1] + ": physics stands still at time scale 0");
+    const std::uint64_t before = engine_->physics().steps();
+    // At any time scale above 0 a step comes; a tiny one may take long, so there is a bound.
+    for (long i = 0; i < 100000 && engine_->physics().steps() == before; ++i)
+        frames(1);
+    if (engine_->physics().steps() == before) bad(w[0] + " " + w[1] + ": no physics step ran");
 }
 
 void Runner::expect_value(const std::string& what, const FieldValue& found, const std::string& want,

@@ -1,7 +1,9 @@
 #include "components.hpp"
 
+#include "collider.hpp"
 #include "engine.hpp"
 #include "game_object.hpp"
+#include "nav_agent.hpp"
 #include "reflection.hpp"
 #include "ui.hpp"
 #include "virtual_controls.hpp"
@@ -22,6 +24,9 @@ void register_builtin_components(ClassRegistry& registry) {
     registry.add<Image>();
     registry.add<Button>();
     registry.add<Slider>();
+    registry.add<Collider>();
+    registry.add<RigidBody>();
+    registry.add<NavAgent>();
     register_virtual_controls(registry);
 }
 

@@ -47,12 +47,16 @@
 
 namespace vantor {
 
-// The physics world plugs in here; without one the step does nothing.
+// What runs the fixed physics steps: the engine's own PhysicsSystem (physics_system.hpp), or one a
+// test puts in its place.
 class PhysicsStepper {
 public:
     virtual ~PhysicsStepper() = default;
     virtual void step(Scene& scene, double fixed_delta) = 0;
 };
+
+class NavMeshCache;
+class PhysicsSystem;
 
 class Engine {
 public:
@@ -76,6 +80,10 @@ public:
 
     // The front end's services; empty entries get the plain ones.
     void install(Services services);
+    // The running scene's physics: colliders, bodies, contacts, queries and navigation. A new one
+    // comes with each scene; between scenes it is empty.
+    PhysicsSystem& physics() { return *physics_system_; }
+    // Steps `physics` in place of the scene's own system; null puts the system back.
     void set_physics(PhysicsStepper* physics) { physics_ = physics; }
 
     glm::vec2 screen_size() const { return screen_size_; }
@@ -109,6 +117,7 @@ public:
 
 private:
     void swap_in(std::unique_ptr<Scene> next);
+    void fresh_physics();
     void apply_program_start();
     void run_frame(double unscaled_delta);
     void run_phase(bool start);
@@ -122,6 +131,9 @@ private:
     Services services_;
     Input input_service_;
     Scheduler scheduler_;
+    // Navigation meshes by content, kept across scenes so that a reload reuses its mesh.
+    std::unique_ptr<NavMeshCache> nav_cache_;
+    std::unique_ptr<PhysicsSystem> physics_system_;
     PhysicsStepper* physics_ = nullptr;
     glm::vec2 screen_size_{1280.0f, 720.0f};
     std::unique_ptr<Scene> scene_;

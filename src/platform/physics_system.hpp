@@ -1,0 +1,117 @@
+#pragma once
+// The scene's physics: one PhysicsWorld and the colliders, bodies and navigation agents in it. The
+// engine makes one for each running scene (Engine::physics()) and steps it at its fixed rate:
+//
+//   1. navigation agents walk (their objects moved), after a rebuild of the navigation mesh when
+//      the static geometry changed
+//   2. moves the game made are written to the bodies: static colliders follow teleports
+//      (Transform::world_version), kinematic bodies are moved (a jump of more than
+//      teleport_distance is a teleport), dynamic bodies are placed where the game put them
+//   3. one world step
+//   4. awake dynamic bodies' poses copied back to their objects
+//   5. the step's contacts delivered to behaviours, in event order (body ids, never pointers)
+//
+// Delivery: on_trigger_enter/stay/exit(Collider& other) and on_collision_enter(Collision&) reach
+// the active, enabled behaviours of each side's object, and of the nearest ancestor carrying a
+// RigidBody when the collider's object has none. Each hook is checked just before it runs: a hook
+// may switch or destroy objects, and what it switched off or destroyed hears nothing more. An exit
+// comes only after an enter of the same pair; a destroyed collider's pairs end with no exit (a
+// destroyed object is never passed to a hook). What physics_world.hpp says of the world's events
+// holds here: switching off ends a contact with the next step, switching on inside begins one.
+
+#include "engine.hpp"
+#include "navigation.hpp"
+#include "physics_world.hpp"
+
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vantor {
+
+class Behaviour;
+class Collider;
+class GameObject;
+class NavAgent;
+
+class PhysicsSystem : public PhysicsStepper {
+public:
+    // A kinematic body moved farther than this (metres) between two steps is teleported rather than
+    // swept, so that it does not hit what lies between with the speed of the jump.
+    static constexpr float teleport_distance = 1.0f;
+
+    struct RayHit {
+        Collider* collider = nullptr;
+        glm::vec3 point{0.0f};
+        glm::vec3 normal{0.0f};
+        float distance = 0.0f;
+    };
+
+    PhysicsSystem(Engine& engine, NavMeshCache& nav_cache);
+    PhysicsSystem(const PhysicsSystem&) = delete;
+    PhysicsSystem& operator=(const PhysicsSystem&) = delete;
+    ~PhysicsSystem() override;
+
+    // One fixed step of the scene's physics, its contacts delivered (the order above).
+    void step(double fixed_delta);
+    void step(Scene&, double fixed_delta) override { step(fixed_delta); }
+    std::uint64_t steps() const { return world_.steps(); }
+    PhysicsWorld& world() { return world_; }
+
+    // Active colliders overlapping the sphere, in body order (volumes included unless mask leaves
+    // them out).
+    void overlap_sphere(glm::vec3 center, float radius, std::vector<Collider*>& out,
+                        std::uint32_t mask = collision_group::all) const;
+    // The closest active solid collider on the segment.
+    std::optional<RayHit> ray_cast(glm::vec3 from, glm::vec3 to,
+                                   std::uint32_t mask = collision_group::solids) const;
+    Collider* collider(BodyId id) const;
+
+    // The scene's navigation mesh: the ground (the static box with the largest footprint, its top
+    // face) and the static solid boxes standing on it. Built when first asked for after the static
+    // geometry changed, through the engine's cache (a reload reuses it). Null without a ground.
+    NavMesh* nav_mesh();
+    NavCrowd* crowd() { return crowd_.get(); }
+    NavInput nav_input() const;
+
+    // Internal: colliders and agents register while they are active.
+    BodyId add_collider(Collider& c, const BodyDesc& desc);
+    void enable_collider(Collider& c);
+    void disable_collider(Collider& c);
+    void remove_collider(Collider& c);
+    void static_geometry_changed() { nav_dirty_ = true; }
+    void add_agent(NavAgent& a);
+    void remove_agent(NavAgent& a);
+
+private:
+    void step_agents(float dt);
+    void rebuild_crowd();
+    void deliver();
+    void deliver_trigger(const ContactEvent& e, Collider& a, Collider& b);
+    // The active, enabled behaviours that hear `c`'s contacts, into scratch_.
+    void collect_receivers(const Collider& c);
+    bool entered(BodyId a, BodyId b) const;
+
+    Engine& engine_;
+    NavMeshCache& nav_cache_;
+    PhysicsWorld world_;
+    std::vector<std::pair<BodyId, Collider*>> colliders_; // every body, sorted by id
+    std::vector<Collider*> statics_;                      // active static colliders, by body id
+    std::vector<Collider*> moving_;                       // active kinematic and dynamic, by body id
+    std::vector<std::pair<BodyId, BodyId>> entered_;      // volume pairs whose enter was delivered
+    std::vector<BodyId> awake_;
+    std::vector<Behaviour*> scratch_;
+    mutable std::vector<BodyId> query_;
+    std::vector<NavAgent*> agents_; // active agents, by object number
+    std::shared_ptr<NavMesh> mesh_;
+    std::unique_ptr<NavCrowd> crowd_;
+    bool nav_dirty_ = false;
+    std::uint64_t failed_nav_hash_ = 0; // an input that could not be built, reported once
+};
+
+} // namespace vantor

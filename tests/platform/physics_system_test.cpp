@@ -1,0 +1,297 @@
+// Colliders, bodies and their contact hooks through real frames: one physics step per frame, so
+// that each frame's trace is one step's delivery.
+
+#include "platform/collider.hpp"
+#include "platform/nav_agent.hpp"
+#include "platform/physics_system.hpp"
+#include "test_support.hpp"
+
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <string>
+
+namespace vantor::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+// Writes each contact hook as "hook:SELF<OTHER" ("enter:Zone<Hero"); a test may hang work on enter.
+class ContactProbe : public Behaviour {
+public:
+    static const ClassInfo& info() {
+        static const ClassInfo i = ClassBuilder<ContactProbe>("ContactProbe").build();
+        return i;
+    }
+    const ClassInfo& class_info() const override { return info(); }
+
+    void on_trigger_enter(Collider& other) override {
+        note("enter", other);
+        if (when_enter) when_enter(*this, other);
+    }
+    void on_trigger_stay(Collider& other) override { note("stay", other); }
+    void on_trigger_exit(Collider& other) override { note("exit", other); }
+    void on_collision_enter(Collision& c) override {
+        note("hit", c.collider);
+        normal = c.normal;
+    }
+
+    std::function<void(ContactProbe&, Collider&)> when_enter;
+    glm::vec3 normal{0.0f};
+
+private:
+    void note(const char* hook, Collider& other) {
+        trace().push_back(std::string(hook) + ":" + game_object().name() + "<" + other.game_object().name());
+    }
+};
+
+std::string zone(const std::string& name, const std::string& position, const std::string& keys = "") {
+    return R"({"name": ")" + name + R"(", "position": )" + position + (keys.empty() ? "" : ", " + keys) +
+           R"(, "components": [{"type": "Collider", "size": [2, 2, 2], "trigger": true}, {"type": "ContactProbe"}]})";
+}
+
+// A kinematic capsule with its feet at its position, 1.8 m tall.
+std::string walker(const std::string& name, const std::string& position, const std::string& keys = "") {
+    return R"({"name": ")" + name + R"(", "tag": "Player", "position": )" + position +
+           (keys.empty() ? "" : ", " + keys) +
+           R"(, "components": [{"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+                {"type": "RigidBody", "kinematic": true}, {"type": "ContactProbe"}]})";
+}
+
+class PhysicsSystemTest : public EngineTest {
+protected:
+    PhysicsSystemTest() { registry.add<ContactProbe>(); }
+
+    // One frame of exactly one physics step; what it delivered.
+    std::vector<std::string> step() {
+        trace().clear();
+        engine.frame(Engine::fixed_delta);
+        return trace();
+    }
+    void move(std::string_view path, glm::vec3 p) { object(path).transform().set_position(p); }
+};
+
+TEST_F(PhysicsSystemTest, EnterStayAndExitComeInTheStepsThatBeginContinueAndEndTheOverlap) {
+    run_scene("S", zone("Zone", "[0, 1, 0]") + "," + walker("Hero", "[5, 0, 0]"));
+    EXPECT_THAT(step(), IsEmpty());
+    move("/Hero", {0.5f, 0, 0});
+    EXPECT_THAT(step(), ElementsAre("enter:Zone<Hero", "enter:Hero<Zone"));
+    EXPECT_THAT(step(), ElementsAre("stay:Zone<Hero", "stay:Hero<Zone"));
+    move("/Hero", {1.35f, 0, 0}); // the capsule's side just touches the box's face at x 1
+    EXPECT_THAT(step(), ElementsAre("stay:Zone<Hero", "stay:Hero<Zone"));
+    move("/Hero", {1.5f, 0, 0});
+    EXPECT_THAT(step(), ElementsAre("exit:Zone<Hero", "exit:Hero<Zone"));
+    EXPECT_THAT(step(), IsEmpty());
+    // In and out between two steps: nothing happened at any step's end.
+    move("/Hero", {0, 0, 0});
+    move("/Hero", {5, 0, 0});
+    EXPECT_THAT(step(), IsEmpty());
+}
+
+TEST_F(PhysicsSystemTest, SwitchingEitherSideOffEndsTheContactAndOnAgainBeginsIt) {
+    run_scene("S", zone("Zone", "[0, 1, 0]") + "," + walker("Hero", "[0, 0, 0]"));
+    EXPECT_THAT(step(), ElementsAre("enter:Zone<Hero", "enter:Hero<Zone"));
+
+    object("/Hero").set_active(false); // the switched-off side hears nothing
+    EXPECT_THAT(step(), ElementsAre("exit:Zone<Hero"));
+    EXPECT_THAT(step(), IsEmpty());
+    object("/Hero").set_active(true);
+    EXPECT_THAT(step(), ElementsAre("enter:Zone<Hero", "enter:Hero<Zone"));
+
+    object("/Zone").set_active(false); // a volume switched off around the body
+    EXPECT_THAT(step(), ElementsAre("exit:Hero<Zone"));
+    object("/Zone").set_active(true);
+    EXPECT_THAT(step(), ElementsAre("enter:Zone<Hero", "enter:Hero<Zone"));
+
+    // Off and on between two steps: the contact ends and begins again in the same step.
+    object("/Hero").set_active(false);
+    object("/Hero").set_active(true);
+    EXPECT_THAT(step(),
+                ElementsAre("exit:Zone<Hero", "exit:Hero<Zone", "enter:Zone<Hero", "enter:Hero<Zone"));
+
+    // A disabled collider is out of the world as well; the behaviours beside it still hear.
+    component<Collider>("/Zone").set_enabled(false);
+    EXPECT_THAT(step(), ElementsAre("exit:Zone<Hero", "exit:Hero<Zone"));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PhysicsSystemTest, ADestroyedObjectReachesNoHookAndItsPartnerHearsNoExitOfIt) {
+    run_scene("S", zone("Zone", "[0, 1, 0]") + "," + walker("Hero", "[0, 0, 0]"));
+    EXPECT_THAT(step(), ElementsAre("enter:Zone<Hero", "enter:Hero<Zone"));
+    engine.scene()->destroy(object("/Hero"));
+    // Still in the world until the frame's end: the step of this frame skips it already.
+    EXPECT_THAT(step(), IsEmpty());
+    EXPECT_THAT(step(), IsEmpty());
+    EXPECT_EQ(engine.scene()->find_path("/Hero"), nullptr);
+}
+
+TEST_F(PhysicsSystemTest, AHookThatDestroysTheOtherObjectStopsEveryLaterDeliveryWithIt) {
+    run_scene("S",
+              zone("Zone", "[0, 1, 0]") + "," + walker("A", "[5, 0, 0]") + "," + walker("B", "[5, 0, 3]"));
+    component<ContactProbe>("/Zone").when_enter = [](ContactProbe& self, Collider& other) {
+        if (other.game_object().name() == "A") self.scene().destroy(*self.scene().find_path("/B"));
+    };
+    move("/A", {0, 0, 0.2f});
+    move("/B", {0, 0, -0.2f});
+    // A's enter is delivered first (lower body id); it destroys B, whose enter then never comes.
+    EXPECT_THAT(step(), ElementsAre("enter:Zone<A", "enter:A<Zone"));
+    EXPECT_THAT(step(), ElementsAre("stay:Zone<A", "stay:A<Zone"));
+}
+
+TEST_F(PhysicsSystemTest, AHookThatSwitchesItsOwnObjectOffEndsTheContactInTheNextStep) {
+    run_scene("S", zone("Zone", "[0, 1, 0]") + "," + walker("Hero", "[5, 0, 0]"));
+    component<ContactProbe>("/Zone").when_enter = [](ContactProbe& self, Collider&) {
+        self.game_object().set_active(false);
+    };
+    move("/Hero", {0, 0, 0});
+    // The zone switched itself off in its own hook: the hero still hears the begin, as the zone is
+    // in the pair; the next step ends it for the hero.
+    EXPECT_THAT(step(), ElementsAre("enter:Zone<Hero"));
+    EXPECT_THAT(step(), ElementsAre("exit:Hero<Zone"));
+    EXPECT_THAT(step(), IsEmpty());
+}
+
+TEST_F(PhysicsSystemTest, AStaticColliderFollowsATeleportOfItsObjectOrOfAParent) {
+    run_scene(
+        "S",
+        R"({"name": "Holder", "position": [20, 0, 0], "children": [)" + zone("Zone", "[0, 1, 0]") + "]}," +
+            walker("Hero", "[0, 0, 0]") +
+            R"(, {"name": "Wall", "position": [0, 1, 10], "components": [{"type": "Collider", "size": [4, 2, 1]}]})");
+    EXPECT_THAT(step(), IsEmpty());
+    object("/Holder").transform().set_position({0, 0, 0});
+    EXPECT_THAT(step(), ElementsAre("enter:Zone<Hero", "enter:Hero<Zone"));
+    move("/Holder/Zone", {0, 1, 30});
+    EXPECT_THAT(step(), ElementsAre("exit:Zone<Hero", "exit:Hero<Zone"));
+
+    PhysicsSystem& physics = engine.physics();
+    auto hit = physics.ray_cast({0, 1, 0}, {0, 1, 20});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider->game_object().name(), "Wall");
+    EXPECT_NEAR(hit->distance, 9.5f, 1e-3f);
+    move("/Wall", {0, 1, 15});
+    step();
+    hit = physics.ray_cast({0, 1, 0}, {0, 1, 20});
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->distance, 14.5f, 1e-3f);
+
+    std::vector<Collider*> found;
+    physics.overlap_sphere({0, 1, 30}, 1.0f, found);
+    ASSERT_THAT(found, ::testing::SizeIs(1));
+    EXPECT_EQ(found[0]->game_object().name(), "Zone");
+    object("/Holder").set_active(false);
+    physics.overlap_sphere({0, 1, 30}, 1.0f, found);
+    EXPECT_THAT(found, IsEmpty());
+}
+
+TEST_F(PhysicsSystemTest, ADynamicBodyFallsOntoTheGroundAndBothSidesHearTheHit) {
+    run_scene(
+        "S",
+        R"({"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "Collider", "size": [20, 1, 20]}, {"type": "ContactProbe"}]},
+                      {"name": "Crate", "position": [0, 2, 0], "components": [{"type": "Collider", "size": [1, 1, 1]}, {"type": "RigidBody", "lock_rotation": false}, {"type": "ContactProbe"}]})");
+    std::vector<std::string> hits;
+    for (int i = 0; i < 100 && hits.empty(); ++i)
+        hits = step();
+    EXPECT_THAT(hits, ElementsAre("hit:Ground<Crate", "hit:Crate<Ground"));
+    EXPECT_GT(component<ContactProbe>("/Crate").normal.y, 0.9f); // pushed up, away from the ground
+    EXPECT_LT(component<ContactProbe>("/Ground").normal.y, -0.9f);
+    for (int i = 0; i < 50; ++i)
+        step();
+    // The pose came back to the object: resting on the ground, and still while it rests.
+    EXPECT_NEAR(object("/Crate").transform().position().y, 0.5f, 0.02f);
+    EXPECT_NEAR(component<RigidBody>("/Crate").velocity().y, 0.0f, 0.05f);
+
+    // The game's teleport wins over the body's pose; an impulse moves it.
+    move("/Crate", {5, 3, 0});
+    step();
+    EXPECT_NEAR(object("/Crate").transform().position().x, 5.0f, 1e-3f);
+    component<RigidBody>("/Crate").add_impulse({0, 0, 2});
+    step();
+    EXPECT_GT(object("/Crate").transform().position().z, 0.0f);
+}
+
+TEST_F(PhysicsSystemTest, AChildColliderWithoutABodyIsHeardOnTheBodysObjectToo) {
+    run_scene(
+        "S",
+        zone("Zone", "[0, 1, 0]") +
+            R"(, {"name": "Rig", "position": [5, 0, 0], "components": [{"type": "Collider", "size": [0.5, 0.5, 0.5]}, {"type": "RigidBody", "kinematic": true}, {"type": "ContactProbe"}],
+                           "children": [{"name": "Arm", "components": [{"type": "Collider", "size": [0.5, 0.5, 0.5], "center": [0, 0, 3]}]}]})");
+    move("/Rig", {0, 1, -3}); // the arm reaches into the zone, the rig itself does not
+    EXPECT_THAT(step(), ElementsAre("enter:Zone<Arm", "enter:Rig<Zone"));
+}
+
+// Bad content is refused at load with the file and the JSON path.
+TEST_F(PhysicsSystemTest, BadCollidersAndBodiesAreLoadErrors) {
+    struct Case {
+        const char* components;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"type": "Collider", "size": [1, -2, 1]})",
+         "s.json: /objects/0/components/0/size: expected sizes above 0"},
+        {R"({"type": "Collider", "shape": "sphere", "radius": 0})",
+         "/objects/0/components/0/radius: expected a radius above 0"},
+        {R"({"type": "Collider", "shape": "capsule", "height": -1})",
+         "/objects/0/components/0/height: expected a height above 0"},
+        {R"({"type": "RigidBody"})",
+         "/objects/0/components/0: a RigidBody needs a Collider on the same object"},
+        {R"({"type": "Collider"}, {"type": "RigidBody", "mass": 0})",
+         "/objects/0/components/1/mass: expected a mass above 0"},
+        {R"({"type": "NavAgent", "speed": -1})", "/objects/0/components/0/speed: expected a speed above 0"},
+    };
+    for (const Case& c : cases) {
+        const auto result = load_scene_text(
+            engine, "S",
+            scene_text("S", std::string(R"({"name": "O", "components": [)") + c.components + "]}"), "s.json");
+        EXPECT_FALSE(result.scene) << c.components;
+        EXPECT_THAT(result.error.value_or(""), HasSubstr(c.error)) << c.components;
+    }
+}
+
+// A template brings the ground and a building after the scene has started; the agent walks around
+// the building to its destination, and a reload of the file finds the same mesh.
+TEST_F(PhysicsSystemTest, ANavigationAgentWalksAroundABuildingOnTheMeshATemplateBrought) {
+    const std::string templates = R"("templates": {"Town": {"name": "Town", "children": [
+        {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "Collider", "size": [40, 1, 40]}]},
+        {"name": "Block", "position": [0, 3, 0], "components": [{"type": "Collider", "size": [10, 6, 10]}]}]}},)";
+    const std::string agent = R"({"name": "Walker", "position": [-10, 0, 0], "components": [
+        {"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+        {"type": "RigidBody", "kinematic": true}, {"type": "NavAgent", "speed": 4, "stopping_distance": 0.5}]})";
+    run_scene("S", agent, templates);
+    EXPECT_EQ(engine.physics().nav_mesh(), nullptr);
+    engine.scene()->instantiate(*engine.scene()->find_template("Town"));
+    NavAgent& walker = component<NavAgent>("/Walker");
+    walker.set_destination({10, 0, 0});
+    NavMesh* mesh = engine.physics().nav_mesh();
+    ASSERT_NE(mesh, nullptr);
+    bool went_through = false;
+    for (int i = 0; i < 50 * 20 && (i < 2 || walker.moving()); ++i) {
+        step();
+        const glm::vec3 p = object("/Walker").transform().position();
+        if (std::abs(p.x) < 5.0f && std::abs(p.z) < 5.0f) went_through = true;
+    }
+    EXPECT_FALSE(went_through);
+    EXPECT_FALSE(walker.moving());
+    const glm::vec3 end = object("/Walker").transform().position();
+    EXPECT_NEAR(glm::length(glm::vec2(end.x - 10.0f, end.z)), 0.5f, 0.2f);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+
+    // The same file again: the same ground and building give the same mesh, from the cache.
+    ASSERT_FALSE(engine.load_scene_now("S"));
+    engine.scene()->instantiate(*engine.scene()->find_template("Town"));
+    EXPECT_EQ(engine.physics().nav_mesh(), mesh);
+}
+
+TEST_F(PhysicsSystemTest, AnAgentOutsideTheMeshSaysSoOnce) {
+    run_scene(
+        "S",
+        R"({"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "Collider", "size": [20, 1, 20]}]},
+                      {"name": "Stray", "position": [50, 0, 0], "components": [{"type": "NavAgent"}]})");
+    step();
+    step();
+    EXPECT_THAT(errors, ElementsAre("NavAgent on /Stray: stands outside the navigation mesh at (50, 0, 0)"));
+}
+
+} // namespace
+} // namespace vantor::test
