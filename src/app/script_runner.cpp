@@ -3,6 +3,7 @@
 #include "platform/collider.hpp"
 #include "platform/components.hpp"
 #include "platform/engine.hpp"
+#include "platform/fighter.hpp"
 #include "platform/physics_system.hpp"
 #include "platform/ui.hpp"
 #include "recording_services.hpp"
@@ -13,6 +14,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -165,6 +167,8 @@ private:
     void switch_object(const Words& w); // enable, disable
     void rewarded(const Words& w);
     void axis(const Words& w);
+    void knockout(const Words& w);
+    void defeat(const Words& w);
     void put_hero(const Words& w); // touch, place
     void dump(const Words&) { dump(); }
 
@@ -219,6 +223,8 @@ const Row Runner::commands[] = {
     {{"disable", 1, 1}, &Runner::switch_object},
     {{"rewarded", 1, 1}, &Runner::rewarded},
     {{"axis", 2, 2}, &Runner::axis},
+    {{"knockout", 0, 1}, &Runner::knockout},
+    {{"defeat", 0, 0}, &Runner::defeat},
     {{"touch", 1, 1}, &Runner::put_hero},
     {{"place", 1, 1}, &Runner::put_hero},
     {{"dump", 0, 0}, &Runner::dump},
@@ -371,6 +377,34 @@ void Runner::rewarded(const Words& w) {
 
 void Runner::axis(const Words& w) {
     engine_->input().post_axis(w[1], static_cast<float>(number(w[2], "an axis value")));
+}
+
+// The fighters' health drops through Fighter::take_damage, as a blow would; what follows (the AI's
+// knock-out step, the game controller's defeat) runs in the frames after.
+void Runner::knockout(const Words& w) {
+    long n = 1;
+    if (w.size() > 1 && (!parse_int(w[1], n) || n < 1))
+        bad("expected a number of fighters, found " + in_quotes(w[1]));
+    Scene* scene = engine_->scene();
+    if (!scene) bad("knockout: no scene is running");
+    std::vector<Fighter*> standing;
+    Fighter::active_in(*scene, standing);
+    std::erase_if(standing,
+                  [](const Fighter* f) { return f->team() != Fighter::Team::enemy || f->knocked_out(); });
+    std::sort(standing.begin(), standing.end(), [](const Fighter* a, const Fighter* b) {
+        return GameObject::scene_before(a->game_object(), b->game_object());
+    });
+    if (static_cast<long>(standing.size()) < n)
+        bad(fmt::format("knockout: expected {} standing enemy fighters, found {}", n, standing.size()));
+    for (long i = 0; i < n; ++i)
+        standing[static_cast<std::size_t>(i)]->take_damage(standing[static_cast<std::size_t>(i)]->health(),
+                                                           nullptr);
+}
+
+void Runner::defeat(const Words&) {
+    Fighter* hero = engine_->scene() ? Fighter::hero_of(*engine_->scene()) : nullptr;
+    if (!hero) bad("defeat: no active object tagged \"Player\" with a hero Fighter");
+    hero->take_damage(hero->health(), nullptr);
 }
 
 // touch: the hero to the centre of SEL's collider (its position without one); place: to SEL's

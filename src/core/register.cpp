@@ -1,5 +1,6 @@
 #include "register.hpp"
 
+#include "fight_hooks.hpp"
 #include "level_manager.hpp"
 
 namespace vantor {
@@ -7,6 +8,7 @@ namespace vantor {
 void register_core(ClassRegistry& registry) {
     registry.add<Level_Manager>();
     registry.add<CutScene2>();
+    install_fight_hooks(registry.hooks);
 }
 
 } // namespace vantor

@@ -2,6 +2,7 @@
 
 #include "collider.hpp"
 #include "engine.hpp"
+#include "fighter.hpp"
 #include "game_object.hpp"
 #include "nav_agent.hpp"
 #include "reflection.hpp"
@@ -28,6 +29,7 @@ void register_builtin_components(ClassRegistry& registry) {
     registry.add<RigidBody>();
     registry.add<NavAgent>();
     register_virtual_controls(registry);
+    register_fighting(registry);
 }
 
 const ClassInfo& transform_info() {

@@ -1,0 +1,42 @@
+#include "fight_hooks.hpp"
+
+#include "level_manager.hpp"
+#include "platform/enemy_ai.hpp"
+#include "platform/engine.hpp"
+#include "platform/game_controller.hpp"
+#include "store_keys.hpp"
+
+#include <cstdint>
+#include <string>
+
+namespace vantor {
+
+void install_fight_hooks(GameHooks& hooks) {
+    hooks.knocked_out_selection = knock_out_step;
+    hooks.scene_reset = defeat_hook;
+    hooks.second_axis_registration = second_axis_registration;
+}
+
+void knock_out_step(EnemyAI& enemy) {
+    enemy.stand_down(); // destination: where it stands; no target
+    ++enemy.Count;
+    ProgressStore& store = enemy.engine().store();
+    // Wraps at the int limits rather than overflowing (a damaged save may hold anything).
+    const auto sum =
+        static_cast<std::uint32_t>(store.get_int(keys::Enemy)) + static_cast<std::uint32_t>(enemy.Count);
+    store.set_int(keys::Enemy, static_cast<std::int32_t>(sum));
+    enemy.engine().log().debug("Value" + std::to_string(enemy.Count));
+}
+
+void defeat_hook(GameController& controller) {
+    if (Level_Manager* manager = Level_Manager::instance.get())
+        manager->Fail();
+    else
+        controller.engine().log().error("GameController: no level manager to fail the level");
+}
+
+void second_axis_registration(Engine& engine, const std::string&) {
+    engine.store().set_int(keys::Enemy, 0);
+}
+
+} // namespace vantor

@@ -1,0 +1,110 @@
+#include "enemy_ai.hpp"
+
+#include "engine.hpp"
+#include "fighter.hpp"
+#include "reflection.hpp"
+
+#include <algorithm>
+
+namespace vantor {
+
+namespace {
+bool has_component_named(const GameObject& o, std::string_view type) {
+    return std::any_of(o.components().begin(), o.components().end(),
+                       [type](const auto& c) { return c->type_name() == type; });
+}
+} // namespace
+
+const ClassInfo& EnemyAI::info() {
+    static const ClassInfo table =
+        ClassBuilder<EnemyAI>("EnemyAI")
+            .field("cycle", &EnemyAI::cycle)
+            .field("sight", &EnemyAI::sight)
+            .field("attack_range", &EnemyAI::attack_range)
+            .field("attack_damage", &EnemyAI::attack_damage)
+            .field("attack_interval", &EnemyAI::attack_interval)
+            .state("Count", &EnemyAI::Count)
+            .check([](const EnemyAI& ai) -> LoadError {
+                if (!ai.game_object().get_component<Fighter>())
+                    return "EnemyAI needs a Fighter on its object " + ai.game_object().path();
+                if (!has_component_named(ai.game_object(), "NavAgent"))
+                    return "EnemyAI needs a NavAgent on its object " + ai.game_object().path();
+                if (!(ai.cycle > 0.0f)) return "cycle must be more than 0 seconds";
+                if (!(ai.sight >= 0.0f && ai.attack_range >= 0.0f && ai.attack_interval >= 0.0f))
+                    return "sight, attack_range and attack_interval must not be negative";
+                return std::nullopt;
+            })
+            .build();
+    return table;
+}
+
+Fighter* EnemyAI::fighter() const {
+    return game_object().get_component<Fighter>();
+}
+
+void EnemyAI::on_enable() {
+    start_action(run());
+}
+
+DelayedAction EnemyAI::run() {
+    for (;;) {
+        select_target();
+        if (const Fighter* f = fighter(); !f || f->knocked_out()) {
+            // Down: no selection runs while it stays down.
+            while (!fighter() || fighter()->knocked_out())
+                co_await seconds(down_check);
+            continue;
+        }
+        chase_and_attack(engine().time().time());
+        // The cycle's wait, in pieces short enough that a knock-out is seen within down_check.
+        double left = cycle;
+        while (left > 0.0 && !fighter()->knocked_out()) {
+            const double piece = std::min<double>(left, down_check);
+            co_await seconds(piece);
+            left -= piece;
+        }
+    }
+}
+
+void EnemyAI::select_target() {
+    Fighter* self = fighter();
+    if (!self || self->knocked_out()) {
+        if (const auto& hook = engine().classes().hooks.knocked_out_selection)
+            hook(*this);
+        else
+            stand_down();
+        return;
+    }
+    // The hero while it stands and is in sight.
+    target_.reset();
+    Fighter* hero = Fighter::hero_of(scene());
+    if (!hero || hero->knocked_out()) return;
+    const glm::vec3 d = hero->transform().position() - transform().position();
+    if (glm::dot(d, d) <= sight * sight) target_ = ObjRef(hero->game_object().shared_from_this());
+}
+
+void EnemyAI::chase_and_attack(double now) {
+    GameObject* t = target_.get();
+    if (!t) {
+        halt();
+        return;
+    }
+    const glm::vec3 to = t->transform().position();
+    const glm::vec3 d = to - transform().position();
+    if (glm::dot(d, d) > attack_range * attack_range) {
+        go_to(to);
+        return;
+    }
+    halt();
+    transform().look_at({to.x, transform().position().y, to.z});
+    if (now - last_attack_ < attack_interval) return;
+    last_attack_ = now;
+    if (Fighter* hero = t->get_component<Fighter>()) hero->take_damage(attack_damage, &game_object());
+}
+
+void EnemyAI::stand_down() {
+    go_to(transform().position());
+    target_.reset();
+}
+
+} // namespace vantor
