@@ -1,6 +1,7 @@
 #include "level_complete.hpp"
 
 #include "core/store_keys.hpp"
+#include "platform/collider.hpp"
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
 
@@ -49,6 +50,10 @@ void Level_Complete::update() {
             Adss = false;
         }
     }
+}
+
+void Level_Complete::on_trigger_enter(Collider& other) {
+    contact(other.game_object());
 }
 
 void Level_Complete::contact(const GameObject& other) {

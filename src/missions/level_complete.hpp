@@ -56,6 +56,8 @@ public:
 
     // The knock-out check, every frame while active (also at time scale 0).
     void update() override;
+    // A contact of the hero's body with a volume begins: hands the volume's object to contact().
+    void on_trigger_enter(Collider& other) override;
     // What a contact that begins with the object `other` does (pickup, delivery).
     void contact(const GameObject& other);
 
