@@ -1,15 +1,20 @@
 // The knock-out check through the real Gameplay scene: a level is finished exactly when its stored
 // count equals its row of the table, and only the levels with a row are finished by knock-outs.
+// Each of those levels brings exactly as many enemies as its row needs, standing on the navigation
+// mesh.
 
 #include "app/game_classes.hpp"
 #include "core/level_manager.hpp"
 #include "core/store_keys.hpp"
 #include "missions/level_complete.hpp"
 #include "platform/engine.hpp"
+#include "platform/fighter.hpp"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 namespace vantor {
 namespace {
@@ -43,6 +48,25 @@ TEST_F(KnockoutCheck, FinishesExactlyTheRowsOfTheTable) {
             EXPECT_EQ(Level_Complete::Adss, !finishes) << "level " << level << ", count " << count;
         }
     }
+}
+
+TEST_F(KnockoutCheck, EachKnockoutLevelBringsItsRowOfEnemiesOntoTheNavigationMesh) {
+    std::vector<std::string> errors;
+    engine.log().add_sink([&](LogLevel level, std::string_view line) {
+        if (level == LogLevel::error) errors.emplace_back(line);
+    });
+    for (const Level_Complete::KnockoutRow& row : Level_Complete::knockout_table) {
+        unlock_after(row.level, 0);
+        for (int i = 0; i < 10; ++i)
+            engine.frame(1.0 / 50); // the agents join the crowd at a physics step
+        std::vector<Fighter*> fighters;
+        Fighter::active_in(*engine.scene(), fighters);
+        int enemies = 0;
+        for (const Fighter* f : fighters)
+            if (f->team() == Fighter::Team::enemy && !f->knocked_out()) ++enemies;
+        EXPECT_EQ(enemies, row.knockouts) << "level " << row.level;
+    }
+    EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
 } // namespace
