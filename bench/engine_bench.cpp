@@ -6,6 +6,7 @@
 #include "core/store_keys.hpp"
 #include "frontend/instruction.hpp"
 #include "platform/engine.hpp"
+#include "platform/physics_system.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -37,6 +38,63 @@ void BM_GameplayFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GameplayFrame);
+
+// The physics step of that frame alone: the City's static colliders and the hero's kinematic body;
+// with Arg 1 the hero moves before every step, as running does.
+void BM_GameplayPhysicsStep(benchmark::State& state) {
+    vantor::Engine engine(vantor::game_classes(), scenes);
+    engine.program_start();
+    engine.store().set_int(vantor::keys::Levels, 3);
+    if (engine.load_scene_now("Gameplay")) {
+        state.SkipWithError("Gameplay did not load");
+        return;
+    }
+    engine.frame(1.0 / 60);
+    vantor::Instruction::instance->InstructionOk();
+    engine.frame(1.0 / 60);
+    vantor::GameObject* hero = engine.scene()->find_with_tag("Player");
+    if (!hero) {
+        state.SkipWithError("no hero");
+        return;
+    }
+    const bool moving = state.range(0) != 0;
+    float x = 0.0f;
+    for (auto _ : state) {
+        if (moving) {
+            x = x > 20.0f ? 0.0f : x + 0.1f;
+            hero->transform().set_position({x, 0.0f, -160.0f});
+        }
+        engine.physics().step(vantor::Engine::fixed_delta);
+    }
+}
+BENCHMARK(BM_GameplayPhysicsStep)->Name("GameplayPhysicsStep")->Arg(0)->Arg(1);
+
+// Building the City's navigation mesh from its colliders, without the cache: at the scene's cell
+// size, and with Arg 3 at 0.3 m.
+void BM_GameplayNavMeshBuild(benchmark::State& state) {
+    vantor::Engine engine(vantor::game_classes(), scenes);
+    engine.program_start();
+    if (engine.load_scene_now("Gameplay")) {
+        state.SkipWithError("Gameplay did not load");
+        return;
+    }
+    engine.frame(1.0 / 60);
+    vantor::NavInput input = engine.physics().nav_input();
+    if (state.range(0)) input.settings.cell_size = static_cast<float>(state.range(0)) / 10.0f;
+    std::string error;
+    int polygons = 0;
+    for (auto _ : state) {
+        auto mesh = vantor::NavMesh::build(input, error);
+        if (!mesh) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        polygons = mesh->polygon_count();
+    }
+    state.counters["polygons"] = polygons;
+    state.counters["obstacles"] = static_cast<double>(input.obstacles.size());
+}
+BENCHMARK(BM_GameplayNavMeshBuild)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
 
 void BM_GameplaySceneLoad(benchmark::State& state) {
     vantor::Engine engine(vantor::game_classes(), scenes);

@@ -16,6 +16,9 @@ namespace vantor {
 namespace {
 
 constexpr float flat_slack = 0.01f; // a box whose top is this close to the ground's lies flat on it
+// Half-metre cells: the City (350 x 400 m) builds in about a quarter of a second, three times
+// faster than at 0.3 m, and agents that chase the hero through streets need no finer paths.
+constexpr float scene_cell_size = 0.5f;
 
 struct Footprint {
     NavBox box;
@@ -47,6 +50,7 @@ bool by_object(const NavAgent* x, const NavAgent* y) {
 
 NavInput PhysicsSystem::nav_input() const {
     NavInput in;
+    in.settings.cell_size = scene_cell_size;
     std::vector<Footprint> boxes;
     for (const Collider* c : statics_)
         if (c->shapes_ground() && c->is_active_and_enabled()) boxes.push_back(footprint(*c));

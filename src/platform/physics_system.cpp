@@ -81,10 +81,12 @@ Collider* PhysicsSystem::collider(BodyId id) const {
 
 void PhysicsSystem::step(double fixed_delta) {
     const float dt = static_cast<float>(fixed_delta);
-    if (!agents_.empty()) step_agents(dt);
-    // Nothing runs game code between here and the delivery: the lists hold still.
+    // Nothing runs game code between here and the delivery: the lists hold still. Static geometry
+    // first, so that agents walk on a mesh that knows where it went; then the agents, whose moves
+    // their kinematic bodies carry.
     for (Collider* c : statics_)
         c->push_transform();
+    if (!agents_.empty()) step_agents(dt);
     for (Collider* c : moving_)
         c->push_transform();
     world_.step(dt);
@@ -104,49 +106,45 @@ void PhysicsSystem::collect_receivers(const Collider& c) {
     if (const GameObject* owner = c.body_owner()) add_from(*owner);
 }
 
-bool PhysicsSystem::entered(BodyId a, BodyId b) const {
-    return std::binary_search(entered_.begin(), entered_.end(), std::make_pair(a, b));
-}
-
+// An event is looked at once, before its first hook: a begin or a stay of a pair one of whose
+// colliders is no longer active is left out (an end follows with the next step). Then both sides
+// hear it, each receiver checked for itself and the other collider for being still there, so a
+// pair whose enter reached one side reaches the other as well, and its exit later reaches both.
 void PhysicsSystem::deliver_trigger(const ContactEvent& e, Collider& a, Collider& b) {
     const auto pair = std::make_pair(e.a, e.b);
     auto at = std::lower_bound(entered_.begin(), entered_.end(), pair);
     const bool was_entered = at != entered_.end() && *at == pair;
-    // Each side: its behaviours hear the other collider. Both colliders are checked before every
-    // hook, since an earlier hook may have switched or destroyed either.
-    auto tell = [this](Collider& self, Collider& other, void (Behaviour::*hook)(Collider&),
-                       bool needs_active) {
-        collect_receivers(self);
-        // A hook may add components to the object: the receivers were collected first.
-        for (std::size_t i = 0; i < scratch_.size(); ++i) {
-            Behaviour* r = scratch_[i];
-            if (!usable(self) || !usable(other) || (needs_active && !other.is_active_and_enabled())) return;
-            if (r->is_active_and_enabled()) (r->*hook)(other);
-        }
-    };
-    // The receivers list is reused by the second side: keep the two calls apart.
+    const bool both_active = a.is_active_and_enabled() && b.is_active_and_enabled();
+    void (Behaviour::*hook)(Collider&) = nullptr;
     switch (e.kind) {
     case ContactKind::trigger_begin:
-        if (was_entered || !a.is_active_and_enabled() || !b.is_active_and_enabled() || !usable(a) ||
-            !usable(b))
-            return;
+        if (was_entered || !both_active) return;
         entered_.insert(at, pair);
-        tell(a, b, &Behaviour::on_trigger_enter, true);
-        tell(b, a, &Behaviour::on_trigger_enter, true);
+        hook = &Behaviour::on_trigger_enter;
         break;
     case ContactKind::trigger_stay:
-        if (!was_entered) return;
-        tell(a, b, &Behaviour::on_trigger_stay, true);
-        tell(b, a, &Behaviour::on_trigger_stay, true);
+        if (!was_entered || !both_active) return;
+        hook = &Behaviour::on_trigger_stay;
         break;
     case ContactKind::trigger_end:
         if (!was_entered) return;
         entered_.erase(at);
-        tell(a, b, &Behaviour::on_trigger_exit, false);
-        tell(b, a, &Behaviour::on_trigger_exit, false);
+        hook = &Behaviour::on_trigger_exit;
         break;
     default:
-        break;
+        return;
+    }
+    tell(a, b, [hook](Behaviour& r, Collider& other) { (r.*hook)(other); });
+    tell(b, a, [hook](Behaviour& r, Collider& other) { (r.*hook)(other); });
+}
+
+template <class Hook> void PhysicsSystem::tell(Collider& self, Collider& other, const Hook& hook) {
+    collect_receivers(self);
+    // A hook may add components to the object: the receivers were collected first.
+    for (std::size_t i = 0; i < scratch_.size(); ++i) {
+        if (!usable(self) || !usable(other)) return;
+        Behaviour* r = scratch_[i];
+        if (r->is_active_and_enabled()) hook(*r, other);
     }
 }
 
@@ -161,20 +159,16 @@ void PhysicsSystem::deliver() {
             deliver_trigger(e, *a, *b);
             continue;
         }
-        auto tell = [this](Collider& self, Collider& other, glm::vec3 point, glm::vec3 normal, glm::vec3 rv) {
-            collect_receivers(self);
-            for (std::size_t i = 0; i < scratch_.size(); ++i) {
-                Behaviour* r = scratch_[i];
-                if (!usable(self) || !usable(other) || !other.is_active_and_enabled()) return;
-                if (!r->is_active_and_enabled()) continue;
-                Collision hit{other, point, normal, rv};
-                r->on_collision_enter(hit);
-            }
-        };
         if (!a->is_active_and_enabled() || !b->is_active_and_enabled()) continue;
         // The world's normal points from b towards a, its velocity is a's minus b's.
-        tell(*a, *b, e.point, e.normal, e.relative_velocity);
-        tell(*b, *a, e.point, -e.normal, -e.relative_velocity);
+        tell(*a, *b, [&e](Behaviour& r, Collider& other) {
+            Collision hit{other, e.point, e.normal, e.relative_velocity};
+            r.on_collision_enter(hit);
+        });
+        tell(*b, *a, [&e](Behaviour& r, Collider& other) {
+            Collision hit{other, e.point, -e.normal, -e.relative_velocity};
+            r.on_collision_enter(hit);
+        });
     }
 }
 

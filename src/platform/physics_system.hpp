@@ -2,12 +2,12 @@
 // The scene's physics: one PhysicsWorld and the colliders, bodies and navigation agents in it. The
 // engine makes one for each running scene (Engine::physics()) and steps it at its fixed rate:
 //
-//   1. navigation agents walk (their objects moved), after a rebuild of the navigation mesh when
+//   1. static colliders follow teleports of their objects (Transform::world_version)
+//   2. navigation agents walk (their objects moved), after a rebuild of the navigation mesh when
 //      the static geometry changed
-//   2. moves the game made are written to the bodies: static colliders follow teleports
-//      (Transform::world_version), kinematic bodies are moved (a jump of more than
-//      teleport_distance is a teleport), dynamic bodies are placed where the game put them
-//   3. one world step
+//   3. moves of kinematic and dynamic bodies' objects are written to the bodies: kinematic bodies
+//      are moved over the step (a jump of more than teleport_distance is a teleport), dynamic
+//      bodies are placed where the object is; then one world step
 //   4. awake dynamic bodies' poses copied back to their objects
 //   5. the step's contacts delivered to behaviours, in event order (body ids, never pointers)
 //
@@ -93,9 +93,10 @@ private:
     void rebuild_crowd();
     void deliver();
     void deliver_trigger(const ContactEvent& e, Collider& a, Collider& b);
-    // The active, enabled behaviours that hear `c`'s contacts, into scratch_.
+    // The behaviours that hear `c`'s contacts, into scratch_.
     void collect_receivers(const Collider& c);
-    bool entered(BodyId a, BodyId b) const;
+    // Calls hook(receiver, other) for each active, enabled receiver of `self`'s contacts.
+    template <class Hook> void tell(Collider& self, Collider& other, const Hook& hook);
 
     Engine& engine_;
     NavMeshCache& nav_cache_;

@@ -146,6 +146,8 @@ TEST_F(ScriptRunnerTest, ExitCodesAndMessages) {
         {level3 + "expect on Level_Manager.CutScene[2]/0/5\n", 2, "t.play:4: "},
         {level3 + "expect position Level_Manager.RL3 a b c\n", 2, "t.play:4: expected X, found \"a\""},
         {level3 + "fps 0\n", 2, "t.play:4: expected a frame rate from 1 to 1000"},
+        {level3 + "touch /StartPoints/RL3\n", 2,
+         "t.play:4: no active object tagged Player to put at /StartPoints/RL3"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.script), c.code) << c.script << "\n" << err_.str();

@@ -118,26 +118,39 @@ TEST_F(PhysicsSystemTest, SwitchingEitherSideOffEndsTheContactAndOnAgainBeginsIt
 }
 
 TEST_F(PhysicsSystemTest, ADestroyedObjectReachesNoHookAndItsPartnerHearsNoExitOfIt) {
-    run_scene("S", zone("Zone", "[0, 1, 0]") + "," + walker("Hero", "[0, 0, 0]"));
-    EXPECT_THAT(step(), ElementsAre("enter:Zone<Hero", "enter:Hero<Zone"));
+    run_scene("S", zone("Zone", "[0, 1, 0]") + "," + walker("Hero", "[0, 0, 0]") + "," +
+                       walker("Other", "[0, 0, 0.2]"));
+    EXPECT_THAT(step(),
+                ElementsAre("enter:Zone<Hero", "enter:Hero<Zone", "enter:Zone<Other", "enter:Other<Zone"));
     engine.scene()->destroy(object("/Hero"));
-    // Still in the world until the frame's end: the step of this frame skips it already.
+    // Switched off, then destroyed: its contact ends in the next step, which skips it as well.
+    object("/Other").set_active(false);
+    engine.scene()->destroy(object("/Other"));
+    // Still in the world until the frame's end: the step of this frame skips them already.
     EXPECT_THAT(step(), IsEmpty());
     EXPECT_THAT(step(), IsEmpty());
     EXPECT_EQ(engine.scene()->find_path("/Hero"), nullptr);
 }
 
-TEST_F(PhysicsSystemTest, AHookThatDestroysTheOtherObjectStopsEveryLaterDeliveryWithIt) {
-    run_scene("S",
-              zone("Zone", "[0, 1, 0]") + "," + walker("A", "[5, 0, 0]") + "," + walker("B", "[5, 0, 3]"));
-    component<ContactProbe>("/Zone").when_enter = [](ContactProbe& self, Collider& other) {
-        if (other.game_object().name() == "A") self.scene().destroy(*self.scene().find_path("/B"));
-    };
-    move("/A", {0, 0, 0.2f});
-    move("/B", {0, 0, -0.2f});
-    // A's enter is delivered first (lower body id); it destroys B, whose enter then never comes.
-    EXPECT_THAT(step(), ElementsAre("enter:Zone<A", "enter:A<Zone"));
-    EXPECT_THAT(step(), ElementsAre("stay:Zone<A", "stay:A<Zone"));
+// A's enter is delivered first (lower body id); its hook destroys B, or switches it off, before
+// B's begin comes: B hears nothing of the zone then, nor later, and the zone no exit of B.
+TEST_F(PhysicsSystemTest, AHookThatDestroysOrSwitchesOffAnotherObjectStopsItsLaterDeliveries) {
+    for (const bool destroy : {true, false}) {
+        run_scene("S", zone("Zone", "[0, 1, 0]") + "," + walker("A", "[5, 0, 0]") + "," +
+                           walker("B", "[5, 0, 3]"));
+        component<ContactProbe>("/Zone").when_enter = [destroy](ContactProbe& self, Collider& other) {
+            GameObject& b = *self.scene().find_path("/B");
+            if (other.game_object().name() != "A") return;
+            if (destroy)
+                self.scene().destroy(b);
+            else
+                b.set_active(false);
+        };
+        move("/A", {0, 0, 0.2f});
+        move("/B", {0, 0, -0.2f});
+        EXPECT_THAT(step(), ElementsAre("enter:Zone<A", "enter:A<Zone")) << destroy;
+        EXPECT_THAT(step(), ElementsAre("stay:Zone<A", "stay:A<Zone")) << destroy;
+    }
 }
 
 TEST_F(PhysicsSystemTest, AHookThatSwitchesItsOwnObjectOffEndsTheContactInTheNextStep) {
@@ -146,9 +159,9 @@ TEST_F(PhysicsSystemTest, AHookThatSwitchesItsOwnObjectOffEndsTheContactInTheNex
         self.game_object().set_active(false);
     };
     move("/Hero", {0, 0, 0});
-    // The zone switched itself off in its own hook: the hero still hears the begin, as the zone is
-    // in the pair; the next step ends it for the hero.
-    EXPECT_THAT(step(), ElementsAre("enter:Zone<Hero"));
+    // The zone switched itself off in its own hook: the hero still hears the begin of the pair that
+    // began, and the next step ends it for the hero.
+    EXPECT_THAT(step(), ElementsAre("enter:Zone<Hero", "enter:Hero<Zone"));
     EXPECT_THAT(step(), ElementsAre("exit:Hero<Zone"));
     EXPECT_THAT(step(), IsEmpty());
 }
