@@ -2,18 +2,12 @@
 
 #include "engine.hpp"
 #include "fighter.hpp"
+#include "nav_agent.hpp"
 #include "reflection.hpp"
 
 #include <algorithm>
 
 namespace vantor {
-
-namespace {
-bool has_component_named(const GameObject& o, std::string_view type) {
-    return std::any_of(o.components().begin(), o.components().end(),
-                       [type](const auto& c) { return c->type_name() == type; });
-}
-} // namespace
 
 const ClassInfo& EnemyAI::info() {
     static const ClassInfo table =
@@ -27,7 +21,7 @@ const ClassInfo& EnemyAI::info() {
             .check([](const EnemyAI& ai) -> LoadError {
                 if (!ai.game_object().get_component<Fighter>())
                     return "EnemyAI needs a Fighter on its object " + ai.game_object().path();
-                if (!has_component_named(ai.game_object(), "NavAgent"))
+                if (!ai.game_object().get_component<NavAgent>())
                     return "EnemyAI needs a NavAgent on its object " + ai.game_object().path();
                 if (!(ai.cycle > 0.0f)) return "cycle must be more than 0 seconds";
                 if (!(ai.sight >= 0.0f && ai.attack_range >= 0.0f && ai.attack_interval >= 0.0f))
@@ -97,9 +91,22 @@ void EnemyAI::chase_and_attack(double now) {
     }
     halt();
     transform().look_at({to.x, transform().position().y, to.z});
-    if (now - last_attack_ < attack_interval) return;
+    // Frame times add up in steps of the frame delta: allow for their rounding.
+    if (now - last_attack_ + 1e-6 < attack_interval) return;
     last_attack_ = now;
     if (Fighter* hero = t->get_component<Fighter>()) hero->take_damage(attack_damage, &game_object());
+}
+
+NavAgent* EnemyAI::agent() const {
+    return game_object().get_component<NavAgent>();
+}
+
+void EnemyAI::go_to(const glm::vec3& point) {
+    if (NavAgent* a = agent()) a->set_destination(point);
+}
+
+void EnemyAI::halt() {
+    if (NavAgent* a = agent(); a && a->has_destination()) a->stop();
 }
 
 void EnemyAI::stand_down() {

@@ -1,8 +1,11 @@
 #include "fighter.hpp"
 
+#include "collider.hpp"
 #include "enemy_ai.hpp"
+#include "engine.hpp"
 #include "game_controller.hpp"
 #include "game_object.hpp"
+#include "physics_system.hpp"
 #include "reflection.hpp"
 #include "scene.hpp"
 
@@ -39,6 +42,25 @@ void Fighter::take_damage(float amount, GameObject* from) {
     if (knocked_out()) return;
     health_ -= amount;
     last_attacker_ = from ? Ref<GameObject>(from->shared_from_this()) : Ref<GameObject>();
+}
+
+int Fighter::hit_in_reach(float radius, float damage) {
+    if (!(radius > 0.0f)) return 0;
+    const glm::vec3 centre = transform().position() + transform().forward() * radius;
+    std::vector<Collider*> found;
+    engine().physics().overlap_sphere(centre, radius, found);
+    std::vector<Fighter*> hit;
+    for (Collider* c : found) {
+        // The fighter on the collider's object or, for a part of a body, on an ancestor.
+        Fighter* f = nullptr;
+        for (GameObject* o = &c->game_object(); o && !f; o = o->parent())
+            f = o->get_component<Fighter>();
+        if (!f || f == this || f->team_ == team_ || f->knocked_out() || !f->activated()) continue;
+        if (std::find(hit.begin(), hit.end(), f) != hit.end()) continue;
+        hit.push_back(f);
+        f->take_damage(damage, &game_object());
+    }
+    return static_cast<int>(hit.size());
 }
 
 void Fighter::on_activated() {

@@ -38,6 +38,10 @@ public:
 
     // Takes `amount` off the health unless already knocked out; `from` is the attacker, if any.
     void take_damage(float amount, GameObject* from);
+    // A blow: damages the standing fighters of the other team whose colliders overlap a sphere of
+    // `radius` just in front of this fighter (its centre `radius` ahead along the object's forward
+    // axis), each once, in body order. Gives how many were hit.
+    int hit_in_reach(float radius, float damage);
 
     // The active fighters of `scene`, in the order they were switched on.
     static void active_in(const Scene& scene, std::vector<Fighter*>& out);

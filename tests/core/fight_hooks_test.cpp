@@ -52,7 +52,7 @@ expect on /HUD/Level_Fail
 expect ads interstitial 1
 expect timescale 1
 expect scene Gameplay
-expect field Fighter.health 0
+expect field Fighter#0.health 0
 seconds 90
 expect ads interstitial 1
 expect static Level_Manager.Add true
@@ -76,6 +76,47 @@ disable /Controls/LeftPad
 enable /Controls/LeftPad
 expect store Enemy 0
 expect logcount "There is already a virtual axis named Horizontal registered." 2
+)");
+}
+
+// The knock-out step runs in the enemy's next AI cycle (within 0.5 s), once: the enemy stays down.
+TEST_F(FightHooksTest, EachKnockOutCountsOnceInTheEnemysNextCycle) {
+    play(R"(
+store Levels 8
+load Gameplay
+call Instruction.InstructionOk
+seconds 0.3
+expect store Enemy 0
+knockout
+expect store Enemy 0
+seconds 0.5
+expect store Enemy 1
+expect logcount "Value1" 1
+expect field EnemyAI#0.Count 1
+expect field EnemyAI#1.Count 0
+seconds 3
+expect store Enemy 1
+knockout
+seconds 0.5
+expect store Enemy 2
+expect logcount "Value1" 2
+expect nolog "Value2"
+expect field EnemyAI#1.Count 1
+seconds 5
+expect store Enemy 2
+)");
+}
+
+// Knocked out in the same frame, the two enemies' steps add their counts one after the other.
+TEST_F(FightHooksTest, TwoKnockOutsAtOnceAddUpOneAfterTheOther) {
+    play(R"(
+store Levels 8
+load Gameplay
+call Instruction.InstructionOk
+knockout 2
+seconds 0.5
+expect store Enemy 2
+expect logcount "Value1" 2
 )");
 }
 

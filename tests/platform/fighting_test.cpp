@@ -3,8 +3,10 @@
 
 #include "test_support.hpp"
 
+#include "platform/enemy_ai.hpp"
 #include "platform/fighter.hpp"
 #include "platform/game_controller.hpp"
+#include "platform/nav_agent.hpp"
 
 #include <gmock/gmock.h>
 
@@ -96,6 +98,96 @@ TEST_F(FightingTest, WhatAFightSceneMustGive) {
         EXPECT_THAT(*err, ::testing::HasSubstr(message));
         EXPECT_THAT(*err, ::testing::HasSubstr("Bad.json"));
     }
+}
+
+// A block stands between the enemy and the hero: the enemy walks around it on the navigation mesh,
+// hits the hero on foot once a second when in reach, and once knocked out gets the knocked-out
+// selection in its next cycle, once, and stays where it fell.
+class EnemyAITest : public FightingTest {
+protected:
+    void arena(const std::string& enemy_fields) {
+        run_scene(
+            "Arena",
+            R"({"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "Collider", "size": [40, 1, 40]}]},
+            {"name": "Block", "position": [0, 3, 0], "components": [{"type": "Collider", "size": [10, 6, 10]}]},
+            {"name": "Hero", "tag": "Player", "position": [10, 0, 0], "components": [
+              {"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+              {"type": "RigidBody", "kinematic": true}, {"type": "Fighter", "team": "hero"}]},
+            {"name": "Thug", "position": [-10, 0, 0], "components": [
+              {"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+              {"type": "RigidBody", "kinematic": true}, {"type": "NavAgent", "speed": 4, "stopping_distance": 1},
+              {"type": "Fighter", "health": 30}, {"type": "EnemyAI", "fields": {)" +
+                enemy_fields + "}}]}");
+    }
+    glm::vec3 thug_at() { return object("/Thug").transform().position(); }
+};
+
+TEST_F(EnemyAITest, ChasesTheHeroAroundABlockAndHitsOnFoot) {
+    arena(R"("cycle": 0.25, "sight": 30, "attack_range": 1.5, "attack_damage": 10, "attack_interval": 1)");
+    bool went_through = false;
+    int frame = 0;
+    for (; frame < 60 * 15 && fighter("/Hero").health() == 100.0f; ++frame) {
+        frames(1);
+        const glm::vec3 p = thug_at();
+        if (std::abs(p.x) < 5.0f && std::abs(p.z) < 5.0f) went_through = true;
+    }
+    EXPECT_FALSE(went_through);
+    EXPECT_LT(frame, 60 * 15) << "never reached the hero";
+    EXPECT_EQ(fighter("/Hero").health(), 90.0f);
+    EXPECT_EQ(fighter("/Hero").last_attacker(), &object("/Thug"));
+    EXPECT_LE(glm::distance(thug_at(), object("/Hero").transform().position()), 1.5f);
+    frames(61); // one hit a second
+    EXPECT_EQ(fighter("/Hero").health(), 80.0f);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(EnemyAITest, AKnockedOutEnemyGetsTheSelectionOnceWithinHalfASecondAndStaysDown) {
+    std::vector<double> selections;
+    registry.hooks.knocked_out_selection = [&](EnemyAI& ai) {
+        selections.push_back(engine.time().time());
+        ai.stand_down();
+    };
+    arena(R"("cycle": 2, "sight": 30)");
+    frames(70); // on its way, in the middle of a long cycle
+    ASSERT_TRUE(component<NavAgent>("/Thug").moving());
+    const double down_at = engine.time().time();
+    fighter("/Thug").take_damage(30.0f, nullptr);
+    frames(31);
+    ASSERT_EQ(selections.size(), 1u);
+    EXPECT_LE(selections[0] - down_at, 0.5 + 1e-9);
+    EXPECT_EQ(component<EnemyAI>("/Thug").target(), nullptr);
+    const glm::vec3 fell = thug_at();
+    frames(60 * 5);
+    EXPECT_EQ(selections.size(), 1u);
+    EXPECT_LT(glm::distance(thug_at(), fell), 0.5f);
+    EXPECT_FALSE(component<NavAgent>("/Thug").moving());
+    EXPECT_EQ(fighter("/Hero").health(), 100.0f);
+}
+
+TEST_F(EnemyAITest, WithoutTheGamesHookAKnockedOutEnemyJustStandsDown) {
+    arena(R"("cycle": 0.25, "sight": 30)");
+    frames(30);
+    fighter("/Thug").take_damage(100.0f, nullptr);
+    frames(31);
+    EXPECT_EQ(component<EnemyAI>("/Thug").target(), nullptr);
+    EXPECT_EQ(component<EnemyAI>("/Thug").Count, 0);
+    const glm::vec3 fell = thug_at();
+    frames(120);
+    EXPECT_LT(glm::distance(thug_at(), fell), 0.5f);
+}
+
+// The hero's blow reaches the enemies in a sphere in front of it, never itself or its own team.
+TEST_F(EnemyAITest, AHeroBlowDamagesTheEnemiesInFront) {
+    arena(R"("sight": 0)");
+    object("/Hero").transform().set_position({-10, 0, -1}); // facing +z, the thug 1 m ahead
+    frames(2);
+    EXPECT_EQ(fighter("/Hero").hit_in_reach(1.0f, 25.0f), 1);
+    EXPECT_EQ(fighter("/Thug").health(), 5.0f);
+    EXPECT_EQ(fighter("/Hero").health(), 100.0f);
+    object("/Hero").transform().set_position({-10, 0, 2}); // the thug behind
+    frames(2);
+    EXPECT_EQ(fighter("/Hero").hit_in_reach(1.0f, 25.0f), 0);
+    EXPECT_EQ(fighter("/Thug").health(), 5.0f);
 }
 
 } // namespace
