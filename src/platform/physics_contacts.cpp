@@ -35,6 +35,9 @@ void PhysicsWorld::Impl::solid_near_callback(btBroadphasePair& pair, btCollision
     const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
     if (!a->hasContactResponse() || !b->hasContactResponse()) return;
+    // Neither moves by force (a kinematic hero on the static ground): no response and no event
+    // could come of it, so the contact is not computed at all.
+    if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) return;
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 

@@ -80,6 +80,11 @@ Collider* PhysicsSystem::collider(BodyId id) const {
 }
 
 void PhysicsSystem::step(double fixed_delta) {
+    if (delivering_) {
+        // The delivery walks this step's events, which a step would replace under it.
+        engine_.log().error("a physics step asked for from a contact hook is ignored");
+        return;
+    }
     const float dt = static_cast<float>(fixed_delta);
     // Nothing runs game code between here and the delivery: the lists hold still. Static geometry
     // first, so that agents walk on a mesh that knows where it went; then the agents, whose moves
@@ -93,7 +98,9 @@ void PhysicsSystem::step(double fixed_delta) {
     world_.awake_bodies(awake_);
     for (BodyId id : awake_)
         if (Collider* c = collider(id)) c->pull_pose();
+    delivering_ = true;
     deliver();
+    delivering_ = false;
 }
 
 void PhysicsSystem::collect_receivers(const Collider& c) {

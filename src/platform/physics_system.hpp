@@ -112,6 +112,7 @@ private:
     std::shared_ptr<NavMesh> mesh_;
     std::unique_ptr<NavCrowd> crowd_;
     bool nav_dirty_ = false;
+    bool delivering_ = false;
     std::uint64_t failed_nav_hash_ = 0; // an input that could not be built, reported once
 };
 

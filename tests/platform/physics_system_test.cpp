@@ -224,6 +224,42 @@ TEST_F(PhysicsSystemTest, ADynamicBodyFallsOntoTheGroundAndBothSidesHearTheHit) 
     EXPECT_GT(object("/Crate").transform().position().z, 0.0f);
 }
 
+TEST_F(PhysicsSystemTest, TheBodysSwitchesTakeEffectAndABodySwitchedOffLeavesStaticGeometry) {
+    run_scene(
+        "S",
+        R"({"name": "Ball", "position": [0, 5, 0], "components": [{"type": "Collider", "shape": "sphere"}, {"type": "RigidBody"}]})");
+    RigidBody& body = component<RigidBody>("/Ball");
+    Collider& collider = component<Collider>("/Ball");
+    body.set_use_gravity(false);
+    for (int i = 0; i < 10; ++i)
+        step();
+    EXPECT_NEAR(object("/Ball").transform().position().y, 5.0f, 1e-4f);
+    body.set_velocity({1, 0, 0});
+    step();
+    EXPECT_NEAR(object("/Ball").transform().position().x, Engine::fixed_delta, 1e-4);
+
+    body.set_kinematic(true); // the game moves it now, and nothing else does
+    EXPECT_EQ(body.velocity(), glm::vec3(0.0f));
+    move("/Ball", {3, 5, 0});
+    step();
+    step();
+    EXPECT_NEAR(object("/Ball").transform().position().x, 3.0f, 1e-4f);
+
+    body.set_enabled(false);
+    EXPECT_TRUE(collider.is_static());
+    move("/Ball", {0, 5, 0});
+    step();
+    const auto hit = engine.physics().ray_cast({0, 0, 0}, {0, 10, 0});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider, &collider);
+    body.set_enabled(true);
+    EXPECT_FALSE(collider.is_static());
+    body.set_kinematic(false);
+    body.set_use_gravity(true);
+    step();
+    EXPECT_LT(object("/Ball").transform().position().y, 5.0f);
+}
+
 TEST_F(PhysicsSystemTest, AChildColliderWithoutABodyIsHeardOnTheBodysObjectToo) {
     run_scene(
         "S",
