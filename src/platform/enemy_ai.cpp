@@ -40,19 +40,24 @@ void EnemyAI::on_enable() {
     start_action(run());
 }
 
+bool EnemyAI::down() const {
+    const Fighter* f = fighter();
+    return !f || f->knocked_out();
+}
+
 DelayedAction EnemyAI::run() {
     for (;;) {
         select_target();
-        if (const Fighter* f = fighter(); !f || f->knocked_out()) {
+        if (down()) {
             // Down: no selection runs while it stays down.
-            while (!fighter() || fighter()->knocked_out())
+            while (down())
                 co_await seconds(down_check);
             continue;
         }
         chase_and_attack(engine().time().time());
         // The cycle's wait, in pieces short enough that a knock-out is seen within down_check.
         double left = cycle;
-        while (left > 0.0 && !fighter()->knocked_out()) {
+        while (left > 0.0 && !down()) {
             const double piece = std::min<double>(left, down_check);
             co_await seconds(piece);
             left -= piece;
@@ -61,8 +66,7 @@ DelayedAction EnemyAI::run() {
 }
 
 void EnemyAI::select_target() {
-    Fighter* self = fighter();
-    if (!self || self->knocked_out()) {
+    if (down()) {
         if (const auto& hook = engine().classes().hooks.knocked_out_selection)
             hook(*this);
         else

@@ -50,6 +50,7 @@ public:
 
 private:
     DelayedAction run();
+    bool down() const; // knocked out (or no Fighter at all)
     void select_target();
     void chase_and_attack(double now);
     // Navigation, through the NavAgent on the object.

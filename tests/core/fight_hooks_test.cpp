@@ -33,6 +33,24 @@ protected:
     RunOptions options_;
 };
 
+// What the fight commands cannot carry out stops the script as a bad line, saying why.
+TEST_F(FightHooksTest, FightCommandsThatFindNoFighterAreBadLines) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"defeat", "fight.play:3: defeat: no active object tagged \"Player\" with a hero Fighter"},
+        {"call Instruction.InstructionOk\nknockout 3",
+         "fight.play:4: knockout: expected 3 standing enemy fighters, found 2"},
+        {"knockout 0", "fight.play:3: expected a number of fighters, found \"0\""},
+    };
+    for (const auto& [lines, message] : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(run_script_text(std::string("store Levels 8\nload Gameplay\n") + lines, "fight.play",
+                                  options_, out, err),
+                  2)
+            << lines;
+        EXPECT_NE(err.str().find(message), std::string::npos) << err.str();
+    }
+}
+
 // Level 8 has 150 seconds: the hero falls with 103 left. The failure panel comes with the game
 // controller's reset, 3 seconds later, time running on; the countdown's expiry shows it again.
 TEST_F(FightHooksTest, DefeatFailsTheLevelAfterTheDelayAndTheExpiryStillComes) {
