@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include <string_view>
+
 namespace vantor {
 
 const ClassInfo& Level_Complete::info() {
@@ -41,7 +43,10 @@ void Level_Complete::update() {
     if (!Adss) return;
     ProgressStore& store = engine().store();
     a = store.get_int(keys::Levels);
-    engine().log().debug(fmt::format("Count{}", store.get_int(keys::Enemy)));
+    // Written every frame while armed: formatted on the stack, so a steady frame allocates nothing here.
+    char line[24];
+    const auto written = fmt::format_to_n(line, sizeof line, "Count{}", store.get_int(keys::Enemy));
+    engine().log().debug(std::string_view(line, written.size));
     // Every row is looked at; each has its own level, so at most one matches.
     for (const KnockoutRow& row : knockout_table) {
         if (a == row.level && store.get_int(keys::Enemy) == row.knockouts) {
