@@ -47,15 +47,17 @@ NavAgentDesc NavAgent::describe() const {
     return d;
 }
 
-bool NavAgent::join(NavCrowd& crowd, std::uint64_t mesh_hash) {
+bool NavAgent::join(NavCrowd& crowd, NavMesh& mesh) {
     const glm::vec3 at = transform().position();
     agent_ = crowd.add_agent(at, describe());
     if (!agent_) {
-        if (reported_mesh_ != mesh_hash) {
-            reported_mesh_ = mesh_hash;
-            engine().log().error(
-                fmt::format("NavAgent on {}: stands outside the navigation mesh at ({:g}, {:g}, {:g})",
-                            game_object().path(), at.x, at.y, at.z));
+        if (reported_mesh_ != mesh.hash()) {
+            reported_mesh_ = mesh.hash();
+            const std::string where = fmt::format("({:g}, {:g}, {:g})", at.x, at.y, at.z);
+            engine().log().error("NavAgent on " + game_object().path() +
+                                 (mesh.on_mesh(at, describe().height)
+                                      ? ": the crowd is full; it stands at " + where
+                                      : ": stands outside the navigation mesh at " + where));
         }
         return false;
     }
@@ -95,11 +97,11 @@ float NavAgent::remaining_distance() const {
     return glm::length(glm::vec2(p.x - destination_.x, p.z - destination_.z));
 }
 
-void NavAgent::follow_object(NavCrowd& crowd, std::uint64_t mesh_hash) {
+void NavAgent::follow_object(NavCrowd& crowd, NavMesh& mesh) {
     if (transform().world_version() == seen_version_) return;
     // Put where the game moved the object: the agent joins again there, its destination kept.
     leave(&crowd);
-    join(crowd, mesh_hash);
+    join(crowd, mesh);
 }
 
 void NavAgent::move_object(const NavCrowd& crowd) {

@@ -46,10 +46,10 @@ public:
     // Internal, for PhysicsSystem.
     NavAgentDesc describe() const;
     // Joins `crowd` where the object stands; false (and one error line per mesh) when off it.
-    bool join(NavCrowd& crowd, std::uint64_t mesh_hash);
+    bool join(NavCrowd& crowd, NavMesh& mesh);
     void leave(NavCrowd* crowd);
     // Before the crowd's step: a move by the game puts the agent there.
-    void follow_object(NavCrowd& crowd, std::uint64_t mesh_hash);
+    void follow_object(NavCrowd& crowd, NavMesh& mesh);
     // After it: the object goes where the agent went.
     void move_object(const NavCrowd& crowd);
 

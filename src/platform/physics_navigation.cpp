@@ -107,7 +107,7 @@ void PhysicsSystem::rebuild_crowd() {
     if (!mesh_) return;
     crowd_ = std::make_unique<NavCrowd>(mesh_);
     for (NavAgent* a : agents_)
-        a->join(*crowd_, mesh_->hash());
+        a->join(*crowd_, *mesh_);
 }
 
 void PhysicsSystem::add_agent(NavAgent& a) {
@@ -125,12 +125,11 @@ void PhysicsSystem::remove_agent(NavAgent& a) {
 void PhysicsSystem::step_agents(float dt) {
     nav_mesh();
     if (!crowd_) return;
-    const std::uint64_t hash = mesh_->hash();
     for (NavAgent* a : agents_) {
         if (a->on_crowd())
-            a->follow_object(*crowd_, hash);
+            a->follow_object(*crowd_, *mesh_);
         else
-            a->join(*crowd_, hash);
+            a->join(*crowd_, *mesh_);
     }
     crowd_->step(dt);
     for (NavAgent* a : agents_)

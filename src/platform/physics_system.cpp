@@ -91,7 +91,12 @@ void PhysicsSystem::step(double fixed_delta) {
     // their kinematic bodies carry.
     for (Collider* c : statics_)
         c->push_transform();
-    if (!agents_.empty()) step_agents(dt);
+    if (!agents_.empty()) {
+        step_agents(dt);
+        // Volumes and parts on the agents' objects go with them in this step.
+        for (Collider* c : statics_)
+            c->push_transform();
+    }
     for (Collider* c : moving_)
         c->push_transform();
     world_.step(dt);

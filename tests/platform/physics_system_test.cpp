@@ -74,7 +74,9 @@ protected:
 };
 
 TEST_F(PhysicsSystemTest, EnterStayAndExitComeInTheStepsThatBeginContinueAndEndTheOverlap) {
-    run_scene("S", zone("Zone", "[0, 1, 0]") + "," + walker("Hero", "[5, 0, 0]"));
+    // Static geometry inside the volume never meets it: volumes pair with the hero and bodies only.
+    run_scene("S", zone("Zone", "[0, 1, 0]") + "," + walker("Hero", "[5, 0, 0]") +
+                       R"(, {"name": "Rock", "position": [0, 1, 0], "components": [{"type": "Collider"}]})");
     EXPECT_THAT(step(), IsEmpty());
     move("/Hero", {0.5f, 0, 0});
     EXPECT_THAT(step(), ElementsAre("enter:Zone<Hero", "enter:Hero<Zone"));
