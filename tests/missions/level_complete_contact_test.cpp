@@ -1,5 +1,6 @@
 // The finish's contacts compare the volume's tag exactly: "Player1" picks up, "InjuredFinish"
-// delivers, and tags that only look like them do nothing.
+// delivers, and tags that only look like them do nothing. Two finishes running at once share the
+// knock-out flag: one knock-out finish pays once.
 
 #include "core/store_keys.hpp"
 #include "missions/level_complete.hpp"
@@ -55,6 +56,24 @@ TEST_F(FinishContact, OnlyTheExactTagsAct) {
         EXPECT_EQ(engine.store().get_int(keys::Unlock), c.delivers ? 6 : 0) << c.tag;
         EXPECT_EQ(errors, std::vector<std::string>{}) << c.tag;
     }
+}
+
+TEST_F(FinishContact, TwoRunningFinishesCompleteOneKnockoutFinishOnce) {
+    engine.program_start();
+    engine.store().set_int(keys::Levels, 3);
+    engine.store().set_int(keys::Enemy, 2);
+    const std::string finish = R"({ "type": "Level_Complete", "fields": { "complete": "/Panel" } })";
+    run_scene("Two", R"({ "name": "A", "components": [)" + finish + R"(] },
+                       { "name": "B", "components": [)" +
+                         finish + R"(] },
+                       { "name": "Panel", "active": false })");
+    frames(1);
+    EXPECT_FALSE(Level_Complete::Adss);
+    EXPECT_EQ(engine.store().get_int(keys::Unlock), 3);
+    frames(3 * 60 + 2);
+    EXPECT_TRUE(object("/Panel").active_self());
+    EXPECT_EQ(engine.store().get_int(keys::Secore), 300);
+    EXPECT_EQ(engine.time().time_scale(), 0.0f);
 }
 
 } // namespace
