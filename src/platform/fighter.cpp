@@ -34,6 +34,13 @@ const ClassInfo& Fighter::info() {
             .dumped()
             .property("team", &Fighter::team, &Fighter::set_team,
                       enum_kind<Team>({{"hero", Team::hero}, {"enemy", Team::enemy}}))
+            // Blows find fighters by their bodies (overlap queries): a fighter without one could
+            // never be hit.
+            .check([](const Fighter& f) -> LoadError {
+                if (!f.game_object().get_component<Collider>())
+                    return "Fighter needs a Collider on its object " + f.game_object().path();
+                return std::nullopt;
+            })
             .build();
     return table;
 }

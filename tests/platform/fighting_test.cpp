@@ -17,11 +17,14 @@ class FightingTest : public EngineTest {
 protected:
     // A hero, an enemy and a game controller whose death text starts off.
     void level(const std::string& controller_fields = R"("respawn_delay": 2, "fade_time": 1)") {
-        run_scene("Arena",
-                  R"({"name": "Hero", "tag": "Player", "components": [{"type": "Fighter", "team": "hero"}]},
-            {"name": "Thug", "components": [{"type": "Fighter", "health": 30}]},
+        run_scene("Arena", R"({"name": "Hero", "tag": "Player", "components": [)"
+                           R"({"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8},)"
+                           R"({"type": "Fighter", "team": "hero"}]},
+            {"name": "Thug", "components": [)"
+                           R"({"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8},)"
+                           R"({"type": "Fighter", "health": 30}]},
             {"name": "Game", "components": [{"type": "GameController", "fields": {"death_text": "/HUD/Dead", )" +
-                      controller_fields + R"(}}]},
+                               controller_fields + R"(}}]},
             {"name": "HUD", "components": [{"type": "Canvas"}], "children": [
               {"name": "Dead", "active": false, "components": [{"type": "Rect"}, {"type": "Text"}]}]})");
     }
@@ -84,11 +87,14 @@ TEST_F(FightingTest, TheGamesHookTakesTheSceneResetOnce) {
 TEST_F(FightingTest, WhatAFightSceneMustGive) {
     const std::pair<std::string, std::string> cases[] = {
         {R"({"name": "E", "components": [{"type": "EnemyAI"}]})", "EnemyAI needs a Fighter on its object /E"},
-        {R"({"name": "E", "components": [{"type": "Fighter"}, {"type": "EnemyAI"}]})",
+        {R"({"name": "E", "components": [{"type": "Collider"}, {"type": "Fighter"}, {"type": "EnemyAI"}]})",
          "EnemyAI needs a NavAgent on its object /E"},
+        {R"({"name": "F", "components": [{"type": "Fighter"}]})",
+         "Fighter needs a Collider on its object /F"},
         {R"({"name": "G", "components": [{"type": "GameController", "fields": {"respawn_delay": 6}}]})",
          "respawn_delay must be from 0 to 5 seconds"},
-        {R"({"name": "F", "components": [{"type": "Fighter", "team": "villain"}]})", "team"},
+        {R"({"name": "F", "components": [{"type": "Collider"}, {"type": "Fighter", "team": "villain"}]})",
+         "team"},
         {R"({"name": "J", "components": [{"type": "Joystick", "range": 0}]})", "range must be more than 0"},
     };
     for (const auto& [objects, message] : cases) {
