@@ -1,0 +1,24 @@
+#include "register.hpp"
+
+#include "arrow_controller.hpp"
+#include "flying_control.hpp"
+#include "game_play.hpp"
+#include "hero_props.hpp"
+#include "scene_behaviours.hpp"
+
+namespace vantor {
+
+void register_hero(ClassRegistry& registry) {
+    registry.add<Game_Play>();
+    registry.add<ArrowController>();
+    registry.add<FlyingControl>();
+    registry.add<fly>();
+    registry.add<Gate>();
+    registry.add<tyrerotate>();
+    registry.add<hitfx>();
+    registry.add<Strike>();
+    registry.add<FollowHero>();
+    registry.add<HeroSkin>();
+}
+
+} // namespace vantor
