@@ -1,6 +1,7 @@
 #include "register.hpp"
 
 #include "arrow_controller.hpp"
+#include "fly_control.hpp"
 #include "flying_control.hpp"
 #include "game_play.hpp"
 #include "hero_props.hpp"
@@ -11,6 +12,8 @@ namespace vantor {
 void register_hero(ClassRegistry& registry) {
     registry.add<Game_Play>();
     registry.add<ArrowController>();
+    registry.add<FlyControl>();
+    registry.add<FlyModeToggle>();
     registry.add<FlyingControl>();
     registry.add<fly>();
     registry.add<Gate>();
