@@ -12,6 +12,8 @@ const ClassInfo& FlyControl::info() {
     static const ClassInfo table = ClassBuilder<FlyControl>("FlyControl")
                                        .field("WindEffect", &FlyControl::WindEffect)
                                        .static_field("not", &FlyControl::Not, false)
+                                       .static_field("steer_h", &FlyControl::steer_h, 0.0f)
+                                       .static_field("steer_v", &FlyControl::steer_v, 0.0f)
                                        .build();
     return table;
 }
