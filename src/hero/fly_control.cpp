@@ -5,6 +5,7 @@
 #include "platform/collider.hpp"
 #include "platform/components.hpp"
 #include "platform/engine.hpp"
+#include "platform/fly_mode.hpp"
 
 namespace vantor {
 
@@ -12,8 +13,6 @@ const ClassInfo& FlyControl::info() {
     static const ClassInfo table = ClassBuilder<FlyControl>("FlyControl")
                                        .field("WindEffect", &FlyControl::WindEffect)
                                        .static_field("not", &FlyControl::Not, false)
-                                       .static_field("steer_h", &FlyControl::steer_h, 0.0f)
-                                       .static_field("steer_v", &FlyControl::steer_v, 0.0f)
                                        .build();
     return table;
 }
@@ -22,8 +21,7 @@ void FlyControl::update() {
     const Input& input = engine().input();
     const float h = input.axis("Horizontal_1");
     const float v = input.axis("Vertical_1");
-    steer_h = h;
-    steer_v = v;
+    FlyMode::set_steering(h, v);
 
     GameObject* hero = find_active_tagged(scene(), hero_tag);
     Animator* anim = hero ? hero->get_component<Animator>() : nullptr;
@@ -49,15 +47,20 @@ void FlyControl::update() {
 }
 
 const ClassInfo& FlyModeToggle::info() {
-    static const ClassInfo table =
-        ClassBuilder<FlyModeToggle>("FlyModeToggle").state("flying", &FlyModeToggle::flying_).build();
+    static const ClassInfo table = ClassBuilder<FlyModeToggle>("FlyModeToggle").build();
     return table;
 }
 
 void FlyModeToggle::update() {
     if (!Game_Play::Fly) return;
-    flying_ = !flying_;
-    Game_Play::Fly = false;
+    auto* mode = game_object().get_component<FlyMode>();
+    if (!mode) {
+        if (!reported_)
+            engine().log().error("FlyModeToggle on " + game_object().path() + ": no FlyMode on its object");
+        reported_ = true;
+        return;
+    }
+    if (mode->request_toggle()) Game_Play::Fly = false;
 }
 
 } // namespace vantor
