@@ -1,5 +1,5 @@
 #pragma once
-// The fly mode of the locomotion: a LocomotionBehaviour on the character's object (beside its
+// The flight mode of the locomotion: a LocomotionBehaviour on the character's object (beside its
 // Locomotion) that the game switches on and off with request_toggle().
 //
 // Steering comes from two values shared by the whole program, sideways h and forward v (each -1 to
@@ -13,8 +13,8 @@
 //     "side_speed": 10, "response": 2.5, "orbit_camera": "/PlayerCam" } }
 //
 // request_toggle(): when the locomotion allows a change (no override, no lock), flying flips: on, the
-// fly mode is registered as the active behaviour; off, the capsule stands up again, the orbit
-// camera's target offsets are reset and the fly mode is unregistered. The temporary lock is released
+// flight mode is registered as the active behaviour; off, the capsule stands up again, the orbit
+// camera's target offsets are reset and the flight mode is unregistered. The temporary lock is released
 // either way.
 
 #include "behaviour.hpp"
@@ -50,7 +50,7 @@ public:
     bool request_toggle();
     // Whether a toggle would be honoured now.
     bool change_allowed() const;
-    // Flying: toggled on, and the fly mode is the locomotion's current behaviour.
+    // Flying: toggled on, and the flight mode is the locomotion's current behaviour.
     bool flying() const;
     glm::vec3 velocity() const { return velocity_; }
     Locomotion* locomotion() const { return locomotion_; }
