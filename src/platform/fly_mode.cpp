@@ -77,6 +77,7 @@ bool FlyMode::request_toggle() {
     m.unlock();
     if (on_) {
         m.register_behaviour(*this);
+        locomotion_->set_capsule_direction(CapsuleDirection::z);
     } else {
         if (OrbitCamera* cam = orbit_camera.get()) cam->reset_target_offsets();
         land();
