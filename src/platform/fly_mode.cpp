@@ -62,6 +62,13 @@ void FlyMode::on_disable() {
     locomotion_ = nullptr;
 }
 
+void FlyMode::update() {
+    if (on_ && locomotion_ && !locomotion_->behaviours().is_current(*this)) {
+        on_ = false;
+        land();
+    }
+}
+
 bool FlyMode::change_allowed() const {
     return locomotion_ && locomotion_->behaviours().change_allowed();
 }

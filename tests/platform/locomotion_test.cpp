@@ -249,6 +249,17 @@ TEST_F(LocomotionTest, AToggleWaitsWhileTheLocomotionRefusesChangesAndTheFlyMode
     run_for(1.1f);
     EXPECT_TRUE(fly().request_toggle());
     EXPECT_TRUE(fly().flying());
+    // An override ends the flight; after it the next toggle flies again.
+    Hold scripted;
+    loco().behaviours().override_with(scripted);
+    engine.frame(Engine::fixed_delta);
+    EXPECT_FALSE(fly().flying());
+    EXPECT_FALSE(fly().request_toggle());
+    loco().behaviours().revoke_override(scripted);
+    engine.frame(Engine::fixed_delta);
+    EXPECT_FALSE(fly().flying());
+    EXPECT_TRUE(fly().request_toggle());
+    EXPECT_TRUE(fly().flying());
     // Switching the hero off ends the flight: back on, it walks.
     object("/Hero").set_active(false);
     object("/Hero").set_active(true);
