@@ -62,6 +62,13 @@ void FlyMode::on_disable() {
     locomotion_ = nullptr;
 }
 
+void FlyMode::update() {
+    if (on_ && locomotion_ && !locomotion_->behaviours().is_current(*this)) {
+        on_ = false;
+        land();
+    }
+}
+
 bool FlyMode::change_allowed() const {
     return locomotion_ && locomotion_->behaviours().change_allowed();
 }
@@ -77,6 +84,7 @@ bool FlyMode::request_toggle() {
     m.unlock();
     if (on_) {
         m.register_behaviour(*this);
+        locomotion_->set_capsule_direction(CapsuleDirection::z);
     } else {
         if (OrbitCamera* cam = orbit_camera.get()) cam->reset_target_offsets();
         land();

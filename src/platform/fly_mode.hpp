@@ -15,7 +15,8 @@
 // request_toggle(): when the locomotion allows a change (no override, no lock), flying flips: on, the
 // flight mode is registered as the active behaviour; off, the capsule stands up again, the orbit
 // camera's target offsets are reset and the flight mode is unregistered. The temporary lock is released
-// either way.
+// either way. Each frame the flight mode checks that it is still the current behaviour: when something
+// else took over (an override), flying ends there and the next toggle starts it again.
 
 #include "behaviour.hpp"
 #include "behaviour_manager.hpp"
@@ -57,6 +58,7 @@ public:
 
     void on_enable() override;
     void on_disable() override;
+    void update() override;
     void locomotion_step(Locomotion& body, float dt) override;
     void behaviour_entered(Locomotion& body) override;
 

@@ -195,5 +195,166 @@ TEST_F(LocomotionTest, TheBehaviourManagerAnswersWhetherAChangeIsAllowed) {
     stick(0, 0);
 }
 
+TEST_F(LocomotionTest, FlyModeFliesWithTheSteeringInputsAndStopsOnTheToggle) {
+    run_scene("S", ground + "," + box("Tower", "[200, 50, 0]", "[20, 100, 20]") + "," + hero("[0, 10, 0]"));
+    component<RigidBody>("/Hero").set_use_gravity(false); // as the game does for flight
+    EXPECT_FALSE(fly().flying());
+    ASSERT_TRUE(fly().request_toggle());
+    EXPECT_TRUE(fly().flying());
+    EXPECT_EQ(loco().capsule_direction(), CapsuleDirection::z);
+
+    // The ground stick does nothing in flight; the steering inputs fly the hero along its heading.
+    stick(1, 1);
+    run_for(0.5f);
+    EXPECT_NEAR(glm::length(hero_at() - glm::vec3(0, 10, 0)), 0.0f, 1e-5f);
+    stick(0, 0);
+    FlyMode::set_steering(0.0f, 1.0f);
+    run_for(3.0f);
+    const glm::vec3 far = hero_at();
+    EXPECT_GT(far.x, 100.0f); // a level of 300 m is crossed in a few seconds
+    EXPECT_NEAR(far.z, 0.0f, 1e-3f);
+    EXPECT_NEAR(far.y, 10.0f, 1e-4f);
+
+    // The tower stops the flight outside its wall (x = 190, capsule lying along +x).
+    run_for(2.0f);
+    EXPECT_LT(hero_at().x, 190.0f - 0.8f);
+    EXPECT_GT(hero_at().x, 190.0f - 1.0f);
+
+    // Sideways turns the heading: right, from +x towards -z.
+    FlyMode::set_steering(1.0f, 0.0f);
+    run_for(0.5f);
+    EXPECT_LT(hero_facing().x, 0.9f);
+    EXPECT_LT(hero_facing().z, -0.4f);
+
+    // Off: the steering inputs no longer move the hero and the capsule stands again.
+    FlyMode::set_steering(0.0f, 1.0f);
+    ASSERT_TRUE(fly().request_toggle());
+    EXPECT_FALSE(fly().flying());
+    EXPECT_EQ(loco().capsule_direction(), CapsuleDirection::y);
+    const glm::vec3 landed = hero_at();
+    run_for(1.0f);
+    EXPECT_NEAR(glm::length(hero_at() - landed), 0.0f, 1e-5f); // gravity is still off: it hovers
+    component<RigidBody>("/Hero").set_use_gravity(true);
+    run_for(2.0f);
+    EXPECT_NEAR(hero_at().y, 0.0f, 1e-4f);
+    EXPECT_NEAR(hero_at().x, landed.x, 1e-4f);
+}
+
+TEST_F(LocomotionTest, AToggleWaitsWhileTheLocomotionRefusesChangesAndTheFlyModeLeavesWithItsObject) {
+    run_scene("S", ground + "," + hero("[0, 0, 0]"));
+    loco().behaviours().lock_temporarily(1.0f);
+    EXPECT_FALSE(fly().change_allowed());
+    EXPECT_FALSE(fly().request_toggle());
+    EXPECT_FALSE(fly().flying());
+    run_for(1.1f);
+    EXPECT_TRUE(fly().request_toggle());
+    EXPECT_TRUE(fly().flying());
+    // An override ends the flight; after it the next toggle flies again.
+    Hold scripted;
+    loco().behaviours().override_with(scripted);
+    engine.frame(Engine::fixed_delta);
+    EXPECT_FALSE(fly().flying());
+    EXPECT_FALSE(fly().request_toggle());
+    loco().behaviours().revoke_override(scripted);
+    engine.frame(Engine::fixed_delta);
+    EXPECT_FALSE(fly().flying());
+    EXPECT_TRUE(fly().request_toggle());
+    EXPECT_TRUE(fly().flying());
+    // Switching the hero off ends the flight: back on, it walks.
+    object("/Hero").set_active(false);
+    object("/Hero").set_active(true);
+    EXPECT_FALSE(fly().flying());
+    EXPECT_EQ(loco().behaviours().current(), &loco());
+}
+
+// Inside a static box by more than a hair.
+bool inside(GameObject& box_object, glm::vec3 p) {
+    const Collider* c = box_object.get_component<Collider>();
+    const glm::vec3 local = p - box_object.transform().position();
+    const glm::vec3 half = c->size * 0.5f - glm::vec3(1e-3f);
+    return std::abs(local.x) < half.x && std::abs(local.y) < half.y && std::abs(local.z) < half.z;
+}
+
+TEST_F(LocomotionTest, TheOrbitCameraFollowsTheHeroAndNeverEndsInsideABuilding) {
+    for (const bool follow : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "follow_heading " << follow);
+        // The hero faces +z with a wall 2 m behind it: the camera's place (6 m behind) is in the wall.
+        run_scene("S", ground + "," + box("Wall", "[0, 5, -2.5]", "[60, 10, 1]") + "," +
+                           R"({"name": "Hero", "tag": "Player", "position": [-10, 0, 0],
+                               "components": [{"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+                                              {"type": "RigidBody", "kinematic": true},
+                                              {"type": "Locomotion", "fields": {"camera": "/Cam"}}]},
+                              {"name": "Cam", "position": [0, 20, 20], "components": [{"type": "Camera"},
+                               {"type": "OrbitCamera", "fields": {"follow_heading": )" +
+                           std::string(follow ? "true" : "false") + "}}]}");
+        GameObject& cam = object("/Cam");
+        // Along the wall, then away from it and back to it.
+        const float sticks[][2] = {{1, 0}, {1, 0.3f}, {0, 1}, {-1, 0}, {0, -1}, {-0.5f, -1}};
+        for (const auto& s : sticks) {
+            stick(s[0], s[1]);
+            for (int i = 0; i < 40; ++i) {
+                engine.frame(Engine::fixed_delta);
+                const glm::vec3 at = cam.transform().position();
+                ASSERT_FALSE(inside(object("/Wall"), at))
+                    << "frame " << i << " at " << at.x << ", " << at.y << ", " << at.z;
+                ASSERT_FALSE(inside(object("/Ground"), at));
+                ASSERT_GT(at.z, -2.0f);
+                ASSERT_LT(glm::length(at - hero_at()), 8.0f);
+            }
+        }
+        EXPECT_EQ(component<OrbitCamera>("/Cam").followed(), &object("/Hero"));
+    }
+}
+
+TEST_F(LocomotionTest, TheOrbitCameraSitsBehindAndAboveAndItsOffsetsReset) {
+    run_scene("S",
+              ground + "," + hero("[0, 0, 0]") +
+                  R"(, {"name": "Cam", "components": [{"type": "Camera"}, {"type": "OrbitCamera", "fields":
+                            {"pivot_offset": [0, 1.5, 0], "camera_offset": [0, 1, -5], "smoothing": 0}}]})");
+    engine.frame(Engine::fixed_delta);
+    // The hero faces +x: the camera is 5 m behind it (-x) and 2.5 m up, looking at the pivot.
+    GameObject& cam = object("/Cam");
+    EXPECT_NEAR(glm::length(cam.transform().position() - glm::vec3(-5, 2.5f, 0)), 0.0f, 1e-4f);
+    EXPECT_GT(glm::dot(cam.transform().forward(), glm::vec3(1, 0, 0)), 0.95f);
+
+    OrbitCamera& orbit = component<OrbitCamera>("/Cam");
+    orbit.set_target_offsets(glm::vec3(0, 3, 0), glm::vec3(0, 0, -10));
+    engine.frame(Engine::fixed_delta);
+    EXPECT_NEAR(glm::length(cam.transform().position() - glm::vec3(-10, 3, 0)), 0.0f, 1e-4f);
+    orbit.reset_target_offsets();
+    EXPECT_EQ(orbit.current_pivot_offset(), glm::vec3(0, 1.5f, 0));
+    EXPECT_EQ(orbit.current_camera_offset(), glm::vec3(0, 1, -5));
+    // A teleport of the target puts the camera behind it at once.
+    object("/Hero").transform().set_position(glm::vec3(50, 0, 50));
+    engine.frame(Engine::fixed_delta);
+    EXPECT_NEAR(glm::length(cam.transform().position() - glm::vec3(45, 2.5f, 50)), 0.0f, 1e-4f);
+}
+
+TEST_F(LocomotionTest, TheSameInputsMoveTheHeroTheSameWayEveryRun) {
+    auto run = [this] {
+        run_scene("S", ground + "," + box("Wall", "[0, 5, 6]", "[8, 10, 1]") + "," +
+                           box("Kerb", "[5, 0.15, 0]", "[2, 0.3, 30]") + "," + hero("[0, 0, 0]"));
+        std::vector<glm::vec3> path;
+        const float sticks[][2] = {{0.2f, 1}, {1, 0.4f}, {-0.3f, -1}, {0, 0}};
+        for (const auto& s : sticks) {
+            stick(s[0], s[1]);
+            for (int i = 0; i < 60; ++i) {
+                engine.frame(1.0 / 60); // frames and fixed steps out of phase
+                path.push_back(hero_at());
+            }
+        }
+        fly().request_toggle();
+        FlyMode::set_steering(0.5f, 1.0f);
+        run_for(1.0f);
+        path.push_back(hero_at());
+        return path;
+    };
+    const auto first = run();
+    const auto second = run();
+    ASSERT_EQ(first.size(), second.size());
+    for (std::size_t i = 0; i < first.size(); ++i)
+        ASSERT_EQ(first[i], second[i]) << "frame " << i;
+}
+
 } // namespace
 } // namespace vantor::test
