@@ -1,5 +1,5 @@
 #pragma once
-// The fly mode of the locomotion: a LocomotionBehaviour on the character's object (beside its
+// The flight mode of the locomotion: a LocomotionBehaviour on the character's object (beside its
 // Locomotion) that the game switches on and off with request_toggle().
 //
 // Steering comes from two values shared by the whole program, sideways h and forward v (each -1 to
@@ -13,10 +13,9 @@
 //     "side_speed": 10, "response": 2.5, "orbit_camera": "/PlayerCam" } }
 //
 // request_toggle(): when the locomotion allows a change (no override, no lock), flying flips: on, the
-// fly mode is registered as the active behaviour; off, the capsule stands up again, the orbit
-// camera's target offsets are reset and the fly mode is unregistered. The temporary lock is released
-// either way. Each frame the fly mode checks that it is still the current behaviour: when something
-// else took over (an override), flying ends there and the next toggle starts it again.
+// flight mode is registered as the active behaviour; off, the capsule stands up again, the orbit
+// camera's target offsets are reset and the flight mode is unregistered. The temporary lock is released
+// either way.
 
 #include "behaviour.hpp"
 #include "behaviour_manager.hpp"
@@ -51,13 +50,15 @@ public:
     bool request_toggle();
     // Whether a toggle would be honoured now.
     bool change_allowed() const;
-    // Flying: toggled on, and the fly mode is the locomotion's current behaviour.
+    // Flying: toggled on, and the flight mode is the locomotion's current behaviour.
     bool flying() const;
     glm::vec3 velocity() const { return velocity_; }
     Locomotion* locomotion() const { return locomotion_; }
 
     void on_enable() override;
     void on_disable() override;
+    // Each frame: a flight mode that is no longer the current behaviour (an override took over)
+    // ends its flight; the next toggle starts it again.
     void update() override;
     void locomotion_step(Locomotion& body, float dt) override;
     void behaviour_entered(Locomotion& body) override;
