@@ -48,7 +48,7 @@ public:
 
     // Holds the default behaviour for `seconds` of fixed-step time (the longer of two locks wins).
     void lock_temporarily(float seconds);
-    void unlock() { lock_left_ = 0.0f; }
+    void release_lock() { lock_left_ = 0.0f; }
     bool locked() const { return lock_left_ > 0.0f; }
 
     bool change_allowed() const { return !overriding() && !locked(); }

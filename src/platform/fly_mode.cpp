@@ -81,7 +81,7 @@ bool FlyMode::request_toggle() {
     if (!change_allowed()) return false;
     BehaviourManager& m = locomotion_->behaviours();
     on_ = !on_;
-    m.unlock();
+    m.release_lock();
     if (on_) {
         m.register_behaviour(*this);
         locomotion_->set_capsule_direction(CapsuleDirection::z);

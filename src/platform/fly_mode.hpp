@@ -15,8 +15,7 @@
 // request_toggle(): when the locomotion allows a change (no override, no lock), flying flips: on, the
 // flight mode is registered as the active behaviour; off, the capsule stands up again, the orbit
 // camera's target offsets are reset and the flight mode is unregistered. The temporary lock is released
-// either way. Each frame the flight mode checks that it is still the current behaviour: when something
-// else took over (an override), flying ends there and the next toggle starts it again.
+// either way.
 
 #include "behaviour.hpp"
 #include "behaviour_manager.hpp"
@@ -58,6 +57,8 @@ public:
 
     void on_enable() override;
     void on_disable() override;
+    // Each frame: a flight mode that is no longer the current behaviour (an override took over)
+    // ends its flight; the next toggle starts it again.
     void update() override;
     void locomotion_step(Locomotion& body, float dt) override;
     void behaviour_entered(Locomotion& body) override;

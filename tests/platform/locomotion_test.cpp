@@ -190,7 +190,7 @@ TEST_F(LocomotionTest, TheBehaviourManagerAnswersWhetherAChangeIsAllowed) {
     run_for(0.12f);
     EXPECT_TRUE(m.change_allowed());
     m.lock_temporarily(5.0f);
-    m.unlock();
+    m.release_lock();
     EXPECT_TRUE(m.change_allowed());
     stick(0, 0);
 }
