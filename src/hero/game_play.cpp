@@ -80,17 +80,23 @@ void Game_Play::show_button_images(bool shown) {
             if (auto* image = o->get_component<Image>()) image->set_enabled(shown);
 }
 
+GameObject* Game_Play::moved_hero() {
+    if (!rb)
+        if (GameObject* h = hero()) rb = Ref<GameObject>(h->shared_from_this());
+    return rb.get();
+}
+
 void Game_Play::start() {
     Engine& e = engine();
     e.time().set_time_scale(1.0f);
-    if (GameObject* h = hero()) rb = Ref<GameObject>(h->shared_from_this());
+    moved_hero();
     e.store().set_int(keys::Enemy, 0);
     e.log().debug(fmt::format("Enmey Value{}", e.store().get_int(keys::Enemy)));
 }
 
 void Game_Play::update() {
     if (!Force) return;
-    if (GameObject* h = rb.get())
+    if (GameObject* h = moved_hero())
         h->transform().translate({0.0f, 0.0f, speed * engine().time().delta_time()}, Space::self);
 }
 
@@ -148,7 +154,8 @@ void Game_Play::fly() {
     switch_to(JoyStick_FlyControl, true);
     set_hero_bool("IdleFly", true);
     if (RigidBody* body = hero_body()) body->set_use_gravity(false);
-    if (GameObject* h = rb.get()) h->transform().set_position(h->transform().position() + glm::vec3(0, 7, 0));
+    if (GameObject* h = moved_hero())
+        h->transform().set_position(h->transform().position() + glm::vec3(0, 7, 0));
     switch_to(FlyCamera, true);
     switch_to(PlayerCam, false);
     Fly = true;

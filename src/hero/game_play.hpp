@@ -76,7 +76,10 @@ private:
     void play(Ref<AudioSource>& source);
     void show_button_images(bool shown);
 
-    ObjRef rb; // the hero found at set-up; its transform is what the run moves
+    // The hero whose transform the run and the take-off move: found at set-up, or, when no player
+    // object is on yet at set-up (they come on at mission start), the first time it is needed.
+    GameObject* moved_hero();
+    ObjRef rb;
 };
 
 } // namespace vantor

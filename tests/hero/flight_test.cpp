@@ -26,7 +26,7 @@ protected:
         run(1);
         hero = engine.scene()->find_with_tag("Player");
         ASSERT_NE(hero, nullptr);
-        panel = engine.scene()->find_path("/HUD")->get_component<Game_Play>();
+        panel = engine.scene()->find_path("/GamePlay")->get_component<Game_Play>();
         ASSERT_NE(panel, nullptr);
     }
     GameObject* hero = nullptr;
