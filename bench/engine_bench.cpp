@@ -6,6 +6,8 @@
 #include "core/store_keys.hpp"
 #include "frontend/instruction.hpp"
 #include "platform/engine.hpp"
+#include "platform/fly_mode.hpp"
+#include "platform/game_object.hpp"
 #include "platform/physics_system.hpp"
 
 #include <benchmark/benchmark.h>
@@ -227,5 +229,39 @@ void BM_RefRead(benchmark::State& state) {
 BENCHMARK(BM_RefRead);
 
 } // namespace
+
+// A Gameplay frame of level 3 with the hero on the move: Arg 0 walks it back and forth on the ground
+// stick (into buildings now and then), Arg 1 flies it in a wide circle; the orbit camera follows.
+void BM_GameplayHeroFrame(benchmark::State& state) {
+    vantor::Engine engine(vantor::game_classes(), scenes);
+    engine.program_start();
+    engine.store().set_int(vantor::keys::Levels, 3);
+    if (engine.load_scene_now("Gameplay")) {
+        state.SkipWithError("Gameplay did not load");
+        return;
+    }
+    engine.frame(1.0 / 60);
+    vantor::Instruction::instance->InstructionOk();
+    engine.frame(1.0 / 60);
+    vantor::GameObject* hero = engine.scene()->find_with_tag("Player");
+    vantor::FlyMode* fly = hero ? hero->get_component<vantor::FlyMode>() : nullptr;
+    if (!fly) {
+        state.SkipWithError("no hero with a fly mode");
+        return;
+    }
+    const bool flying = state.range(0) != 0;
+    if (flying) {
+        fly->request_toggle();
+        vantor::FlyMode::set_steering(0.3f, 1.0f);
+    }
+    for (auto _ : state) {
+        if (!flying)
+            engine.input().set_axis("Vertical", (engine.time().frame() / 240) % 2 == 0 ? 1.0f : -1.0f);
+        engine.frame(1.0 / 60);
+        if (engine.time().frame() % 6000 == 0) vantor::Level_Manager::instance->time = 250.0f;
+    }
+    vantor::FlyMode::set_steering(0.0f, 0.0f);
+}
+BENCHMARK(BM_GameplayHeroFrame)->Name("GameplayHeroFrame")->Arg(0)->Arg(1);
 
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 
 #include "core/register.hpp"
 #include "frontend/register.hpp"
+#include "hero/register.hpp"
 #include "missions/register.hpp"
 
 namespace vantor {
@@ -12,6 +13,7 @@ const ClassRegistry& game_classes() {
         register_core(r);
         register_frontend(r);
         register_missions(r);
+        register_hero(r);
         return r;
     }();
     return registry;

@@ -190,6 +190,7 @@ private:
     void expect_field(const Words& w);
     void expect_static(const Words& w);
     void expect_place(const Words& w); // position, at
+    void expect_rotation(const Words& w);
     void expect_url(const Words& w);
     void expect_quit(const Words& w);
     void expect_share(const Words& w);
@@ -246,7 +247,7 @@ const Row Runner::expect_forms[] = {
     {{"field", 2, 3}, &Runner::expect_field},      {{"static", 2, 2}, &Runner::expect_static},
     {{"position", 4, 5}, &Runner::expect_place},   {{"at", 2, 3}, &Runner::expect_place},
     {{"url", 1, 1}, &Runner::expect_url},          {{"quit", 0, 0}, &Runner::expect_quit},
-    {{"share", 2, 2}, &Runner::expect_share},
+    {{"share", 2, 2}, &Runner::expect_share},      {{"rotation", 4, 5}, &Runner::expect_rotation},
 };
 
 const Row* Runner::find(const Row* rows, std::size_t n, std::string_view name) {
@@ -560,6 +561,23 @@ void Runner::expect_place(const Words& w) {
     if (glm::length(got - want) > tol)
         failed(fmt::format("expected {} at ({:g}, {:g}, {:g}), found ({:g}, {:g}, {:g})", o.path(), want.x,
                            want.y, want.z, got.x, got.y, got.z));
+}
+
+// World rotations compared as rotations: the angle between the two, in degrees, within the tolerance.
+void Runner::expect_rotation(const Words& w) {
+    GameObject& o = object(w[2]);
+    const glm::vec3 euler{number(w[3], "X"), number(w[4], "Y"), number(w[5], "Z")};
+    const double tol = w.size() > 6 ? number(w[6], "a tolerance") : 0.01;
+    const glm::quat got = o.transform().rotation();
+    const double cos_half =
+        std::min(1.0, std::abs(static_cast<double>(glm::dot(got, quat_from_euler_deg(euler)))));
+    const double apart = glm::degrees(2.0 * std::acos(cos_half));
+    if (apart > tol) {
+        const glm::vec3 e = euler_deg_from_quat(got);
+        failed(fmt::format(
+            "expected {} rotated ({:g}, {:g}, {:g}), found ({:g}, {:g}, {:g}), {:g} degrees apart", o.path(),
+            euler.x, euler.y, euler.z, e.x, e.y, e.z, apart));
+    }
 }
 
 void Runner::expect_url(const Words& w) {

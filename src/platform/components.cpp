@@ -3,8 +3,11 @@
 #include "collider.hpp"
 #include "engine.hpp"
 #include "fighter.hpp"
+#include "fly_mode.hpp"
 #include "game_object.hpp"
+#include "locomotion.hpp"
 #include "nav_agent.hpp"
+#include "orbit_camera.hpp"
 #include "reflection.hpp"
 #include "ui.hpp"
 #include "virtual_controls.hpp"
@@ -28,6 +31,9 @@ void register_builtin_components(ClassRegistry& registry) {
     registry.add<Collider>();
     registry.add<RigidBody>();
     registry.add<NavAgent>();
+    registry.add<Locomotion>();
+    registry.add<FlyMode>();
+    registry.add<OrbitCamera>();
     register_virtual_controls(registry);
     register_fighting(registry);
 }

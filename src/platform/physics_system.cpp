@@ -73,6 +73,19 @@ void PhysicsSystem::remove_collider(Collider& c) {
     std::erase_if(entered_, [id](const auto& p) { return p.first == id || p.second == id; });
 }
 
+void PhysicsSystem::add_mover(FixedMover& m) {
+    auto it =
+        std::lower_bound(movers_.begin(), movers_.end(), &m, [](const FixedMover* x, const FixedMover* y) {
+            return x->mover_order() < y->mover_order();
+        });
+    if (it != movers_.end() && *it == &m) return;
+    movers_.insert(it, &m);
+}
+
+void PhysicsSystem::remove_mover(FixedMover& m) {
+    std::erase(movers_, &m);
+}
+
 Collider* PhysicsSystem::collider(BodyId id) const {
     auto it = std::lower_bound(colliders_.begin(), colliders_.end(), id,
                                [](const auto& entry, BodyId v) { return entry.first < v; });
@@ -97,6 +110,8 @@ void PhysicsSystem::step(double fixed_delta) {
         for (Collider* c : statics_)
             c->push_transform();
     }
+    for (FixedMover* m : movers_)
+        m->fixed_step(dt);
     for (Collider* c : moving_)
         c->push_transform();
     world_.step(dt);

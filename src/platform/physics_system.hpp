@@ -4,7 +4,7 @@
 //
 //   1. static colliders follow teleports of their objects (Transform::world_version)
 //   2. navigation agents walk (their objects moved), after a rebuild of the navigation mesh when
-//      the static geometry changed
+//      the static geometry changed; then the fixed movers (character locomotion) move their objects
 //   3. moves of kinematic and dynamic bodies' objects are written to the bodies: kinematic bodies
 //      are moved over the step (a jump of more than teleport_distance is a teleport), dynamic
 //      bodies are placed where the object is; then one world step
@@ -38,6 +38,18 @@ class Behaviour;
 class Collider;
 class GameObject;
 class NavAgent;
+
+// Something that moves its object in each fixed step, before the bodies are moved (a character's
+// locomotion). It may query the world (ray casts, overlaps) but must not add or switch colliders.
+class FixedMover {
+public:
+    virtual void fixed_step(float dt) = 0;
+    // Movers step in this order (object numbers), so that the same scene moves the same way.
+    virtual std::uint64_t mover_order() const = 0;
+
+protected:
+    ~FixedMover() = default;
+};
 
 class PhysicsSystem : public PhysicsStepper {
 public:
@@ -87,6 +99,8 @@ public:
     void static_geometry_changed() { nav_dirty_ = true; }
     void add_agent(NavAgent& a);
     void remove_agent(NavAgent& a);
+    void add_mover(FixedMover& m);
+    void remove_mover(FixedMover& m);
 
 private:
     void step_agents(float dt);
@@ -108,7 +122,8 @@ private:
     std::vector<BodyId> awake_;
     std::vector<Behaviour*> scratch_;
     mutable std::vector<BodyId> query_;
-    std::vector<NavAgent*> agents_; // active agents, by object number
+    std::vector<NavAgent*> agents_;   // active agents, by object number
+    std::vector<FixedMover*> movers_; // by mover_order
     std::shared_ptr<NavMesh> mesh_;
     std::unique_ptr<NavCrowd> crowd_;
     bool nav_dirty_ = false;

@@ -1,0 +1,221 @@
+#include "game_play.hpp"
+
+#include "core/store_keys.hpp"
+#include "missions/level_complete.hpp"
+#include "platform/collider.hpp"
+#include "platform/engine.hpp"
+#include "platform/ui.hpp"
+
+#include <fmt/format.h>
+
+namespace vantor {
+
+const ClassInfo& Game_Play::info() {
+    static const ClassInfo table = ClassBuilder<Game_Play>("Game_Play")
+                                       .field("ElectricPartical", &Game_Play::ElectricPartical)
+                                       .field("ElectricPartical1", &Game_Play::ElectricPartical1)
+                                       .field("Pause_Penal", &Game_Play::Pause_Penal)
+                                       .field("Effect_image", &Game_Play::Effect_image)
+                                       .field("FlyCamera", &Game_Play::FlyCamera)
+                                       .field("PlayerCam", &Game_Play::PlayerCam)
+                                       .field("current", &Game_Play::current)
+                                       .field("Elctric", &Game_Play::Elctric)
+                                       .field("WindEffectImage", &Game_Play::WindEffectImage)
+                                       .field("JoyStick_FlyControl", &Game_Play::JoyStick_FlyControl)
+                                       .field("lazerEffect", &Game_Play::lazerEffect)
+                                       .field("speed", &Game_Play::speed)
+                                       .field("Button", &Game_Play::Button)
+                                       .state("rb", &Game_Play::rb)
+                                       .static_field("Fly", &Game_Play::Fly, false)
+                                       .static_field("Force", &Game_Play::Force, false)
+                                       .static_field("CurrentForce", &Game_Play::CurrentForce, false)
+                                       .static_field("N", &Game_Play::N, std::int32_t{0})
+                                       .handler("Run", &Game_Play::Run)
+                                       .handler("Runfreez", &Game_Play::Runfreez)
+                                       .handler("kick", &Game_Play::kick)
+                                       .handler("kickfreez", &Game_Play::kickfreez)
+                                       .handler("Elactric", &Game_Play::Elactric)
+                                       .handler("Elactricfreez", &Game_Play::Elactricfreez)
+                                       .handler("LazerOn", &Game_Play::LazerOn)
+                                       .handler("LazerOff", &Game_Play::LazerOff)
+                                       .handler("fly", &Game_Play::fly)
+                                       .handler("flyNot", &Game_Play::flyNot)
+                                       .handler("flyfreez", &Game_Play::flyfreez)
+                                       .handler("Fire", &Game_Play::Fire)
+                                       .handler("OnClickFunction", &Game_Play::OnClickFunction)
+                                       .handler("buttonClicked", &Game_Play::buttonClicked)
+                                       .build();
+    return table;
+}
+
+GameObject* Game_Play::hero() const {
+    return scene().find_with_tag(hero_tag);
+}
+
+Animator* Game_Play::hero_animator() const {
+    GameObject* h = hero();
+    return h ? h->get_component<Animator>() : nullptr;
+}
+
+RigidBody* Game_Play::hero_body() const {
+    GameObject* h = hero();
+    return h ? h->get_component<RigidBody>() : nullptr;
+}
+
+void Game_Play::set_hero_bool(const char* name, bool value) const {
+    if (Animator* a = hero_animator()) a->set_bool(name, value);
+}
+
+void Game_Play::switch_to(ObjRef& ref, bool on) {
+    if (GameObject* o = need(ref)) o->set_active(on);
+}
+
+void Game_Play::play(Ref<AudioSource>& source) {
+    if (AudioSource* s = need(source)) s->play();
+}
+
+void Game_Play::show_button_images(bool shown) {
+    for (ObjRef& button : Button)
+        if (GameObject* o = need(button))
+            if (auto* image = o->get_component<Image>()) image->set_enabled(shown);
+}
+
+GameObject* Game_Play::moved_hero() {
+    if (!rb)
+        if (GameObject* h = hero()) rb = Ref<GameObject>(h->shared_from_this());
+    return rb.get();
+}
+
+void Game_Play::start() {
+    Engine& e = engine();
+    e.time().set_time_scale(1.0f);
+    moved_hero();
+    e.store().set_int(keys::Enemy, 0);
+    e.log().debug(fmt::format("Enmey Value{}", e.store().get_int(keys::Enemy)));
+}
+
+void Game_Play::update() {
+    if (!Force) return;
+    if (GameObject* h = moved_hero())
+        h->transform().translate({0.0f, 0.0f, speed * engine().time().delta_time()}, Space::self);
+}
+
+void Game_Play::Run() {
+    set_hero_bool("waik", true);
+    switch_to(WindEffectImage, true);
+    play(current);
+    Force = true;
+}
+
+void Game_Play::Runfreez() {
+    set_hero_bool("waik", false);
+    Force = false;
+    switch_to(WindEffectImage, false);
+}
+
+void Game_Play::kick() {
+    set_hero_bool("kick", true);
+}
+
+void Game_Play::kickfreez() {
+    set_hero_bool("kick", false);
+}
+
+void Game_Play::Elactric() {
+    play(Elctric);
+    set_hero_bool("Elc", true);
+    switch_to(ElectricPartical, true);
+    switch_to(ElectricPartical1, true);
+    CurrentForce = true;
+    switch_to(Effect_image, true);
+}
+
+void Game_Play::Elactricfreez() {
+    set_hero_bool("Elc", false);
+    CurrentForce = false;
+    switch_to(ElectricPartical, false);
+    switch_to(ElectricPartical1, false);
+    switch_to(Effect_image, false);
+}
+
+void Game_Play::LazerOn() {
+    play(Elctric);
+    switch_to(lazerEffect, true);
+    switch_to(Effect_image, true);
+}
+
+void Game_Play::LazerOff() {
+    play(Elctric);
+    switch_to(lazerEffect, false);
+    switch_to(Effect_image, false);
+}
+
+void Game_Play::fly() {
+    switch_to(JoyStick_FlyControl, true);
+    set_hero_bool("IdleFly", true);
+    if (RigidBody* body = hero_body()) body->set_use_gravity(false);
+    if (GameObject* h = moved_hero())
+        h->transform().set_position(h->transform().position() + glm::vec3(0, 7, 0));
+    switch_to(FlyCamera, true);
+    switch_to(PlayerCam, false);
+    Fly = true;
+    show_button_images(false);
+}
+
+void Game_Play::flyNot() {
+    switch_to(JoyStick_FlyControl, false);
+    set_hero_bool("fly", false);
+    set_hero_bool("IdleFly", false);
+    if (RigidBody* body = hero_body()) body->set_use_gravity(true);
+    switch_to(FlyCamera, false);
+    switch_to(PlayerCam, true);
+    switch_to(Effect_image, false);
+    Fly = true;
+    engine().store().set_int(keys::JoyStick, 1);
+    show_button_images(true);
+}
+
+void Game_Play::flyfreez() {
+    switch_to(Effect_image, false);
+}
+
+void Game_Play::Fire() {}
+
+void Game_Play::OnClickFunction(const std::string& Name) {
+    Engine& e = engine();
+    if (Name == "Pause") {
+        buttonClicked();
+        switch_to(Pause_Penal, true);
+        e.audio().set_master_volume(0.0f);
+        e.time().set_time_scale(0.0f);
+        e.ads().show_interstitial();
+    } else if (Name == "Resume") {
+        buttonClicked();
+        switch_to(Pause_Penal, false);
+        e.audio().set_master_volume(1.0f);
+        e.time().set_time_scale(1.0f);
+    } else if (Name == "Restart") {
+        buttonClicked();
+        e.audio().set_master_volume(1.0f);
+        e.load_scene("Gameplay");
+    } else if (Name == "Home") {
+        buttonClicked();
+        e.load_scene("Main_Menu");
+        e.audio().set_master_volume(1.0f);
+        e.ads().hide_banner();
+    } else if (Name == "Next") {
+        buttonClicked();
+        e.audio().set_master_volume(1.0f);
+        const std::int32_t next = e.store().get_int(keys::Levels) + 1;
+        e.store().set_int(keys::Levels, next);
+        e.load_scene(next >= 10 ? "Main_Menu" : "Gameplay");
+        e.time().set_time_scale(1.0f);
+        Level_Complete::Adss = true;
+    }
+}
+
+void Game_Play::buttonClicked() {
+    if (auto* click = game_object().get_component<AudioSource>()) click->play();
+}
+
+} // namespace vantor

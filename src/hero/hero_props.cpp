@@ -1,0 +1,68 @@
+#include "hero_props.hpp"
+
+#include "platform/engine.hpp"
+#include "platform/fighter.hpp"
+
+namespace vantor {
+
+const ClassInfo& Strike::info() {
+    static const ClassInfo table = ClassBuilder<Strike>("Strike")
+                                       .field("reach", &Strike::reach)
+                                       .field("damage", &Strike::damage)
+                                       .field("interval", &Strike::interval)
+                                       .field("while_bool", &Strike::while_bool)
+                                       .check([](const Strike& s) -> LoadError {
+                                           if (!(s.reach > 0.0f)) return "reach must be above 0";
+                                           if (!(s.damage >= 0.0f)) return "damage must be 0 or more";
+                                           if (!(s.interval > 0.0f)) return "interval must be above 0";
+                                           return std::nullopt;
+                                       })
+                                       .build();
+    return table;
+}
+
+void Strike::update() {
+    const float dt = engine().time().delta_time();
+    if (dt <= 0.0f) return;
+    Fighter* hero = Fighter::hero_of(scene());
+    bool on = hero != nullptr;
+    if (on && !while_bool.empty()) {
+        const Animator* a = hero->game_object().get_component<Animator>();
+        on = a && a->has(while_bool) && a->get_bool(while_bool);
+    }
+    if (!on) {
+        wait_ = 0.0f;
+        return;
+    }
+    wait_ -= dt;
+    if (wait_ > 0.0f) return;
+    hero->hit_in_reach(reach, damage);
+    wait_ = interval;
+}
+
+const ClassInfo& FollowHero::info() {
+    static const ClassInfo table = ClassBuilder<FollowHero>("FollowHero").build();
+    return table;
+}
+
+void FollowHero::update() {
+    if (Fighter* hero = Fighter::hero_of(scene())) {
+        const Transform& t = hero->game_object().transform();
+        transform().set_position(t.position());
+        transform().set_rotation(t.rotation());
+    }
+}
+
+const ClassInfo& HeroSkin::info() {
+    static const ClassInfo table =
+        ClassBuilder<HeroSkin>("HeroSkin").field("source", &HeroSkin::source).build();
+    return table;
+}
+
+void HeroSkin::start() {
+    const SkinnedMesh* from = need(source);
+    auto* own = game_object().get_component<SkinnedMesh>();
+    if (from && own) own->material = from->material;
+}
+
+} // namespace vantor

@@ -1,0 +1,27 @@
+#include "register.hpp"
+
+#include "arrow_controller.hpp"
+#include "fly_control.hpp"
+#include "flying_control.hpp"
+#include "game_play.hpp"
+#include "hero_props.hpp"
+#include "scene_behaviours.hpp"
+
+namespace vantor {
+
+void register_hero(ClassRegistry& registry) {
+    registry.add<Game_Play>();
+    registry.add<ArrowController>();
+    registry.add<FlyControl>();
+    registry.add<FlyModeToggle>();
+    registry.add<FlyingControl>();
+    registry.add<fly>();
+    registry.add<Gate>();
+    registry.add<tyrerotate>();
+    registry.add<hitfx>();
+    registry.add<Strike>();
+    registry.add<FollowHero>();
+    registry.add<HeroSkin>();
+}
+
+} // namespace vantor

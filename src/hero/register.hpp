@@ -1,0 +1,7 @@
+#pragma once
+#include "platform/reflection.hpp"
+
+namespace vantor {
+// The behaviour classes of the hero controls.
+void register_hero(ClassRegistry& registry);
+} // namespace vantor

@@ -1,0 +1,73 @@
+#pragma once
+// The flight mode of the locomotion: a LocomotionBehaviour on the character's object (beside its
+// Locomotion) that the game switches on and off with request_toggle().
+//
+// Steering comes from two values shared by the whole program, sideways h and forward v (each -1 to
+// 1), that the game writes every frame (set_steering) and that each fixed step reads: v flies the
+// character along its heading (backwards slower), h turns it and drifts it sideways. The speed eases
+// towards the wish at `response` per second, so a full push crosses a 300 m level in a few seconds.
+// In flight the capsule lies along the heading (capsule_direction z) and is pushed out of static
+// solids in every direction; the character never sinks below the ground under it.
+//
+//   { "type": "FlyMode", "fields": { "speed": 45, "back_speed": 12, "turn_speed": 110,
+//     "side_speed": 10, "response": 2.5, "orbit_camera": "/PlayerCam" } }
+//
+// request_toggle(): when the locomotion allows a change (no override, no lock), flying flips: on, the
+// flight mode is registered as the active behaviour; off, the capsule stands up again, the orbit
+// camera's target offsets are reset and the flight mode is unregistered. The temporary lock is released
+// either way.
+
+#include "behaviour.hpp"
+#include "behaviour_manager.hpp"
+#include "object_ref.hpp"
+
+#include <glm/glm.hpp>
+
+namespace vantor {
+
+class Locomotion;
+class OrbitCamera;
+
+class FlyMode : public Behaviour, public LocomotionBehaviour {
+public:
+    static const ClassInfo& info();
+    const ClassInfo& class_info() const override { return info(); }
+
+    // The steering inputs, program-wide; the game is their only writer.
+    static inline float h = 0.0f; // sideways, -1 to 1
+    static inline float v = 0.0f; // forward, -1 to 1
+    static void set_steering(float sideways, float forward);
+
+    float speed = 45.0f;           // metres a second at full forward push
+    float back_speed = 12.0f;      // metres a second at full backward push
+    float side_speed = 10.0f;      // sideways drift at full sideways push
+    float turn_speed = 110.0f;     // degrees a second at full sideways push
+    float response = 2.5f;         // how fast the speed follows the wish (per second)
+    float ground_clearance = 0.2f; // kept between the feet and the ground below in flight
+    Ref<OrbitCamera> orbit_camera;
+
+    // Flips flight when a change is allowed now; false (nothing changed) otherwise.
+    bool request_toggle();
+    // Whether a toggle would be honoured now.
+    bool change_allowed() const;
+    // Flying: toggled on, and the flight mode is the locomotion's current behaviour.
+    bool flying() const;
+    glm::vec3 velocity() const { return velocity_; }
+    Locomotion* locomotion() const { return locomotion_; }
+
+    void on_enable() override;
+    void on_disable() override;
+    // Each frame: a flight mode that is no longer the current behaviour (an override took over)
+    // ends its flight; the next toggle starts it again.
+    void update() override;
+    void locomotion_step(Locomotion& body, float dt) override;
+    void behaviour_entered(Locomotion& body) override;
+
+private:
+    void land();
+    Locomotion* locomotion_ = nullptr;
+    glm::vec3 velocity_{0.0f};
+    bool on_ = false;
+};
+
+} // namespace vantor

@@ -1,0 +1,73 @@
+// Flight through the real Gameplay scene (level 4): a fly request waits while the locomotion allows
+// no change, and the hover controller forbids flying whenever something but the hero is close.
+
+#include "frontend/instruction.hpp"
+#include "hero/flying_control.hpp"
+#include "hero/game_play.hpp"
+#include "platform/fly_mode.hpp"
+#include "platform/locomotion.hpp"
+#include "support/gameplay_fixture.hpp"
+
+namespace vantor {
+namespace {
+
+// Takes over the hero's movement for as long as it holds the override.
+struct Hold : LocomotionBehaviour {
+    void locomotion_step(Locomotion&, float) override {}
+};
+
+class Flight : public test::GameplayTest {
+protected:
+    int level() const override { return 4; }
+    void SetUp() override {
+        test::GameplayTest::SetUp();
+        run(1);
+        Instruction::instance.get()->InstructionOk();
+        run(1);
+        hero = engine.scene()->find_with_tag("Player");
+        ASSERT_NE(hero, nullptr);
+        panel = engine.scene()->find_path("/GamePlay")->get_component<Game_Play>();
+        ASSERT_NE(panel, nullptr);
+    }
+    GameObject* hero = nullptr;
+    Game_Play* panel = nullptr;
+};
+
+TEST_F(Flight, ARequestWaitsWhileAnotherBehaviourOverridesOrTheDefaultIsLocked) {
+    auto& mode = *hero->get_component<FlyMode>();
+    BehaviourManager& manager = hero->get_component<Locomotion>()->behaviours();
+    Hold hold;
+    ASSERT_TRUE(manager.override_with(hold));
+    panel->fly();
+    run(5);
+    EXPECT_TRUE(Game_Play::Fly);
+    EXPECT_FALSE(mode.flying());
+    manager.revoke_override(hold);
+    manager.lock_temporarily(0.2f);
+    run(5); // 0.1 s: still locked
+    EXPECT_TRUE(Game_Play::Fly);
+    run(10);
+    EXPECT_FALSE(Game_Play::Fly);
+    run(1);
+    EXPECT_TRUE(mode.flying());
+}
+
+TEST_F(Flight, AnythingButTheHeroCloseByForbidsFlyingAtTheEndOfEveryFrame) {
+    auto& hover = *hero->get_component<FlyingControl>();
+    // High above the avenue nothing is near.
+    hero->transform().set_position({0.0f, 30.0f, 118.0f});
+    run(1);
+    hover.FlyBtn(true);
+    run(3);
+    EXPECT_TRUE(hover.canFly);
+    // In the lobby's fire volume.
+    hero->transform().set_position({30.0f, 0.5f, 126.0f});
+    for (int i = 0; i < 3; ++i) {
+        hover.FlyBtn(true);
+        run(1);
+        EXPECT_FALSE(hover.canFly) << "frame " << i;
+    }
+}
+
+} // namespace
+} // namespace vantor

@@ -1,0 +1,360 @@
+// The locomotion package through real frames: ground movement of a capsule hero, the behaviour
+// manager, the fly mode and the orbit camera, in scenes of static boxes.
+
+#include "platform/collider.hpp"
+#include "platform/components.hpp"
+#include "platform/fly_mode.hpp"
+#include "platform/locomotion.hpp"
+#include "platform/orbit_camera.hpp"
+#include "platform/physics_system.hpp"
+#include "test_support.hpp"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <string>
+
+namespace vantor::test {
+namespace {
+
+std::string box(const std::string& name, const std::string& position, const std::string& size) {
+    return R"({"name": ")" + name + R"(", "position": )" + position +
+           R"(, "components": [{"type": "Collider", "size": )" + size + "}]}";
+}
+
+const std::string ground = box("Ground", "[0, -0.5, 0]", "[400, 1, 400]");
+
+// The hero: feet at its position, facing +x, a kinematic capsule with locomotion and fly mode.
+std::string hero(const std::string& position, const std::string& locomotion_fields = "{}") {
+    return R"({"name": "Hero", "tag": "Player", "position": )" + position + R"(, "rotation": [0, 90, 0],
+        "components": [{"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+                       {"type": "RigidBody", "kinematic": true},
+                       {"type": "Animator", "bools": ["waik"]},
+                       {"type": "Locomotion", "fields": )" +
+           locomotion_fields + R"(},
+                       {"type": "FlyMode"}]})";
+}
+
+class LocomotionTest : public EngineTest {
+protected:
+    ~LocomotionTest() override { FlyMode::set_steering(0.0f, 0.0f); }
+    // Runs frames of one physics step each for `seconds`.
+    void run_for(float seconds) {
+        const int n = static_cast<int>(std::lround(seconds / Engine::fixed_delta));
+        for (int i = 0; i < n; ++i)
+            engine.frame(Engine::fixed_delta);
+    }
+    void stick(float h, float v) {
+        engine.input().set_axis("Horizontal", h);
+        engine.input().set_axis("Vertical", v);
+    }
+    glm::vec3 hero_at() { return object("/Hero").transform().position(); }
+    glm::vec3 hero_facing() { return object("/Hero").transform().forward(); }
+    Locomotion& loco() { return component<Locomotion>("/Hero"); }
+    FlyMode& fly() { return component<FlyMode>("/Hero"); }
+};
+
+TEST_F(LocomotionTest, TheStickWalksAndTurnsTheHeroAndTheAnimatorFollows) {
+    struct Case {
+        float h, v;
+        glm::vec3 way;
+    };
+    for (const Case& c : {Case{0, 1, {0, 0, 1}}, Case{1, 0, {1, 0, 0}}, Case{0, -1, {0, 0, -1}},
+                          Case{-0.7071f, 0.7071f, {-0.7071f, 0, 0.7071f}}}) {
+        SCOPED_TRACE(testing::Message() << "stick " << c.h << ", " << c.v);
+        run_scene("S", ground + "," + hero("[0, 0, 0]"));
+        stick(c.h, c.v);
+        run_for(1.0f);
+        const glm::vec3 moved = hero_at();
+        EXPECT_NEAR(glm::length(moved), 4.0f, 0.1f); // walk_speed 4 for a second
+        EXPECT_GT(glm::dot(glm::normalize(moved), c.way), 0.999f);
+        EXPECT_NEAR(moved.y, 0.0f, 1e-4f);
+        EXPECT_GT(glm::dot(hero_facing(), c.way), 0.999f);
+        EXPECT_TRUE(component<Animator>("/Hero").get_bool("waik"));
+        stick(0, 0);
+        run_for(0.2f);
+        EXPECT_FALSE(component<Animator>("/Hero").get_bool("waik"));
+        EXPECT_NEAR(glm::length(hero_at() - moved), 0.0f, 1e-5f);
+    }
+    EXPECT_THAT(errors, testing::IsEmpty());
+}
+
+TEST_F(LocomotionTest, RunningMultipliesTheSpeedAndTheStickIsRelativeToTheCamera) {
+    // The camera looks along +x: forward on the stick is +x in the world.
+    run_scene("S", ground + "," + hero("[0, 0, 0]", R"({"camera": "/Cam", "run_multiplier": 2.5})") +
+                       R"(, {"name": "Cam", "position": [-5, 2, 0], "rotation": [10, 90, 0]})");
+    loco().set_running(true);
+    stick(0, 1);
+    run_for(1.0f);
+    EXPECT_NEAR(hero_at().x, 10.0f, 0.1f);
+    EXPECT_NEAR(hero_at().z, 0.0f, 1e-3f);
+}
+
+TEST_F(LocomotionTest, ABuildingStopsTheHeroAndItSlidesAlongTheWall) {
+    // The wall's near face is at z = 2.5; the capsule (radius 0.4) stops 0.4 m before it.
+    run_scene("S", ground + "," + box("Wall", "[0, 5, 3]", "[40, 10, 1]") + "," + hero("[0, 0, 0]"));
+    stick(0, 1);
+    run_for(2.0f);
+    EXPECT_NEAR(hero_at().z, 2.1f, 0.02f);
+    stick(0.7071f, 0.7071f);
+    run_for(1.0f);
+    EXPECT_NEAR(hero_at().z, 2.1f, 0.02f);
+    EXPECT_NEAR(hero_at().x, 4.0f * 0.7071f, 0.15f); // the sideways part of the push goes on
+    EXPECT_NEAR(hero_at().y, 0.0f, 1e-4f);
+}
+
+TEST_F(LocomotionTest, KerbsUpToTheStepHeightAreSteppedOntoHigherOnesBlock) {
+    struct Case {
+        float height;
+        bool climbs;
+    };
+    for (const Case& c : {Case{0.15f, true}, Case{0.35f, true}, Case{0.5f, false}, Case{1.0f, false}}) {
+        SCOPED_TRACE(testing::Message() << "kerb " << c.height);
+        const std::string h = std::to_string(c.height);
+        run_scene("S", ground + "," +
+                           box("Kerb", "[0, " + std::to_string(c.height / 2) + ", 6]", "[20, " + h + ", 6]") +
+                           "," + hero("[0, 0, 0]"));
+        stick(0, 1);
+        run_for(2.0f);
+        if (c.climbs) {
+            EXPECT_NEAR(hero_at().y, c.height, 1e-3f);
+            EXPECT_NEAR(hero_at().z, 8.0f, 0.1f);
+        } else {
+            EXPECT_NEAR(hero_at().y, 0.0f, 1e-3f);
+            EXPECT_GT(hero_at().z, 2.5f); // the capsule's round end meets the kerb's edge
+            EXPECT_LT(hero_at().z, 2.75f);
+        }
+    }
+}
+
+TEST_F(LocomotionTest, TheHeroFallsToTheGroundUnlessItsBodyHasGravityOff) {
+    run_scene("S", ground + "," + hero("[0, 6, 0]"));
+    run_for(0.2f);
+    EXPECT_LT(hero_at().y, 6.0f);
+    EXPECT_FALSE(loco().grounded());
+    run_for(1.5f);
+    EXPECT_NEAR(hero_at().y, 0.0f, 1e-4f);
+    EXPECT_TRUE(loco().grounded());
+
+    // Walking off a roof: a fall to the street.
+    run_scene("S", ground + "," + box("Roof", "[0, 2, 0]", "[4, 4, 4]") + "," + hero("[0, 4, 0]"));
+    stick(0, 1);
+    run_for(2.0f);
+    EXPECT_NEAR(hero_at().y, 0.0f, 1e-4f);
+    EXPECT_GT(hero_at().z, 2.4f);
+
+    run_scene("S", ground + "," + hero("[0, 6, 0]"));
+    component<RigidBody>("/Hero").set_use_gravity(false);
+    run_for(1.0f);
+    EXPECT_NEAR(hero_at().y, 6.0f, 1e-5f);
+}
+
+// A behaviour that holds the hero still, for the manager's answers.
+class Hold : public LocomotionBehaviour {
+public:
+    void locomotion_step(Locomotion&, float) override { ++steps; }
+    int steps = 0;
+};
+
+TEST_F(LocomotionTest, TheBehaviourManagerAnswersWhetherAChangeIsAllowed) {
+    run_scene("S", ground + "," + hero("[0, 0, 0]"));
+    BehaviourManager& m = loco().behaviours();
+    Hold hold, other;
+    EXPECT_EQ(m.current(), &loco());
+    EXPECT_TRUE(m.change_allowed());
+
+    EXPECT_TRUE(m.register_behaviour(hold));
+    EXPECT_EQ(m.current(), &hold);
+    stick(0, 1);
+    run_for(0.2f);
+    EXPECT_EQ(hold.steps, 10);
+    EXPECT_NEAR(hero_at().z, 0.0f, 1e-6f); // the ground movement does not run
+    m.unregister_behaviour(hold);
+    EXPECT_EQ(m.current(), &loco());
+
+    // An override takes over and refuses changes until revoked.
+    EXPECT_TRUE(m.override_with(other));
+    EXPECT_FALSE(m.override_with(hold));
+    EXPECT_FALSE(m.change_allowed());
+    EXPECT_FALSE(m.register_behaviour(hold));
+    EXPECT_FALSE(fly().request_toggle());
+    EXPECT_EQ(m.current(), &other);
+    m.revoke_override(other);
+    EXPECT_TRUE(m.change_allowed());
+
+    // A temporary lock runs out after its seconds of game time.
+    m.lock_temporarily(0.5f);
+    EXPECT_FALSE(m.change_allowed());
+    run_for(0.4f);
+    EXPECT_FALSE(m.change_allowed());
+    run_for(0.12f);
+    EXPECT_TRUE(m.change_allowed());
+    m.lock_temporarily(5.0f);
+    m.release_lock();
+    EXPECT_TRUE(m.change_allowed());
+    stick(0, 0);
+}
+
+TEST_F(LocomotionTest, FlyModeFliesWithTheSteeringInputsAndStopsOnTheToggle) {
+    run_scene("S", ground + "," + box("Tower", "[200, 50, 0]", "[20, 100, 20]") + "," + hero("[0, 10, 0]"));
+    component<RigidBody>("/Hero").set_use_gravity(false); // as the game does for flight
+    EXPECT_FALSE(fly().flying());
+    ASSERT_TRUE(fly().request_toggle());
+    EXPECT_TRUE(fly().flying());
+    EXPECT_EQ(loco().capsule_direction(), CapsuleDirection::z);
+
+    // The ground stick does nothing in flight; the steering inputs fly the hero along its heading.
+    stick(1, 1);
+    run_for(0.5f);
+    EXPECT_NEAR(glm::length(hero_at() - glm::vec3(0, 10, 0)), 0.0f, 1e-5f);
+    stick(0, 0);
+    FlyMode::set_steering(0.0f, 1.0f);
+    run_for(3.0f);
+    const glm::vec3 far = hero_at();
+    EXPECT_GT(far.x, 100.0f); // a level of 300 m is crossed in a few seconds
+    EXPECT_NEAR(far.z, 0.0f, 1e-3f);
+    EXPECT_NEAR(far.y, 10.0f, 1e-4f);
+
+    // The tower stops the flight outside its wall (x = 190, capsule lying along +x).
+    run_for(2.0f);
+    EXPECT_LT(hero_at().x, 190.0f - 0.8f);
+    EXPECT_GT(hero_at().x, 190.0f - 1.0f);
+
+    // Sideways turns the heading: right, from +x towards -z.
+    FlyMode::set_steering(1.0f, 0.0f);
+    run_for(0.5f);
+    EXPECT_LT(hero_facing().x, 0.9f);
+    EXPECT_LT(hero_facing().z, -0.4f);
+
+    // Off: the steering inputs no longer move the hero and the capsule stands again.
+    FlyMode::set_steering(0.0f, 1.0f);
+    ASSERT_TRUE(fly().request_toggle());
+    EXPECT_FALSE(fly().flying());
+    EXPECT_EQ(loco().capsule_direction(), CapsuleDirection::y);
+    const glm::vec3 landed = hero_at();
+    run_for(1.0f);
+    EXPECT_NEAR(glm::length(hero_at() - landed), 0.0f, 1e-5f); // gravity is still off: it hovers
+    component<RigidBody>("/Hero").set_use_gravity(true);
+    run_for(2.0f);
+    EXPECT_NEAR(hero_at().y, 0.0f, 1e-4f);
+    EXPECT_NEAR(hero_at().x, landed.x, 1e-4f);
+}
+
+TEST_F(LocomotionTest, AToggleWaitsWhileTheLocomotionRefusesChangesAndTheFlyModeLeavesWithItsObject) {
+    run_scene("S", ground + "," + hero("[0, 0, 0]"));
+    loco().behaviours().lock_temporarily(1.0f);
+    EXPECT_FALSE(fly().change_allowed());
+    EXPECT_FALSE(fly().request_toggle());
+    EXPECT_FALSE(fly().flying());
+    run_for(1.1f);
+    EXPECT_TRUE(fly().request_toggle());
+    EXPECT_TRUE(fly().flying());
+    // An override ends the flight; after it the next toggle flies again.
+    Hold scripted;
+    loco().behaviours().override_with(scripted);
+    engine.frame(Engine::fixed_delta);
+    EXPECT_FALSE(fly().flying());
+    EXPECT_FALSE(fly().request_toggle());
+    loco().behaviours().revoke_override(scripted);
+    engine.frame(Engine::fixed_delta);
+    EXPECT_FALSE(fly().flying());
+    EXPECT_TRUE(fly().request_toggle());
+    EXPECT_TRUE(fly().flying());
+    // Switching the hero off ends the flight: back on, it walks.
+    object("/Hero").set_active(false);
+    object("/Hero").set_active(true);
+    EXPECT_FALSE(fly().flying());
+    EXPECT_EQ(loco().behaviours().current(), &loco());
+}
+
+// Inside a static box by more than a hair.
+bool inside(GameObject& box_object, glm::vec3 p) {
+    const Collider* c = box_object.get_component<Collider>();
+    const glm::vec3 local = p - box_object.transform().position();
+    const glm::vec3 half = c->size * 0.5f - glm::vec3(1e-3f);
+    return std::abs(local.x) < half.x && std::abs(local.y) < half.y && std::abs(local.z) < half.z;
+}
+
+TEST_F(LocomotionTest, TheOrbitCameraFollowsTheHeroAndNeverEndsInsideABuilding) {
+    for (const bool follow : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "follow_heading " << follow);
+        // The hero faces +z with a wall 2 m behind it: the camera's place (6 m behind) is in the wall.
+        run_scene("S", ground + "," + box("Wall", "[0, 5, -2.5]", "[60, 10, 1]") + "," +
+                           R"({"name": "Hero", "tag": "Player", "position": [-10, 0, 0],
+                               "components": [{"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+                                              {"type": "RigidBody", "kinematic": true},
+                                              {"type": "Locomotion", "fields": {"camera": "/Cam"}}]},
+                              {"name": "Cam", "position": [0, 20, 20], "components": [{"type": "Camera"},
+                               {"type": "OrbitCamera", "fields": {"follow_heading": )" +
+                           std::string(follow ? "true" : "false") + "}}]}");
+        GameObject& cam = object("/Cam");
+        // Along the wall, then away from it and back to it.
+        const float sticks[][2] = {{1, 0}, {1, 0.3f}, {0, 1}, {-1, 0}, {0, -1}, {-0.5f, -1}};
+        for (const auto& s : sticks) {
+            stick(s[0], s[1]);
+            for (int i = 0; i < 40; ++i) {
+                engine.frame(Engine::fixed_delta);
+                const glm::vec3 at = cam.transform().position();
+                ASSERT_FALSE(inside(object("/Wall"), at))
+                    << "frame " << i << " at " << at.x << ", " << at.y << ", " << at.z;
+                ASSERT_FALSE(inside(object("/Ground"), at));
+                ASSERT_GT(at.z, -2.0f);
+                ASSERT_LT(glm::length(at - hero_at()), 8.0f);
+            }
+        }
+        EXPECT_EQ(component<OrbitCamera>("/Cam").followed(), &object("/Hero"));
+    }
+}
+
+TEST_F(LocomotionTest, TheOrbitCameraSitsBehindAndAboveAndItsOffsetsReset) {
+    run_scene("S",
+              ground + "," + hero("[0, 0, 0]") +
+                  R"(, {"name": "Cam", "components": [{"type": "Camera"}, {"type": "OrbitCamera", "fields":
+                            {"pivot_offset": [0, 1.5, 0], "camera_offset": [0, 1, -5], "smoothing": 0}}]})");
+    engine.frame(Engine::fixed_delta);
+    // The hero faces +x: the camera is 5 m behind it (-x) and 2.5 m up, looking at the pivot.
+    GameObject& cam = object("/Cam");
+    EXPECT_NEAR(glm::length(cam.transform().position() - glm::vec3(-5, 2.5f, 0)), 0.0f, 1e-4f);
+    EXPECT_GT(glm::dot(cam.transform().forward(), glm::vec3(1, 0, 0)), 0.95f);
+
+    OrbitCamera& orbit = component<OrbitCamera>("/Cam");
+    orbit.set_target_offsets(glm::vec3(0, 3, 0), glm::vec3(0, 0, -10));
+    engine.frame(Engine::fixed_delta);
+    EXPECT_NEAR(glm::length(cam.transform().position() - glm::vec3(-10, 3, 0)), 0.0f, 1e-4f);
+    orbit.reset_target_offsets();
+    EXPECT_EQ(orbit.current_pivot_offset(), glm::vec3(0, 1.5f, 0));
+    EXPECT_EQ(orbit.current_camera_offset(), glm::vec3(0, 1, -5));
+    // A teleport of the target puts the camera behind it at once.
+    object("/Hero").transform().set_position(glm::vec3(50, 0, 50));
+    engine.frame(Engine::fixed_delta);
+    EXPECT_NEAR(glm::length(cam.transform().position() - glm::vec3(45, 2.5f, 50)), 0.0f, 1e-4f);
+}
+
+TEST_F(LocomotionTest, TheSameInputsMoveTheHeroTheSameWayEveryRun) {
+    auto run = [this] {
+        run_scene("S", ground + "," + box("Wall", "[0, 5, 6]", "[8, 10, 1]") + "," +
+                           box("Kerb", "[5, 0.15, 0]", "[2, 0.3, 30]") + "," + hero("[0, 0, 0]"));
+        std::vector<glm::vec3> path;
+        const float sticks[][2] = {{0.2f, 1}, {1, 0.4f}, {-0.3f, -1}, {0, 0}};
+        for (const auto& s : sticks) {
+            stick(s[0], s[1]);
+            for (int i = 0; i < 60; ++i) {
+                engine.frame(1.0 / 60); // frames and fixed steps out of phase
+                path.push_back(hero_at());
+            }
+        }
+        fly().request_toggle();
+        FlyMode::set_steering(0.5f, 1.0f);
+        run_for(1.0f);
+        path.push_back(hero_at());
+        return path;
+    };
+    const auto first = run();
+    const auto second = run();
+    ASSERT_EQ(first.size(), second.size());
+    for (std::size_t i = 0; i < first.size(); ++i)
+        ASSERT_EQ(first[i], second[i]) << "frame " << i;
+}
+
+} // namespace
+} // namespace vantor::test
