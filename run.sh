@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up everything on a fresh Debian machine, builds the game and runs it. Until the desktop
-# window exists this plays the level-1 demo script headless and prints the game's log.
+# window exists this plays the level-3 demo script headless and prints the game's log (a line
+# repeated frame after frame, such as the mission finish's per-frame count, is printed once with
+# the number of repeats).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -10,5 +12,7 @@ cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$(nproc)" --target vantor
 save_dir=$(mktemp -d)
 trap 'rm -rf "$save_dir"' EXIT
-./build/vantor --headless --script examples/demo.play --save-dir "$save_dir" "$@"
-echo "demo: level 1 played from set-up to the failure panel"
+./build/vantor --headless --script examples/demo.play --save-dir "$save_dir" "$@" |
+  awk 'function flush() { if (n > 1) printf "  (the line above %d times in all)\n", n }
+       $0 == last { n++; next } { flush(); print; last = $0; n = 1 } END { flush() }'
+echo "demo: level 3 won with the hero's own controls (walk, kick), from set-up to the completion panel"
