@@ -14,6 +14,7 @@
 #include "platform/engine.hpp"
 #include "platform/fighter.hpp"
 #include "platform/game_object.hpp"
+#include "platform/navigation.hpp"
 #include "platform/physics_system.hpp"
 #include "platform/scene.hpp"
 
@@ -170,7 +171,10 @@ private:
 // Gameplay at level 10, started, the briefing confirmed, the hero standing at its start point.
 class FightLevel {
 public:
-    FightLevel() : engine_(vantor::game_classes(), fight_scenes()), physics_(engine_) {
+    // With a cache directory, the navigation mesh is read from (or written to) its file there.
+    explicit FightLevel(const fs::path& nav_cache_dir = {})
+        : engine_(vantor::game_classes(), fight_scenes()), physics_(engine_) {
+        engine_.nav_cache().set_directory(nav_cache_dir);
         engine_.program_start();
         engine_.store().set_int(vantor::keys::Levels, 10);
         if (auto err = engine_.load_scene_now("Gameplay")) {
@@ -281,11 +285,14 @@ void BM_FightCrowdStep(benchmark::State& state) {
 }
 BENCHMARK(BM_FightCrowdStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// Loading the fight level up to its first physics step, which builds the navigation mesh: a fresh
-// engine each time, so no mesh is kept in memory from the last load.
+// Loading the fight level up to its first physics step, which makes the navigation mesh: a fresh
+// engine each time, so no mesh is kept in memory from the last load. Arg 0 builds the mesh; Arg 1
+// reads it from the cache file an earlier run wrote.
 void BM_FightSceneLoad(benchmark::State& state) {
+    const fs::path cache = state.range(0) ? fight_scenes() / "navmesh-cache" : fs::path();
+    if (!cache.empty()) FightLevel first(cache); // writes the file
     for (auto _ : state) {
-        FightLevel level;
+        FightLevel level(cache);
         if (!level.ok()) {
             state.SkipWithError(level.error().c_str());
             return;
@@ -293,7 +300,7 @@ void BM_FightSceneLoad(benchmark::State& state) {
         benchmark::DoNotOptimize(level.engine().physics().nav_mesh());
     }
 }
-BENCHMARK(BM_FightSceneLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FightSceneLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

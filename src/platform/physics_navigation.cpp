@@ -92,6 +92,8 @@ NavMesh* PhysicsSystem::nav_mesh() {
     if (mesh_ && mesh_->hash() == hash) return mesh_.get();
     std::string error;
     std::shared_ptr<NavMesh> built = nav_cache_.get(in, error);
+    for (const std::string& problem : nav_cache_.take_problems())
+        engine_.log().error(problem);
     if (!built && failed_nav_hash_ != hash) {
         failed_nav_hash_ = hash;
         engine_.log().error("navigation mesh of scene " + engine_.scene_name() + ": " + error);
