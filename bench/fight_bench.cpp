@@ -120,9 +120,18 @@ json enemy(const std::string& name, float x, float z) {
                                        "attack_damage": 10, "attack_interval": 1}}]})");
 }
 
+// A folder removed at the end of the run.
+struct TempDir {
+    fs::path path;
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
 // The scenes folder with level 10's enemies, written once per run.
 const fs::path& fight_scenes() {
-    static const fs::path dir = [] {
+    static const TempDir dir{[] {
         const fs::path d = fs::temp_directory_path() / ("vantor-fight-bench-" + std::to_string(::getpid()));
         fs::create_directories(d);
         for (const auto& e : fs::directory_iterator(source_scenes))
@@ -148,8 +157,8 @@ const fs::path& fight_scenes() {
         }
         std::ofstream(d / "Gameplay.json") << scene.dump(1);
         return d;
-    }();
-    return dir;
+    }()};
+    return dir.path;
 }
 
 // Times the scene's physics steps inside the engine's frames.
