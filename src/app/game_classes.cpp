@@ -2,6 +2,7 @@
 
 #include "core/register.hpp"
 #include "frontend/register.hpp"
+#include "missions/register.hpp"
 
 namespace vantor {
 
@@ -10,6 +11,7 @@ const ClassRegistry& game_classes() {
         ClassRegistry r;
         register_core(r);
         register_frontend(r);
+        register_missions(r);
         return r;
     }();
     return registry;

@@ -1,0 +1,100 @@
+#include "level_complete.hpp"
+
+#include "core/store_keys.hpp"
+#include "platform/collider.hpp"
+#include "platform/engine.hpp"
+#include "platform/game_object.hpp"
+
+#include <fmt/format.h>
+
+#include <string_view>
+
+namespace vantor {
+
+const ClassInfo& Level_Complete::info() {
+    static const ClassInfo table = ClassBuilder<Level_Complete>("Level_Complete")
+                                       .field("complete", &Level_Complete::complete)
+                                       .field("InjuredGirl", &Level_Complete::InjuredGirl)
+                                       .field("HospitalDropCube", &Level_Complete::HospitalDropCube)
+                                       .field("HospitalDropGirl", &Level_Complete::HospitalDropGirl)
+                                       .field("playerhandGirl", &Level_Complete::playerhandGirl)
+                                       .state("a", &Level_Complete::a)
+                                       .static_field("Adss", &Level_Complete::Adss, true)
+                                       .handler("start", &Level_Complete::start_handler)
+                                       .build();
+    return table;
+}
+
+void Level_Complete::start_handler() {
+    Adss = true;
+    engine().time().set_time_scale(1.0f);
+}
+
+void Level_Complete::switch_to(ObjRef& ref, bool on) {
+    if (GameObject* o = need(ref)) o->set_active(on);
+}
+
+void Level_Complete::unlock_step() {
+    a = engine().store().get_int(keys::Levels);
+    if (a >= 1 && a <= 10) engine().store().set_int(keys::Unlock, a);
+}
+
+void Level_Complete::update() {
+    if (!Adss) return;
+    ProgressStore& store = engine().store();
+    a = store.get_int(keys::Levels);
+    // Written every frame while armed: formatted on the stack, so a steady frame allocates nothing here.
+    char line[24];
+    const auto written = fmt::format_to_n(line, sizeof line, "Count{}", store.get_int(keys::Enemy));
+    engine().log().debug(std::string_view(line, written.size));
+    // Every row is looked at; each has its own level, so at most one matches.
+    for (const KnockoutRow& row : knockout_table) {
+        if (a == row.level && store.get_int(keys::Enemy) == row.knockouts) {
+            start_action(Wait());
+            store.set_int(keys::Unlock, row.unlock);
+            Adss = false;
+        }
+    }
+}
+
+void Level_Complete::on_trigger_enter(Collider& other) {
+    contact(other.game_object());
+}
+
+void Level_Complete::contact(const GameObject& other) {
+    const std::string& tag = other.tag();
+    if (tag == "Player1") {
+        switch_to(InjuredGirl, false);
+        switch_to(HospitalDropCube, true);
+        switch_to(playerhandGirl, true);
+    }
+    if (tag == "InjuredFinish") {
+        switch_to(HospitalDropGirl, true);
+        switch_to(playerhandGirl, false);
+        start_action(wait2());
+        unlock_step();
+    }
+}
+
+DelayedAction Level_Complete::Wait() {
+    co_await seconds(completion_delay);
+    Engine& e = engine();
+    e.store().set_int(keys::Secore, e.store().get_int(keys::Secore) + reward);
+    switch_to(complete, true);
+    e.store().set_int(keys::Enemy, 0);
+    e.time().set_time_scale(0.0f);
+    e.audio().set_master_volume(0.0f);
+    e.ads().show_interstitial();
+}
+
+DelayedAction Level_Complete::wait2() {
+    co_await seconds(completion_delay);
+    Engine& e = engine();
+    e.store().set_int(keys::Secore, e.store().get_int(keys::Secore) + reward);
+    switch_to(complete, true);
+    e.time().set_time_scale(0.0f);
+    e.audio().set_master_volume(0.0f);
+    e.ads().show_interstitial();
+}
+
+} // namespace vantor

@@ -1,0 +1,74 @@
+#pragma once
+// The mission finish that travels with the hero. It ends a level in one of two ways: by delivery
+// (the hero touches the pickup volume at the injured person, then the drop volume at the hospital)
+// or by knock-outs (every frame the stored level and knock-out count are compared with a fixed
+// table). Either way the level is recorded in "Unlock" at once, and three seconds of game time
+// later the reward is paid, the completion panel shows, time and sound stop and an interstitial
+// is requested.
+
+#include "platform/behaviour.hpp"
+#include "platform/object_ref.hpp"
+#include "platform/reflection.hpp"
+
+#include <array>
+#include <cstdint>
+
+namespace vantor {
+
+class GameObject;
+
+class Level_Complete : public Behaviour {
+public:
+    static const ClassInfo& info();
+    const ClassInfo& class_info() const override { return info(); }
+
+    // One row of the knock-out table: the level, the knock-outs that finish it, the "Unlock" value.
+    struct KnockoutRow {
+        std::int32_t level;
+        std::int32_t knockouts;
+        std::int32_t unlock;
+    };
+    static constexpr std::array<KnockoutRow, 5> knockout_table = {{
+        {3, 2, 3},
+        {5, 4, 5},
+        {7, 2, 7},
+        {9, 3, 9},
+        {10, 4, 10},
+    }};
+    static constexpr float completion_delay = 3.0f;
+    static constexpr std::int32_t reward = 300;
+
+    // Configured fields, in declaration order.
+    ObjRef complete;         // the completion panel
+    ObjRef InjuredGirl;      // the injured person lying at the pickup place
+    ObjRef HospitalDropCube; // the drop volume and marker at the hospital, on at pickup
+    ObjRef HospitalDropGirl; // the injured person shown delivered at the hospital
+    ObjRef playerhandGirl;   // the injured person shown in the hero's arms
+
+    // The knock-out check runs while this is true: armed at program start, disarmed by a knock-out
+    // finish, armed again only by "start" or by the panel's Next. Shared by every instance.
+    static inline bool Adss = true;
+
+    // The public handler "start": arms the knock-out check and lets time run. It is bound to a
+    // control in the scene; the engine's start of the behaviour does not call it (that would arm
+    // the check at every scene start).
+    void start_handler();
+
+    // The knock-out check, every frame while active (also at time scale 0).
+    void update() override;
+    // A contact of the hero's body with a volume begins: hands the volume's object to contact().
+    void on_trigger_enter(Collider& other) override;
+    // What a contact that begins with the object `other` does (pickup, delivery).
+    void contact(const GameObject& other);
+
+    DelayedAction Wait();
+    DelayedAction wait2();
+
+private:
+    void unlock_step();
+    void switch_to(ObjRef& ref, bool on);
+
+    std::int32_t a = 0;
+};
+
+} // namespace vantor
