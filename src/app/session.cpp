@@ -1,6 +1,7 @@
 #include "session.hpp"
 
 #include "game_classes.hpp"
+#include "platform/navigation.hpp"
 
 #include <ostream>
 
@@ -27,7 +28,11 @@ Session::Session(const SessionOptions& options, Services services)
         });
     for (const auto& sink : options.sinks)
         engine_->log().add_sink(sink);
-    if (!options.save_dir.empty()) engine_->open_store(options.save_dir);
+    if (!options.save_dir.empty()) {
+        engine_->open_store(options.save_dir);
+        // Beside the progress file: the City's mesh is read rather than built on later runs.
+        engine_->nav_cache().set_directory(options.save_dir / "navmesh-cache");
+    }
     engine_->program_start();
 }
 

@@ -22,6 +22,14 @@ glm::vec3 world_scale(const Transform& t) {
     return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
 }
 
+// A turn alone changes the lengths read from the matrix in their last bits: that is no new size, and
+// making the shape again (in every step an agent turns) would cost allocations and a re-insertion.
+bool scale_changed(glm::vec3 now, glm::vec3 seen) {
+    const glm::vec3 d = glm::abs(now - seen);
+    const glm::vec3 tol = 1e-5f * glm::max(glm::abs(now), glm::abs(seen));
+    return d.x > tol.x || d.y > tol.y || d.z > tol.z;
+}
+
 } // namespace
 
 const ClassInfo& Collider::info() {
@@ -144,8 +152,10 @@ void Collider::join() {
         // Back in the world where the object stands now.
         PhysicsWorld& w = sys.world();
         const glm::vec3 s = world_scale(transform());
-        if (s != seen_scale_) w.set_shape(body_, describe().shape);
-        seen_scale_ = s;
+        if (scale_changed(s, seen_scale_)) {
+            seen_scale_ = s;
+            w.set_shape(body_, describe().shape);
+        }
         w.set_pose(body_, Pose{transform().position(), transform().rotation()});
         sys.enable_collider(*this);
     } else {
@@ -201,7 +211,7 @@ void Collider::push_transform() {
     seen_version_ = v;
     PhysicsWorld& w = system_->world();
     const glm::vec3 s = world_scale(transform());
-    if (s != seen_scale_) {
+    if (scale_changed(s, seen_scale_)) {
         seen_scale_ = s;
         w.set_shape(body_, describe().shape);
     }

@@ -86,6 +86,8 @@ public:
     // The running scene's physics: colliders, bodies, contacts, queries and navigation. A new one
     // comes with each scene; between scenes it is empty.
     PhysicsSystem& physics() { return *physics_system_; }
+    // Navigation meshes kept across scene loads (and, with a directory, across runs).
+    NavMeshCache& nav_cache() { return *nav_cache_; }
     // Steps `physics` in place of the scene's own system; null puts the system back.
     void set_physics(PhysicsStepper* physics) { physics_ = physics; }
 

@@ -7,9 +7,11 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vantor {
@@ -66,25 +68,48 @@ public:
     // The mesh point nearest to p within the search box, if there is one.
     bool nearest_point(glm::vec3 p, glm::vec3 search_half_extents, glm::vec3& out);
 
+    // Detour's packed tile, as written to and read from a cache file.
+    const unsigned char* tile_data(int& size) const;
+    // A mesh from a tile packed by tile_data for this input; null when Detour refuses it.
+    static std::shared_ptr<NavMesh> from_tile(const NavInput& input, const unsigned char* data, int size);
+
     struct Impl;
     Impl& impl() { return *impl_; }
 
 private:
     NavMesh(NavInput input, std::uint64_t hash);
+    // The Detour mesh over data (taken over), its query and filter.
+    bool load(unsigned char* data, int size);
     NavInput input_;
     std::uint64_t hash_ = 0;
     std::unique_ptr<Impl> impl_;
 };
 
-// Built meshes by the hash of their input: a scene loaded again reuses its mesh.
+// Built meshes by the hash of their input: a scene loaded again reuses its mesh. With a directory,
+// each built mesh is also written there (navmesh-HASH.bin, written whole and then renamed into
+// place), and a mesh not in memory is read from its file before it is built. A file is trusted only
+// when its header, input hash, build version, size and checksum all match; otherwise it is left
+// aside with one problem line (take_problems) and the mesh is built and written again.
 class NavMeshCache {
 public:
     std::shared_ptr<NavMesh> get(const NavInput& input, std::string& error);
     std::size_t size() const { return meshes_.size(); }
     void clear() { meshes_.clear(); }
 
+    // Empty: memory only (the default).
+    void set_directory(std::filesystem::path dir) { dir_ = std::move(dir); }
+    const std::filesystem::path& directory() const { return dir_; }
+    std::filesystem::path file_for(const NavInput& input) const;
+    // Cache files that could not be read or written since the last call, one line each.
+    std::vector<std::string> take_problems() { return std::exchange(problems_, {}); }
+
 private:
+    std::shared_ptr<NavMesh> read_file(const NavInput& input, std::uint64_t hash);
+    void write_file(const NavMesh& mesh);
+
     std::unordered_map<std::uint64_t, std::shared_ptr<NavMesh>> meshes_;
+    std::filesystem::path dir_;
+    std::vector<std::string> problems_;
 };
 
 // An agent's handle: its slot in the crowd and the slot's use count, so a stale handle finds nothing.

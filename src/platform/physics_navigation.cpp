@@ -16,8 +16,9 @@ namespace vantor {
 namespace {
 
 constexpr float flat_slack = 0.01f; // a box whose top is this close to the ground's lies flat on it
-// Half-metre cells: the City (350 x 400 m) builds in about a quarter of a second, three times
-// faster than at 0.3 m, and agents that chase the hero through streets need no finer paths.
+// Half-metre cells: the City (350 x 400 m) builds in about 0.13 s, and agents that chase the hero
+// need no finer paths. Coarser cells close the City's narrow street beside its dumpster (a 2.5 m
+// gap) and let paths graze corners (tests/core/city_navigation_test.cpp).
 constexpr float scene_cell_size = 0.5f;
 
 struct Footprint {
@@ -91,6 +92,8 @@ NavMesh* PhysicsSystem::nav_mesh() {
     if (mesh_ && mesh_->hash() == hash) return mesh_.get();
     std::string error;
     std::shared_ptr<NavMesh> built = nav_cache_.get(in, error);
+    for (const std::string& problem : nav_cache_.take_problems())
+        engine_.log().error(problem);
     if (!built && failed_nav_hash_ != hash) {
         failed_nav_hash_ = hash;
         engine_.log().error("navigation mesh of scene " + engine_.scene_name() + ": " + error);

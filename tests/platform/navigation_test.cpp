@@ -1,11 +1,18 @@
 // Navigation: a mesh over a ground with a wall on it, paths around the wall, points on and off the
-// mesh, agents that walk to a destination and stop at their stopping distance, the mesh cache.
+// mesh, agents that walk to a destination and stop at their stopping distance, the mesh cache and its
+// files.
 
 #include "platform/navigation.hpp"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -184,6 +191,105 @@ TEST(Navigation, CacheReusesAMeshForTheSameInput) {
     ASSERT_TRUE(second) << error;
     EXPECT_NE(second, first);
     EXPECT_EQ(cache.size(), 2u);
+}
+
+// A cache directory of its own for each test, removed after it.
+class NavCacheFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("vantor-navcache-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::shared_ptr<NavMesh> get(const NavInput& in, std::vector<std::string>& problems) {
+        NavMeshCache cache;
+        cache.set_directory(dir);
+        std::string error;
+        auto mesh = cache.get(in, error);
+        EXPECT_TRUE(mesh) << error;
+        problems = cache.take_problems();
+        return mesh;
+    }
+    static std::vector<unsigned char> tile(const NavMesh& m) {
+        int size = 0;
+        const unsigned char* data = m.tile_data(size);
+        return {data, data + size};
+    }
+    static ino_t inode(const std::filesystem::path& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+    }
+    std::string bytes(const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    void write(const std::filesystem::path& p, const std::string& b) {
+        std::ofstream(p, std::ios::binary) << b;
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(NavCacheFile, AMeshWrittenByOneRunIsReadByTheNextAsItWasBuilt) {
+    std::vector<std::string> problems;
+    auto built = get(walled_ground(), problems);
+    ASSERT_TRUE(built);
+    EXPECT_TRUE(problems.empty());
+    NavMeshCache probe;
+    probe.set_directory(dir);
+    const auto file = probe.file_for(walled_ground());
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const ino_t written = inode(file);
+
+    auto read = get(walled_ground(), problems);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_EQ(inode(file), written) << "built and written again instead of read";
+    EXPECT_EQ(tile(*read), tile(*built));
+    EXPECT_EQ(read->polygon_count(), built->polygon_count());
+    std::vector<glm::vec3> a;
+    std::vector<glm::vec3> b;
+    EXPECT_EQ(read->find_path({-6, 0, 0}, {6, 0, 0}, a), built->find_path({-6, 0, 0}, {6, 0, 0}, b));
+    EXPECT_EQ(a, b);
+}
+
+TEST_F(NavCacheFile, ADamagedOrStaleFileIsLeftAsideWithOneLineAndTheMeshBuiltAgain) {
+    std::vector<std::string> problems;
+    NavInput other = walled_ground();
+    other.obstacles[0].center.x = 3.0f;
+    auto built = get(walled_ground(), problems);
+    ASSERT_TRUE(built);
+    ASSERT_TRUE(get(other, problems));
+    NavMeshCache probe;
+    probe.set_directory(dir);
+    const auto file = probe.file_for(walled_ground());
+    const std::string good = bytes(file);
+    const std::string other_file = bytes(probe.file_for(other));
+    ASSERT_GT(good.size(), 100u);
+    std::string flipped = good;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x20);
+    std::string bad_magic = good;
+    bad_magic[0] = 'X';
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty", ""},
+        {"cut short", good.substr(0, good.size() - 7)},
+        {"a byte changed", flipped},
+        {"another file's header", bad_magic},
+        {"another mesh's file under this name", other_file},
+        {"trailing bytes", good + "x"},
+    };
+    for (const auto& [what, damaged] : cases) {
+        SCOPED_TRACE(what);
+        write(file, damaged);
+        auto mesh = get(walled_ground(), problems);
+        ASSERT_TRUE(mesh);
+        EXPECT_EQ(tile(*mesh), tile(*built));
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_NE(problems[0].find(file.string()), std::string::npos) << problems[0];
+        EXPECT_NE(problems[0].find("built again"), std::string::npos) << problems[0];
+        EXPECT_EQ(bytes(file), good) << "the file is written again whole";
+    }
 }
 
 TEST(Navigation, PointsThatAreNotNumbersFindNothing) {
