@@ -13,7 +13,9 @@
 #include "frontend/instruction.hpp"
 #include "platform/engine.hpp"
 #include "platform/fighter.hpp"
+#include "platform/fly_mode.hpp"
 #include "platform/game_object.hpp"
+#include "platform/input.hpp"
 #include "platform/navigation.hpp"
 #include "platform/physics_system.hpp"
 #include "platform/scene.hpp"
@@ -310,6 +312,63 @@ void BM_FightSceneLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FightSceneLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One frame of level 4 (the burning office) with the hero in flight over the city, circling on the
+// flight stick, and the level's fire volumes on: the flight's own physics, the fire volumes' contacts
+// and the hero behaviours. Counters as for the fight: `allocs` per steady frame, `physics_ns`,
+// `behaviours_ns`; `flying` says the hero was in flight at the end.
+void BM_FlightFrame(benchmark::State& state) {
+    vantor::Engine engine(vantor::game_classes(), fight_scenes());
+    TimedPhysics physics(engine);
+    engine.program_start();
+    engine.store().set_int(vantor::keys::Levels, 4);
+    if (auto err = engine.load_scene_now("Gameplay")) {
+        state.SkipWithError(err->c_str());
+        return;
+    }
+    engine.frame(1.0 / 60);
+    vantor::Instruction::instance->InstructionOk();
+    engine.frame(1.0 / 60);
+    engine.set_physics(&physics);
+    // Take off through the fly button's handler, then hold the flight stick: forward and turning.
+    vantor::GameObject* panel = engine.scene()->find_path("/GamePlay");
+    vantor::Behaviour* game_play =
+        panel ? dynamic_cast<vantor::Behaviour*>(panel->components().back().get()) : nullptr;
+    const vantor::HandlerInfo* take_off = game_play ? game_play->class_info().handler("fly") : nullptr;
+    if (!take_off) {
+        state.SkipWithError("no Game_Play.fly in level 4");
+        return;
+    }
+    take_off->call(*game_play, {});
+    engine.input().set_axis("Vertical_1", 0.6f);
+    engine.input().set_axis("Horizontal_1", 0.8f);
+    for (int i = 0; i < 60 * 25; ++i) {
+        if (engine.time().frame() % 6000 == 0) vantor::Level_Manager::instance->time = 250.0f;
+        engine.frame(1.0 / 60);
+    }
+    std::uint64_t allocs = 0;
+    double total_ns = 0.0;
+    physics.nanoseconds = 0.0;
+    for (auto _ : state) {
+        if (engine.time().frame() % 6000 == 0) vantor::Level_Manager::instance->time = 250.0f;
+        const std::uint64_t before = heap_allocations;
+        const auto t0 = std::chrono::steady_clock::now();
+        engine.frame(1.0 / 60);
+        total_ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        allocs += heap_allocations - before;
+    }
+    bool flying = false;
+    engine.scene()->for_each([&](vantor::GameObject& o) {
+        if (auto* f = o.get_component<vantor::FlyMode>(); f && o.active_in_hierarchy()) flying = f->flying();
+        return !flying;
+    });
+    using C = benchmark::Counter;
+    state.counters["allocs"] = C(static_cast<double>(allocs), C::kAvgIterations);
+    state.counters["physics_ns"] = C(physics.nanoseconds, C::kAvgIterations);
+    state.counters["behaviours_ns"] = C(total_ns - physics.nanoseconds, C::kAvgIterations);
+    state.counters["flying"] = flying ? 1 : 0;
+}
+BENCHMARK(BM_FlightFrame);
 
 } // namespace
 

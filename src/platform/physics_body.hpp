@@ -101,9 +101,6 @@ struct PhysicsWorld::Impl {
     std::vector<SolidContact> contact_scratch;
     std::vector<SolidPair> pair_scratch;
 
-    mutable btSphereShape query_sphere{1.0f};
-    mutable btCollisionObject query_object;
-
     Impl();
     ~Impl();
 

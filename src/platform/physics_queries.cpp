@@ -2,30 +2,51 @@
 
 #include "physics_body.hpp"
 
+#include <algorithm>
+
 namespace vantor {
 
 using namespace physics_internal;
 
 namespace {
 
-struct OverlapCallback : btCollisionWorld::ContactResultCallback {
-    OverlapCallback(const btCollisionObject* self_, std::uint32_t mask_, std::vector<BodyId>& out_)
-        : self(self_), mask(mask_), out(out_) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
+// Broadphase candidates of a sphere query: bodies in the world whose group the mask takes.
+struct OverlapCandidates : btBroadphaseAabbCallback {
+    OverlapCandidates(std::uint32_t mask_, std::vector<BodyId>& out_) : mask(mask_), out(out_) {}
+    bool process(const btBroadphaseProxy* proxy) override {
         const Body* b = body_of(proxy);
-        return b && (b->group & mask) != 0;
+        if (b && b->in_world && (b->group & mask) != 0 && touches(*b)) out.push_back(b->id);
+        return true;
     }
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
-                             const btCollisionObjectWrapper* w1, int, int) override {
-        const btCollisionObject* o = w0->getCollisionObject();
-        if (o == self) o = w1->getCollisionObject();
-        if (cp.getDistance() <= 0.0f)
-            if (const Body* b = body_of(o)) out.push_back(b->id);
-        return 0;
+    // The exact test against the body's own shape (box, sphere or capsule) at its pose, done here
+    // rather than through Bullet's contact test, which builds collision algorithms (heap blocks) for
+    // every shape with an offset centre on every call.
+    bool touches(const Body& b) const {
+        const ShapeDesc& s = b.desc.shape;
+        const btTransform& t = b.object()->getWorldTransform();
+        const glm::vec3 local = to_glm(t.invXform(center)) - s.center;
+        constexpr float min_extent = 0.001f;
+        switch (s.kind) {
+        case ShapeKind::sphere:
+            return glm::length(local) <= std::max(s.radius, min_extent) + radius;
+        case ShapeKind::capsule: {
+            const float r = std::max(s.radius, min_extent);
+            const float half = std::max(s.height * 0.5f - r, 0.0f);
+            glm::vec3 on_axis = local;
+            for (int i = 0; i < 3; ++i)
+                on_axis[i] = i == s.axis ? std::clamp(local[i], -half, half) : 0.0f;
+            return glm::length(local - on_axis) <= r + radius;
+        }
+        case ShapeKind::box:
+            break;
+        }
+        const glm::vec3 half = glm::max(s.size * 0.5f, glm::vec3(min_extent));
+        return glm::length(local - glm::clamp(local, -half, half)) <= radius;
     }
-    const btCollisionObject* self;
     std::uint32_t mask;
     std::vector<BodyId>& out;
+    btVector3 center;
+    float radius = 0.0f;
 };
 
 struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
@@ -43,13 +64,11 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
 void PhysicsWorld::overlap_sphere(glm::vec3 center, float radius, std::uint32_t mask,
                                   std::vector<BodyId>& out) const {
     out.clear();
-    impl_->query_sphere.setUnscaledRadius(std::max(radius, 0.001f));
-    btTransform t;
-    t.setIdentity();
-    t.setOrigin(to_bt(center));
-    impl_->query_object.setWorldTransform(t);
-    OverlapCallback cb(&impl_->query_object, mask, out);
-    impl_->world.contactTest(&impl_->query_object, cb);
+    OverlapCandidates cb(mask, out);
+    cb.center = to_bt(center);
+    cb.radius = std::max(radius, 0.001f);
+    const btVector3 extent(cb.radius, cb.radius, cb.radius);
+    impl_->world.getBroadphase()->aabbTest(cb.center - extent, cb.center + extent, cb);
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
 }

@@ -68,7 +68,6 @@ PhysicsWorld::Impl::Impl() {
     dispatcher.setNearCallback(solid_near_callback);
     world.setForceUpdateAllAabbs(false);
     world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
-    query_object.setCollisionShape(&query_sphere);
 }
 
 PhysicsWorld::Impl::~Impl() {
