@@ -69,5 +69,28 @@ TEST_F(Flight, AnythingButTheHeroCloseByForbidsFlyingAtTheEndOfEveryFrame) {
     }
 }
 
+TEST_F(Flight, WithNoAbilityButtonsTheFlightHandlersDoEverythingElse) {
+    auto& mode = *hero->get_component<FlyMode>();
+    panel->Button.clear();
+    const float ground = hero->transform().position().y;
+    panel->fly();
+    EXPECT_NEAR(hero->transform().position().y, ground + 7.0f, 1e-4f);
+    EXPECT_TRUE(Game_Play::Fly);
+    EXPECT_TRUE(panel->JoyStick_FlyControl.get()->active_self());
+    EXPECT_TRUE(panel->FlyCamera.get()->active_self());
+    EXPECT_FALSE(panel->PlayerCam.get()->active_self());
+    run(1);
+    EXPECT_TRUE(mode.flying());
+
+    panel->flyNot();
+    EXPECT_TRUE(Game_Play::Fly);
+    EXPECT_EQ(engine.store().get_int(keys::JoyStick), 1);
+    EXPECT_FALSE(panel->JoyStick_FlyControl.get()->active_self());
+    EXPECT_FALSE(panel->FlyCamera.get()->active_self());
+    EXPECT_TRUE(panel->PlayerCam.get()->active_self());
+    run(1);
+    EXPECT_FALSE(mode.flying());
+}
+
 } // namespace
 } // namespace vantor
