@@ -21,10 +21,7 @@ void knock_out_step(EnemyAI& enemy) {
     enemy.stand_down(); // destination: where it stands; no target
     ++enemy.Count;
     ProgressStore& store = enemy.engine().store();
-    // Wraps at the int limits rather than overflowing (a damaged save may hold anything).
-    const auto sum =
-        static_cast<std::uint32_t>(store.get_int(keys::Enemy)) + static_cast<std::uint32_t>(enemy.Count);
-    store.set_int(keys::Enemy, static_cast<std::int32_t>(sum));
+    store.set_int(keys::Enemy, keys::wrapped_add(store.get_int(keys::Enemy), enemy.Count));
     enemy.engine().log().debug("Value" + std::to_string(enemy.Count));
 }
 

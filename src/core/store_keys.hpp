@@ -17,6 +17,12 @@ inline constexpr const char* Coins = "Coins";                 // balance for buy
 inline constexpr const char* check = "check";                 // privacy notice accepted
 inline constexpr const char* JoyStick = "JoyStick";           // written when flying stops
 
+// A stored number plus a step, wrapping at the int limits: a damaged save may hold anything, and a
+// sum past the limit must not overflow.
+inline std::int32_t wrapped_add(std::int32_t stored, std::int32_t step) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(stored) + static_cast<std::uint32_t>(step));
+}
+
 // Character ownership: the index as a plain decimal number ("0", "10").
 inline std::string character_key(std::int32_t index) {
     return std::to_string(index);

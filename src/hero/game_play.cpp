@@ -206,7 +206,7 @@ void Game_Play::OnClickFunction(const std::string& Name) {
     } else if (Name == "Next") {
         buttonClicked();
         e.audio().set_master_volume(1.0f);
-        const std::int32_t next = e.store().get_int(keys::Levels) + 1;
+        const std::int32_t next = keys::wrapped_add(e.store().get_int(keys::Levels), 1);
         e.store().set_int(keys::Levels, next);
         e.load_scene(next >= 10 ? "Main_Menu" : "Gameplay");
         e.time().set_time_scale(1.0f);

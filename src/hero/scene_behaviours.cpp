@@ -15,7 +15,12 @@ void fly::update() {
     GameObject* bolt = need(Partical);
     if (!bolt) return;
     if (Game_Play::CurrentForce) {
-        if (auto* body = bolt->get_component<RigidBody>()) body->add_impulse({0.0f, 0.0f, push});
+        if (auto* body = bolt->get_component<RigidBody>()) {
+            body->add_impulse({0.0f, 0.0f, push});
+        } else if (!reported_no_body_) {
+            engine().log().error("fly: Partical " + bolt->path() + " has no RigidBody to push");
+            reported_no_body_ = true;
+        }
     } else {
         bolt->transform().set_position({0.0f, 0.0f, 0.0f});
     }

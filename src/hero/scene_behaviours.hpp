@@ -23,6 +23,9 @@ public:
     ObjRef Partical; // the bolt, with a rigid body
 
     void update() override;
+
+private:
+    bool reported_no_body_ = false; // the missing rigid body is named once, not every frame
 };
 
 // "IsOpen" on the gate's animator follows the colliders entering and leaving its volume: any enter

@@ -79,7 +79,7 @@ void Level_Complete::contact(const GameObject& other) {
 DelayedAction Level_Complete::Wait() {
     co_await seconds(completion_delay);
     Engine& e = engine();
-    e.store().set_int(keys::Secore, e.store().get_int(keys::Secore) + reward);
+    e.store().set_int(keys::Secore, keys::wrapped_add(e.store().get_int(keys::Secore), reward));
     switch_to(complete, true);
     e.store().set_int(keys::Enemy, 0);
     e.time().set_time_scale(0.0f);
@@ -90,7 +90,7 @@ DelayedAction Level_Complete::Wait() {
 DelayedAction Level_Complete::wait2() {
     co_await seconds(completion_delay);
     Engine& e = engine();
-    e.store().set_int(keys::Secore, e.store().get_int(keys::Secore) + reward);
+    e.store().set_int(keys::Secore, keys::wrapped_add(e.store().get_int(keys::Secore), reward));
     switch_to(complete, true);
     e.time().set_time_scale(0.0f);
     e.audio().set_master_volume(0.0f);

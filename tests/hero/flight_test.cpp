@@ -8,6 +8,9 @@
 #include "platform/locomotion.hpp"
 #include "support/gameplay_fixture.hpp"
 
+#include <string>
+#include <vector>
+
 namespace vantor {
 namespace {
 
@@ -67,6 +70,55 @@ TEST_F(Flight, AnythingButTheHeroCloseByForbidsFlyingAtTheEndOfEveryFrame) {
         run(1);
         EXPECT_FALSE(hover.canFly) << "frame " << i;
     }
+}
+
+TEST_F(Flight, WithNoAbilityButtonsTheFlightHandlersDoEverythingElse) {
+    auto& mode = *hero->get_component<FlyMode>();
+    panel->Button.clear();
+    const float ground = hero->transform().position().y;
+    panel->fly();
+    EXPECT_NEAR(hero->transform().position().y, ground + 7.0f, 1e-4f);
+    EXPECT_TRUE(Game_Play::Fly);
+    EXPECT_TRUE(panel->JoyStick_FlyControl.get()->active_self());
+    EXPECT_TRUE(panel->FlyCamera.get()->active_self());
+    EXPECT_FALSE(panel->PlayerCam.get()->active_self());
+    run(1);
+    EXPECT_TRUE(mode.flying());
+
+    panel->flyNot();
+    EXPECT_TRUE(Game_Play::Fly);
+    EXPECT_EQ(engine.store().get_int(keys::JoyStick), 1);
+    EXPECT_FALSE(panel->JoyStick_FlyControl.get()->active_self());
+    EXPECT_FALSE(panel->FlyCamera.get()->active_self());
+    EXPECT_TRUE(panel->PlayerCam.get()->active_self());
+    run(1);
+    EXPECT_FALSE(mode.flying());
+}
+
+// While a request waits, the hover controller acts on it every frame: the flight control set in place
+// of the ground set, and each frame a line telling whether flying is allowed.
+TEST_F(Flight, APendingRequestSwapsTheControlSetsAndTellsWhetherFlyingIsAllowed) {
+    auto& hover = *hero->get_component<FlyingControl>();
+    BehaviourManager& manager = hero->get_component<Locomotion>()->behaviours();
+    std::vector<std::string> lines;
+    const int sink = engine.log().add_sink([&](LogLevel, std::string_view line) {
+        if (line.starts_with("Flying")) lines.emplace_back(line);
+    });
+    hero->transform().set_position({0.0f, 30.0f, 118.0f});
+    run(1);
+    Hold hold;
+    ASSERT_TRUE(manager.override_with(hold));
+    panel->fly();
+    run(2);
+    EXPECT_FALSE(hover.thirdPersonControls.get()->active_self());
+    EXPECT_TRUE(hover.flyinControls.get()->active_self());
+    EXPECT_FALSE(hover.ActionButtons.get()->active_self());
+    hover.FlyBtn(true);
+    run(1);
+    manager.revoke_override(hold);
+    engine.log().remove_sink(sink);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Flying bUTTON -", "Flying bUTTON -", "Flying bUTTON",
+                                               "Flying bUTTON plus"}));
 }
 
 } // namespace

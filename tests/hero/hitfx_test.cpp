@@ -2,6 +2,8 @@
 // within 5 seconds show two explosions at once, each removed 5 seconds after its own hit.
 
 #include "frontend/instruction.hpp"
+#include "hero/game_play.hpp"
+#include "hero/scene_behaviours.hpp"
 #include "platform/collider.hpp"
 #include "support/gameplay_fixture.hpp"
 
@@ -42,6 +44,25 @@ TEST_F(BoltExplosions, TwoHitsShowTwoExplosionsEachForFiveSeconds) {
     EXPECT_EQ(explosions(), 1);
     run(100);
     EXPECT_EQ(explosions(), 0);
+}
+
+// A bolt without a rigid body cannot be pushed: one error line names it, however long the power is held.
+TEST_F(BoltExplosions, ABoltWithoutARigidBodyIsReportedOnce) {
+    run(1);
+    Instruction::instance.get()->InstructionOk();
+    run(1);
+    auto* bolt = engine.scene()->find_path("/ElectricBolt")->get_component<fly>();
+    ASSERT_NE(bolt, nullptr);
+    bolt->Partical = ObjRef(engine.scene()->find_path("/HUD/Arrow")->shared_from_this());
+    int errors = 0;
+    const int sink = engine.log().add_sink([&](LogLevel level, std::string_view line) {
+        if (level == LogLevel::error && line.find("RigidBody") != std::string_view::npos) ++errors;
+    });
+    Game_Play::CurrentForce = true;
+    run(5);
+    Game_Play::CurrentForce = false;
+    engine.log().remove_sink(sink);
+    EXPECT_EQ(errors, 1);
 }
 
 } // namespace
