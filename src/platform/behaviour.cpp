@@ -1,5 +1,7 @@
 #include "behaviour.hpp"
 
+#include <algorithm>
+
 #include "engine.hpp"
 #include "reflection.hpp"
 #include "scene.hpp"
@@ -67,6 +69,9 @@ void Behaviour::end_actions() {
 }
 
 void Behaviour::report_missing_at(const void* field) {
+    // A reference met missing every frame is looked up by its address only: no name is built again.
+    if (std::find(reported_at_.begin(), reported_at_.end(), field) != reported_at_.end()) return;
+    reported_at_.push_back(field);
     const std::string name = class_info().field_name_at(*this, field);
     if (!reported_missing_.insert(name).second) return;
     if (name.empty())

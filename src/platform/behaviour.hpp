@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantor {
 
@@ -86,6 +87,7 @@ private:
     bool started_ = false;
     int live_actions_ = 0;
     std::set<std::string, std::less<>> reported_missing_;
+    std::vector<const void*> reported_at_; // addresses of the fields reported, checked first
 };
 
 } // namespace vantor
