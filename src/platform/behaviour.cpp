@@ -1,10 +1,10 @@
 #include "behaviour.hpp"
 
-#include <algorithm>
-
 #include "engine.hpp"
 #include "reflection.hpp"
 #include "scene.hpp"
+
+#include <algorithm>
 
 namespace vantor {
 
