@@ -47,6 +47,10 @@ LoadError Session::start() {
 }
 
 LoadError Session::restart() {
+    // A restart follows a quit, and a quit saves what the game wrote: every write reaches the file
+    // before it is read back, however far the writer thread had got (a frame's hand-over waits while
+    // a save is in flight, so without this what survived would depend on the disk's speed).
+    engine_->store().persist();
     engine_->store().reload();
     return start();
 }

@@ -13,6 +13,13 @@
 namespace vantor {
 namespace {
 
+std::string read_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 class SessionTest : public ::testing::Test {
 protected:
     SessionTest() : save_(test::temp_dir("session")) {
@@ -56,11 +63,15 @@ TEST_F(SessionTest, ARequestedStartWaitsForTheFrameToEndAndRestartReadsTheStoreB
     EXPECT_EQ(session.engine().scene_name(), "Main_Menu");
     EXPECT_EQ(session.engine().input().axis("Horizontal"), 0.0f);
 
+    // A write the frames have not handed to the writer yet (one save still in flight) is saved by
+    // the quit that a restart stands for, and read back from the file.
     session.engine().store().set_int(keys::Levels, 3);
     session.engine().store().persist();
-    session.engine().store().set_int(keys::Levels, 9); // never saved: a restart loses it
+    session.engine().store().set_int(keys::Levels, 9);
+    session.engine().store().persist_due();
     EXPECT_EQ(session.restart(), std::nullopt);
-    EXPECT_EQ(session.engine().store().get_int(keys::Levels), 3);
+    EXPECT_EQ(session.engine().store().get_int(keys::Levels), 9);
+    EXPECT_NE(read_file(session.engine().store().file()).find("\"Levels\":9"), std::string::npos);
     EXPECT_EQ(session.engine().scene_name(), "Main_Menu");
     EXPECT_TRUE(errors_.empty()) << errors_.front();
 }
