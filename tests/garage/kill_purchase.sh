@@ -13,7 +13,7 @@ rm -rf "$work" && mkdir -p "$work" || exit 1
 script=$work/purchase_loop.play
 echo launch >"$script"
 i=0
-while [ $i -lt 4000 ]; do
+while [ $i -lt 1000 ]; do
     cat >>"$script" <<'ROUND'
 store Coins 1250
 store Car1 0
@@ -26,15 +26,18 @@ ROUND
     i=$((i + 1))
 done
 
-# The whole script once, to be sure it passes and to know how long it runs.
+# The whole script once, to be sure it passes and to know how long it runs: the kills are spread
+# over that time, so a slow build (a sanitizer's) is killed in its purchases too, not before them.
+start=$(date +%s.%N)
 "$vantor" --headless --quiet --script "$script" --save-dir "$work/full" --scenes "$scenes" || {
     echo "the purchase loop does not pass on its own"
     exit 1
 }
+took=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { print b - a }')
 
 checked=0
-for delay in 0.01 0.02 0.03 0.04 0.05 0.06 0.07 0.08 0.09 0.1 0.11 0.12 0.13 0.14 0.15 0.16 0.18 0.2 \
-    0.22 0.24 0.26 0.28 0.3 0.33 0.36 0.4 0.45; do
+for part in 3 6 10 14 19 24 30 37 45 54 64 75 87 95; do
+    delay=$(awk -v t="$took" -v p="$part" 'BEGIN { printf "%.3f", t * p / 100 }')
     save=$work/kill-$delay
     "$vantor" --headless --quiet --script "$script" --save-dir "$save" --scenes "$scenes" >/dev/null 2>&1 &
     pid=$!
