@@ -2,6 +2,7 @@
 
 #include "core/register.hpp"
 #include "frontend/register.hpp"
+#include "garage/register.hpp"
 #include "hero/register.hpp"
 #include "missions/register.hpp"
 
@@ -14,6 +15,7 @@ const ClassRegistry& game_classes() {
         register_frontend(r);
         register_missions(r);
         register_hero(r);
+        register_garage(r);
         return r;
     }();
     return registry;

@@ -1,0 +1,214 @@
+#include "car_selection.hpp"
+
+#include "core/store_keys.hpp"
+#include "platform/components.hpp"
+#include "platform/engine.hpp"
+#include "platform/game_object.hpp"
+
+#include <fmt/format.h>
+
+namespace vantor {
+
+const ClassInfo& CarSelection::info() {
+    using C = CarSelection;
+    static const ClassInfo table =
+        ClassBuilder<C>("CarSelection")
+            .field("_animatingHand", &C::_animatingHand)
+            .field("_leftButton", &C::_leftButton)
+            .field("_rightButton", &C::_rightButton)
+            .field("_liveMenu", &C::_liveMenu)
+            .field("_mainMenuPanel", &C::_mainMenuPanel)
+            .field("_levelSelectionPanel", &C::_levelSelectionPanel)
+            .field("_notEnoughPanel", &C::_notEnoughPanel)
+            .field("_vehicles", &C::_vehicles)
+            .field("_select", &C::_select)
+            .field("_buy", &C::_buy)
+            .field("_priceButton", &C::_priceButton)
+            .field("_carSelection", &C::_carSelection)
+            .field("_coins", &C::_coins)
+            .state("_current", &C::_current)
+            .state("_prev", &C::_prev)
+            .state("_prices", &C::_prices)
+            .state("_coinsCash", &C::_coinsCash)
+            .handler("right", &C::right)
+            .handler("left", &C::left)
+            .handler("nextCar", &C::nextCar)
+            .handler("buy", &C::buy)
+            .handler("exitNotEnough", &C::exitNotEnough)
+            .handler("select", &C::select)
+            .handler("back", &C::back)
+            .handler("buttonClicked", &C::buttonClicked)
+            .check([](const C& c) -> LoadError {
+                // Car index = position in the car list and in the price list.
+                if (c._vehicles.empty() || c._vehicles.size() > car_prices.size())
+                    return fmt::format("_vehicles needs 1 to {} cars, one per price; it has {}",
+                                       car_prices.size(), c._vehicles.size());
+                return std::nullopt;
+            })
+            .build();
+    return table;
+}
+
+namespace {
+void switch_to(const ObjRef& ref, bool on) {
+    if (GameObject* o = ref.get()) o->set_active(on);
+}
+} // namespace
+
+void CarSelection::on_enable() {
+    start_action(animateHand());
+    engine().log().debug("CarSelection enabled");
+    switch_to(_leftButton, false);
+    switch_to(_rightButton, true);
+    _current = 0;
+    const std::int32_t stored = engine().store().get_int(keys::Coins);
+    _coinsCash = stored < 0 ? 0 : stored;
+    if (stored < 0)
+        engine().log().error(fmt::format("CarSelection: stored Coins {} is negative; using 0", stored));
+    set_label(_coins, fmt::format(" {}", _coinsCash));
+    if (GameObject* stage = need(_carSelection); stage && !stage->active_self()) stage->set_active(true);
+    for (std::int32_t car = 0; car <= last_index(); ++car)
+        show_car(car, false);
+    show_car(0, true);
+    offer_select();
+    engine().log().debug("CurrentCarIndex-->>: 0 Price--->> 0");
+}
+
+DelayedAction CarSelection::animateHand() {
+    co_await seconds(1.2f);
+    if (GameObject* hand = need(_animatingHand)) hand->set_active(false);
+}
+
+void CarSelection::right() {
+    buttonClicked();
+    if (_current < last_index()) {
+        raise_car(_current);
+        show_car(_current, false);
+        show_car(_current + 1, true);
+        _current += 1;
+        if (_current >= 1) {
+            switch_to(_leftButton, true);
+            switch_to(_rightButton, true);
+        }
+        if (_current == last_index()) switch_to(_rightButton, false);
+        show_ownership(_current, "");
+    }
+    log_browse();
+}
+
+void CarSelection::left() {
+    buttonClicked();
+    if (_current >= 1) {
+        raise_car(_current);
+        show_car(_current, false);
+        show_car(_current - 1, true);
+        _current -= 1;
+        if (_current >= 1) {
+            switch_to(_leftButton, true);
+            switch_to(_rightButton, true);
+        }
+        if (_current == 0) switch_to(_leftButton, false);
+        show_ownership(_current, "");
+    }
+    log_browse();
+}
+
+void CarSelection::nextCar() {
+    _prev = _current;
+    if (_current >= last_index()) {
+        show_car(_current, false);
+        _current = 0;
+        show_car(0, true);
+        offer_select();
+        log_browse();
+        return;
+    }
+    show_car(_prev, false);
+    _current += 1;
+    log_browse();
+    show_car(_current, true);
+    show_ownership(_current, " ");
+}
+
+void CarSelection::buy() {
+    const std::int32_t p = price_of(_current);
+    if (_coinsCash < p) {
+        switch_to(_notEnoughPanel, true);
+        return;
+    }
+    offer_select();
+    _coinsCash -= p;
+    set_label(_coins, std::to_string(_coinsCash));
+    engine().log().debug(fmt::format("The Car Index: {} Price: {}IsPurchased", _current, p));
+    // Both writes land in the store within this handler; the store saves only between frames, so a
+    // save holds either neither or both.
+    ProgressStore& store = engine().store();
+    store.set_int(keys::Coins, _coinsCash);
+    engine().log().debug(fmt::format("TotalCash: {}", store.get_int(keys::Coins)));
+    store.set_int(keys::car_key(_current), 1);
+}
+
+void CarSelection::exitNotEnough() {
+    switch_to(_notEnoughPanel, false);
+}
+
+void CarSelection::select() {
+    buttonClicked();
+    engine().log().debug(fmt::format("Car {} Selected ", _current));
+    engine().store().set_int(keys::SelectedCar, _current);
+    engine().log().debug(fmt::format("SelectedCar Player pref value: {}", _current));
+    switch_to(_levelSelectionPanel, true);
+    game_object().set_active(false);
+}
+
+void CarSelection::back() {
+    buttonClicked();
+    switch_to(_mainMenuPanel, true);
+    switch_to(_liveMenu, true);
+    switch_to(_carSelection, false);
+    game_object().set_active(false);
+}
+
+void CarSelection::buttonClicked() {
+    if (auto* click = game_object().get_component<AudioSource>()) click->play();
+}
+
+void CarSelection::show_car(std::int32_t car, bool on) {
+    if (car >= 0 && car <= last_index()) switch_to(_vehicles[static_cast<std::size_t>(car)], on);
+}
+
+void CarSelection::raise_car(std::int32_t car) {
+    if (GameObject* o = _vehicles[static_cast<std::size_t>(car)].get()) {
+        Transform& t = o->transform();
+        t.set_position(t.position() + glm::vec3(0.0f, 1.0f, 0.0f));
+    }
+}
+
+void CarSelection::show_ownership(std::int32_t car, const char* price_prefix) {
+    if (engine().store().get_int(keys::car_key(car)) >= 1) {
+        offer_select();
+        return;
+    }
+    if (Button* tag = _priceButton.get()) tag->game_object().set_active(true);
+    set_label(_priceButton, fmt::format("{}{}", price_prefix, price_of(car)));
+    switch_to(_select, false);
+    switch_to(_buy, true);
+}
+
+void CarSelection::offer_select() {
+    if (Button* tag = _priceButton.get()) tag->game_object().set_active(false);
+    switch_to(_buy, false);
+    switch_to(_select, true);
+}
+
+void CarSelection::log_browse() {
+    engine().log().debug(fmt::format("CurrentCarIndex-->>: {} Price--->> {}", _current, price_of(_current)));
+}
+
+void CarSelection::set_label(const Ref<Button>& button, const std::string& text) {
+    if (Button* b = button.get())
+        if (GameObject* first = b->game_object().child(0))
+            if (auto* label = first->get_component<Text>()) label->text = text;
+}
+
+} // namespace vantor

@@ -1,0 +1,68 @@
+#pragma once
+// The car showroom of the menu: browse the cars, buy a locked one with the coin balance, select an
+// owned one for the next level. Purchases and the selection are stored at once.
+
+#include "platform/behaviour.hpp"
+#include "platform/object_ref.hpp"
+#include "platform/reflection.hpp"
+#include "platform/ui.hpp"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace vantor {
+
+class CarSelection : public Behaviour {
+public:
+    static const ClassInfo& info();
+    const ClassInfo& class_info() const override { return info(); }
+
+    // Price of each car in coins, car 0 first; the car list holds at most one car per price.
+    static constexpr std::array<std::int32_t, 3> car_prices = {0, 1250, 1800};
+
+    // Configured fields, in declaration order.
+    ObjRef _animatingHand;
+    ObjRef _leftButton;
+    ObjRef _rightButton;
+    ObjRef _liveMenu;
+    ObjRef _mainMenuPanel;
+    ObjRef _levelSelectionPanel;
+    ObjRef _notEnoughPanel;
+    std::vector<ObjRef> _vehicles;
+    ObjRef _select;
+    ObjRef _buy;
+    Ref<Button> _priceButton;
+    ObjRef _carSelection;
+    Ref<Button> _coins;
+
+    void on_enable() override;
+
+    void right();
+    void left();
+    void nextCar();
+    void buy();
+    void exitNotEnough();
+    void select();
+    void back();
+    void buttonClicked();
+
+    DelayedAction animateHand();
+
+private:
+    std::int32_t last_index() const { return static_cast<std::int32_t>(_vehicles.size()) - 1; }
+    std::int32_t price_of(std::int32_t car) const { return _prices[static_cast<std::size_t>(car)]; }
+    void show_car(std::int32_t car, bool on);
+    void raise_car(std::int32_t car);
+    void show_ownership(std::int32_t car, const char* price_prefix);
+    void offer_select(); // price tag off, buy off, select on
+    void log_browse();
+    static void set_label(const Ref<Button>& button, const std::string& text);
+
+    std::int32_t _current = 0;
+    std::int32_t _prev = 0;
+    std::vector<std::int32_t> _prices{car_prices.begin(), car_prices.end()};
+    std::int32_t _coinsCash = 0;
+};
+
+} // namespace vantor

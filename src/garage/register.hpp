@@ -1,0 +1,7 @@
+#pragma once
+#include "platform/reflection.hpp"
+
+namespace vantor {
+// The behaviour classes of the garage: character and car selection, the loading bar.
+void register_garage(ClassRegistry& registry);
+} // namespace vantor
