@@ -47,25 +47,25 @@ protected:
 TEST_F(MenuClicks, EveryHandlerClicksOnceButTheSelectAndRewardButtons) {
     struct Case {
         const char* name;
-        void (Main_Menu::*handler)();
+        void (*handler)(Main_Menu&);
         std::size_t clicks;
     };
     const Case cases[] = {
-        {"Play", &Main_Menu::Play, 1},
-        {"Sea_Mode", &Main_Menu::Sea_Mode, 1},
-        {"LevelSlect", &Main_Menu::LevelSlect, 0},
-        {"Setting", &Main_Menu::Setting, 1},
-        {"SettingOk", &Main_Menu::SettingOk, 1},
-        {"SoundPenal", &Main_Menu::SoundPenal, 1},
-        {"RateUs", &Main_Menu::RateUs, 1},
-        {"PrivicyAccept", &Main_Menu::PrivicyAccept, 1},
-        {"Exit", &Main_Menu::Exit, 1},
-        {"ExitNo", &Main_Menu::ExitNo, 1},
-        {"Reward", &Main_Menu::Reward, 0},
+        {"Play", [](Main_Menu& m) { m.Play(); }, 1},
+        {"Sea_Mode", [](Main_Menu& m) { m.Sea_Mode(); }, 1},
+        {"LevelSlect", [](Main_Menu& m) { m.LevelSlect(); }, 0},
+        {"Setting", [](Main_Menu& m) { m.Setting(); }, 1},
+        {"SettingOk", [](Main_Menu& m) { m.SettingOk(); }, 1},
+        {"SoundPenal", [](Main_Menu& m) { m.SoundPenal(); }, 1},
+        {"RateUs", [](Main_Menu& m) { m.RateUs(); }, 1},
+        {"PrivicyAccept", [](Main_Menu& m) { m.PrivicyAccept(); }, 1},
+        {"Exit", [](Main_Menu& m) { m.Exit(); }, 1},
+        {"ExitNo", [](Main_Menu& m) { m.ExitNo(); }, 1},
+        {"Reward", [](Main_Menu& m) { m.Reward(); }, 0},
     };
     for (const Case& c : cases) {
         const std::size_t before = clicks();
-        (menu->*c.handler)();
+        c.handler(*menu);
         EXPECT_EQ(clicks() - before, c.clicks) << c.name;
     }
 }
