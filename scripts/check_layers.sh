@@ -25,7 +25,10 @@ if [ -z "$classes" ]; then
   exit 1
 fi
 for name in $classes; do
-  if hits=$(grep -rnw -- "$name" src/platform); then
+  # A one-letter type is a local alias for the class in its own table (using C = ...), not a name.
+  [ "${#name}" -le 1 ] && continue
+  # A member call of the same name (a standard lock's unlock()) is not the class.
+  if hits=$(grep -rnw -- "$name" src/platform | grep -vE "(\.|->)${name}\(" | grep -w -- "$name"); then
     echo "src/platform names the behaviour class ${name}:"
     echo "$hits"
     bad=1

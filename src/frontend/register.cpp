@@ -1,12 +1,22 @@
 #include "register.hpp"
 
 #include "instruction.hpp"
+#include "main_menu.hpp"
+#include "master_volume.hpp"
+#include "social_sharing.hpp"
+#include "ui_slide_in.hpp"
+#include "unlock.hpp"
 
 namespace vantor {
 
 void register_frontend(ClassRegistry& registry) {
     registry.add<Instruction>();
     registry.add<Dialough>();
+    registry.add<Main_Menu>();
+    registry.add<unlock>();
+    registry.add<SocialMedia_Sharing>();
+    registry.add<UI_SlideIn>();
+    registry.add<MasterVolume>();
 }
 
 } // namespace vantor

@@ -200,6 +200,7 @@ void Game_Play::OnClickFunction(const std::string& Name) {
         e.load_scene("Gameplay");
     } else if (Name == "Home") {
         buttonClicked();
+        N = 1; // the menu reopens level selection, where the player came from
         e.load_scene("Main_Menu");
         e.audio().set_master_volume(1.0f);
         e.ads().hide_banner();

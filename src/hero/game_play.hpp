@@ -45,7 +45,7 @@ public:
     static inline bool Force = false;
     // The electric power is held.
     static inline bool CurrentForce = false;
-    // Read by the main menu at its start; nothing in the game sets it.
+    // Set by Home; with Main_Menu::C at 1, the menu starts on level selection.
     static inline std::int32_t N = 0;
 
     void start() override;

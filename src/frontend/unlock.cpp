@@ -1,0 +1,42 @@
+#include "unlock.hpp"
+
+#include "core/store_keys.hpp"
+#include "platform/engine.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <fmt/format.h>
+
+namespace vantor {
+
+namespace {
+constexpr std::int32_t highest_status = 10; // level 10 won: every lock open
+} // namespace
+
+const ClassInfo& unlock::info() {
+    static const ClassInfo table = ClassBuilder<unlock>("unlock").field("Locks", &unlock::Locks).build();
+    return table;
+}
+
+void unlock::start() {
+    ProgressStore& store = engine().store();
+    const std::int32_t won = store.get_int(keys::Unlock);
+    std::int32_t status = store.get_int(keys::UnlockStatus);
+    if (status < won) {
+        status = won;
+        store.set_int(keys::UnlockStatus, status);
+    }
+    // A damaged or edited save: nothing past level 10 exists, and a negative status would leave
+    // even level 1 locked.
+    if (status < 0 || status > highest_status) {
+        const std::int32_t nearest = std::clamp(status, std::int32_t{0}, highest_status);
+        engine().log().error(fmt::format(
+            "unlock: stored \"UnlockStatus\" {} is out of range (0 to 10); using {}", status, nearest));
+        status = nearest;
+        store.set_int(keys::UnlockStatus, status);
+    }
+    for (std::size_t i = 0; i < Locks.size() && static_cast<std::int32_t>(i) <= status; ++i)
+        if (GameObject* lock = need(Locks[i])) lock->set_active(false);
+}
+
+} // namespace vantor

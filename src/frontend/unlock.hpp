@@ -1,0 +1,24 @@
+#pragma once
+// Level selection's locks: at start, opens the levels won so far plus one by switching their lock
+// objects off.
+
+#include "platform/behaviour.hpp"
+#include "platform/object_ref.hpp"
+#include "platform/reflection.hpp"
+
+#include <vector>
+
+namespace vantor {
+
+class unlock : public Behaviour {
+public:
+    static const ClassInfo& info();
+    const ClassInfo& class_info() const override { return info(); }
+
+    // The lock over each level button, level 1 first.
+    std::vector<ObjRef> Locks;
+
+    void start() override;
+};
+
+} // namespace vantor

@@ -1,0 +1,81 @@
+// The menu's click sound through the real menu scene: which handlers click, and that the exit
+// answers click only after their own work.
+
+#include "app/game_classes.hpp"
+#include "frontend/main_menu.hpp"
+#include "platform/engine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vantor {
+namespace {
+
+// Counts the menu's clicks when the game is asked to quit.
+struct QuitWatch : AppService {
+    Engine* engine = nullptr;
+    std::size_t clicks_at_quit = 0;
+    void quit() override {
+        clicks_at_quit = engine->audio().plays().size();
+        AppService::quit();
+    }
+};
+
+class MenuClicks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto app = std::make_unique<QuitWatch>();
+        watch = app.get();
+        watch->engine = &engine;
+        Services s;
+        s.app = std::move(app);
+        engine.install(std::move(s));
+        engine.program_start();
+        ASSERT_FALSE(engine.load_scene_now("Main_Menu"));
+        engine.frame(1.0 / 60);
+        menu = engine.scene()->find_path("/MenuManager")->get_component<Main_Menu>();
+        ASSERT_NE(menu, nullptr);
+        engine.audio().reset_record();
+    }
+    std::size_t clicks() { return engine.audio().plays().size(); }
+    Engine engine{game_classes(), VANTOR_SOURCE_DIR "/scenes"};
+    QuitWatch* watch = nullptr;
+    Main_Menu* menu = nullptr;
+};
+
+TEST_F(MenuClicks, EveryHandlerClicksOnceButTheSelectAndRewardButtons) {
+    struct Case {
+        const char* name;
+        void (*handler)(Main_Menu&);
+        std::size_t clicks;
+    };
+    const Case cases[] = {
+        {"Play", [](Main_Menu& m) { m.Play(); }, 1},
+        {"Sea_Mode", [](Main_Menu& m) { m.Sea_Mode(); }, 1},
+        {"LevelSlect", [](Main_Menu& m) { m.LevelSlect(); }, 0},
+        {"Setting", [](Main_Menu& m) { m.Setting(); }, 1},
+        {"SettingOk", [](Main_Menu& m) { m.SettingOk(); }, 1},
+        {"SoundPenal", [](Main_Menu& m) { m.SoundPenal(); }, 1},
+        {"RateUs", [](Main_Menu& m) { m.RateUs(); }, 1},
+        {"PrivicyAccept", [](Main_Menu& m) { m.PrivicyAccept(); }, 1},
+        {"Exit", [](Main_Menu& m) { m.Exit(); }, 1},
+        {"ExitNo", [](Main_Menu& m) { m.ExitNo(); }, 1},
+        {"Reward", [](Main_Menu& m) { m.Reward(); }, 0},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = clicks();
+        c.handler(*menu);
+        EXPECT_EQ(clicks() - before, c.clicks) << c.name;
+    }
+}
+
+TEST_F(MenuClicks, ExitYesQuitsBeforeItClicks) {
+    menu->ExitYes();
+    EXPECT_TRUE(watch->quit_requested());
+    EXPECT_EQ(watch->clicks_at_quit, 0u);
+    EXPECT_EQ(clicks(), 1u);
+}
+
+} // namespace
+} // namespace vantor
