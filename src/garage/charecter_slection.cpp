@@ -1,6 +1,7 @@
 #include "charecter_slection.hpp"
 
 #include "core/store_keys.hpp"
+#include "frontend/main_menu.hpp"
 #include "platform/components.hpp"
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
@@ -100,7 +101,11 @@ void CharecterSlection::update() {
             t->text = std::to_string(prices[static_cast<std::size_t>(activeobjectidx)]);
     if (GameObject* o = need(loading_slider))
         if (auto* s = o->get_component<Slider>(); s && s->value() > 0.99f) engine().load_scene("Gameplay");
-    // A rewarded video paid in the menu: the score text above already shows the new "Secore" this frame.
+    // A rewarded video paid in the menu: the score text shows the new "Secore", and the flag is cleared.
+    if (Main_Menu::Rewardtrue) {
+        if (Text* t = need(cointext)) t->text = score;
+        Main_Menu::Rewardtrue = false;
+    }
 }
 
 void CharecterSlection::Next_fn() {
