@@ -145,6 +145,10 @@ TEST_F(ScriptRunnerTest, ExitCodesAndMessages) {
          "t.play:4: expected text \"9\" on Level_Manager.Timertext, found \"0\""},
         {level3 + "expect on Level_Manager.CutScene[2]/0/5\n", 2, "t.play:4: "},
         {level3 + "expect position Level_Manager.RL3 a b c\n", 2, "t.play:4: expected X, found \"a\""},
+        // The privacy notice of a first launch covers every button of the menu under it.
+        {"launch\nclick /Canvas/GarageButton\n", 1,
+         "t.play:2: expected the pointer at (1160, 60) to reach /Canvas/GarageButton, found it covered by "
+         "/Canvas/Privicy_Penal"},
         {level3 + "expect rotation Level_Manager.RL3 0 90 0\nexpect rotation Level_Manager.RL3 360 -270 0\n", 0, ""},
         {level3 + "expect rotation Level_Manager.RL3 0 80 0\n", 1,
          "t.play:4: expected /StartPoints/RL3 rotated (0, 80, 0), found"},

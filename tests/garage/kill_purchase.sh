@@ -11,13 +11,13 @@ rm -rf "$work" && mkdir -p "$work" || exit 1
 # Each round: 1250 coins and car 1 not owned (saved in that order, so a save between the two holds
 # 1250 coins and car 1 owned), then the car is bought: 0 coins, car 1 owned.
 script=$work/purchase_loop.play
-echo launch >"$script"
+printf "store check 1\nlaunch\n" >"$script"
 i=0
 while [ $i -lt 1000 ]; do
     cat >>"$script" <<'ROUND'
 store Coins 1250
 store Car1 0
-click /GarageCanvas/GarageButton
+click /Canvas/GarageButton
 click CarSelection._rightButton
 click CarSelection._buy
 expect store Car1 1
