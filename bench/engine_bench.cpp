@@ -22,17 +22,24 @@ namespace {
 
 const std::filesystem::path scenes = VANTOR_SOURCE_DIR "/scenes";
 
-// A running level 3 with the briefing confirmed and the countdown going.
-void BM_GameplayFrame(benchmark::State& state) {
-    vantor::Engine engine(vantor::game_classes(), scenes);
+// Level 3 of Gameplay set up and its briefing confirmed, one frame run after; false (the benchmark
+// skipped with the reason) when the scene does not load.
+bool start_level3(vantor::Engine& engine, benchmark::State& state) {
     engine.program_start();
     engine.store().set_int(vantor::keys::Levels, 3);
     if (engine.load_scene_now("Gameplay")) {
         state.SkipWithError("Gameplay did not load");
-        return;
+        return false;
     }
     engine.frame(1.0 / 60);
     vantor::Instruction::instance->InstructionOk();
+    return true;
+}
+
+// A running level 3 with the briefing confirmed and the countdown going.
+void BM_GameplayFrame(benchmark::State& state) {
+    vantor::Engine engine(vantor::game_classes(), scenes);
+    if (!start_level3(engine, state)) return;
     for (auto _ : state) {
         engine.frame(1.0 / 60);
         // Keep the countdown from expiring, which would stop time.
@@ -45,14 +52,7 @@ BENCHMARK(BM_GameplayFrame);
 // with Arg 1 the hero moves before every step, as running does.
 void BM_GameplayPhysicsStep(benchmark::State& state) {
     vantor::Engine engine(vantor::game_classes(), scenes);
-    engine.program_start();
-    engine.store().set_int(vantor::keys::Levels, 3);
-    if (engine.load_scene_now("Gameplay")) {
-        state.SkipWithError("Gameplay did not load");
-        return;
-    }
-    engine.frame(1.0 / 60);
-    vantor::Instruction::instance->InstructionOk();
+    if (!start_level3(engine, state)) return;
     engine.frame(1.0 / 60);
     vantor::GameObject* hero = engine.scene()->find_with_tag("Player");
     if (!hero) {
@@ -234,14 +234,7 @@ BENCHMARK(BM_RefRead);
 // stick (into buildings now and then), Arg 1 flies it in a wide circle; the orbit camera follows.
 void BM_GameplayHeroFrame(benchmark::State& state) {
     vantor::Engine engine(vantor::game_classes(), scenes);
-    engine.program_start();
-    engine.store().set_int(vantor::keys::Levels, 3);
-    if (engine.load_scene_now("Gameplay")) {
-        state.SkipWithError("Gameplay did not load");
-        return;
-    }
-    engine.frame(1.0 / 60);
-    vantor::Instruction::instance->InstructionOk();
+    if (!start_level3(engine, state)) return;
     engine.frame(1.0 / 60);
     vantor::GameObject* hero = engine.scene()->find_with_tag("Player");
     vantor::FlyMode* fly = hero ? hero->get_component<vantor::FlyMode>() : nullptr;
