@@ -113,9 +113,19 @@ const ClassInfo& Mesh::info() {
                                                                 {"sphere", Shape::sphere},
                                                                 {"capsule", Shape::capsule},
                                                                 {"cylinder", Shape::cylinder},
-                                                                {"plane", Shape::plane}}))
+                                                                {"plane", Shape::plane},
+                                                                {"person", Shape::person},
+                                                                {"car", Shape::car},
+                                                                {"bus", Shape::bus},
+                                                                {"truck", Shape::truck},
+                                                                {"tanker", Shape::tanker},
+                                                                {"aircraft", Shape::aircraft},
+                                                                {"building", Shape::building},
+                                                                {"tree", Shape::tree},
+                                                                {"ring", Shape::ring}}))
                                        .field("size", &Mesh::size)
                                        .field("color", &Mesh::color, colour)
+                                       .field("accent", &Mesh::accent, colour)
                                        .build();
     return table;
 }

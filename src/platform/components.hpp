@@ -67,15 +67,34 @@ public:
     MaterialRef material;
 };
 
-// A primitive shape with a colour, for the desktop renderer.
+// A shape with a colour, for the desktop renderer. The first five are primitives of `size` metres;
+// the rest are composed figures the renderer builds from primitives inside a box of `size` (a person,
+// road vehicles, the airliner, a building with windows, roof ledge and door, a tree, a ring). `accent`
+// is the figure's second colour (clothes band, windows, stripes); alpha 0 lets the renderer pick one.
 class Mesh : public Component {
 public:
     static const ClassInfo& info();
     const ClassInfo& class_info() const override { return info(); }
-    enum class Shape { box, sphere, capsule, cylinder, plane };
+    enum class Shape {
+        box,
+        sphere,
+        capsule,
+        cylinder,
+        plane,
+        person,
+        car,
+        bus,
+        truck,
+        tanker,
+        aircraft,
+        building,
+        tree,
+        ring
+    };
     Shape shape = Shape::box;
     glm::vec3 size{1.0f};
     glm::vec4 color{0.7f, 0.7f, 0.7f, 1.0f};
+    glm::vec4 accent{0.0f};
 };
 
 class AudioSource : public Component {

@@ -324,7 +324,7 @@ TEST_F(SceneLoaderTest, EachMistakeIsReportedWithFileAndJsonPath) {
         {"unknown key on a material", R"("materials": {"M": {"colour": [1, 0, 0]}}, "objects": [])",
          "/materials/M/colour", "unknown key; expected one of color"},
         {"unknown enum name", widget(R"("type": "Mesh", "shape": "cube")"), "/objects/0/components/0/shape",
-         "expected one of box, sphere, capsule, cylinder, plane, found \"cube\""},
+         "expected one of box, sphere, capsule, cylinder, plane, person, car, bus, truck, tanker, aircraft, building, tree, ring, found \"cube\""},
         {"vector of the wrong length", widget(R"("type": "Rect", "anchor": [0.5, 0.5, 0])"),
          "/objects/0/components/0/anchor", "expected a list of 2 numbers"},
         {"rotation with a text", R"("objects": [{"name": "X", "rotation": [0, "up", 0]}])",
