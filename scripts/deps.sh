@@ -9,6 +9,11 @@ VANTOR_PACKAGES=(
   librecast-dev                              # navigation meshes and crowd agents
   libgtest-dev libgmock-dev libbenchmark-dev # tests and benchmarks
   clang-14 libclang-rt-14-dev                # fuzz targets (libFuzzer, ./fuzz.sh)
+  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev # desktop window, text, sound
+  libepoxy-dev                               # OpenGL function loader
+  libimgui-dev                               # the inspector (F1)
+  fonts-dejavu-core                          # the interface's font
+  xvfb xauth libgl1-mesa-dri libegl-mesa0    # window tests without a screen (llvmpipe)
 )
 
 vantor_install_deps() {

@@ -1,0 +1,23 @@
+#pragma once
+// Sound on the desktop: an audio backend over SDL2_mixer playing sounds synthesised at start-up, and
+// the sounds that follow the game's state rather than a play call (footsteps while the hero runs,
+// wind while he flies, the menu's music loop).
+
+#include "platform/services.hpp"
+
+#include <memory>
+#include <string>
+
+namespace vantor {
+
+class Engine;
+
+class DesktopAudio : public AudioBackend {
+public:
+    // Opens the sound device. No device: a backend that plays nothing, with the reason in `note`.
+    static std::unique_ptr<DesktopAudio> open(std::string& note);
+    // Once a frame, after the engine's frame: the state-following sounds.
+    virtual void follow(const Engine& engine) = 0;
+};
+
+} // namespace vantor

@@ -1,0 +1,48 @@
+#pragma once
+// Screen-space drawing: the scene's canvases (panels, images, texts, buttons with hover and press
+// looks, sliders), and primitives for the front end's own overlays (ad placeholders, key hints).
+// Points and rectangles are in window pixels from the bottom-left corner, as the input service's.
+
+#include <glm/glm.hpp>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantor {
+
+class Input;
+class Scene;
+
+// A key or pad button shown beside the buttons bound to Class.Handler (the HUD's abilities).
+struct KeyHint {
+    std::string class_name;
+    std::string handler;
+    std::string label; // "J", "Space", "Ⓐ"
+};
+
+class UiRenderer {
+public:
+    UiRenderer();
+    ~UiRenderer();
+    UiRenderer(const UiRenderer&) = delete;
+    UiRenderer& operator=(const UiRenderer&) = delete;
+
+    // Needs a current GL 3.3 core context; loads the DejaVu fonts. False with the reason.
+    bool init(std::string& error);
+    void set_key_hints(std::vector<KeyHint> hints);
+    // Draws every active canvas of the scene on a window of `size` pixels, lowest sort order first;
+    // a button under a pointer of `input` shows its hover look, a pressed one its press look.
+    void draw(const Scene& scene, glm::ivec2 size, const Input& input);
+
+    // Overlay primitives, drawn at once over what is there.
+    void fill_rect(glm::vec4 rect, glm::vec4 colour, float corner_radius = 0.0f);
+    void text(std::string_view utf8, glm::vec2 centre, float pixel_size, glm::vec4 colour, bool bold = false);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace vantor

@@ -1,0 +1,38 @@
+#pragma once
+// The 3D view: what the scene's active camera sees of its meshes, drawn with OpenGL 3.3 core.
+
+#include <glm/glm.hpp>
+
+#include <memory>
+#include <string>
+
+namespace vantor {
+
+class Scene;
+
+struct WorldRenderStats {
+    int draw_calls = 0; // GL draw calls in the last draw
+    int instances = 0;  // primitive instances drawn in the last draw
+};
+
+class WorldRenderer {
+public:
+    WorldRenderer();
+    ~WorldRenderer();
+    WorldRenderer(const WorldRenderer&) = delete;
+    WorldRenderer& operator=(const WorldRenderer&) = delete;
+
+    // Needs a current GL 3.3 core context. False with the reason in `error`.
+    bool init(std::string& error);
+    // Draws the scene as its active camera sees it into the bound framebuffer of `size` pixels.
+    // `time` is unscaled seconds since start, for effects that move (water, flames). A scene without
+    // an active camera shows the sky only.
+    void draw(const Scene& scene, glm::ivec2 size, double time);
+    WorldRenderStats stats() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace vantor
