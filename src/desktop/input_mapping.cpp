@@ -58,7 +58,8 @@ const std::vector<AxisKey>& axis_keys() {
     return keys;
 }
 
-// The HUD's abilities (press and release handlers of Game_Play), flight and pause.
+// The HUD's abilities (press and release handlers of Game_Play), flight and pause. Esc tries the
+// pause panel's Resume first: the pause button stays reachable beside the panel.
 const std::vector<ActionBinding>& action_bindings() {
     static const std::vector<ActionBinding> bindings = {
         {"run",
@@ -95,7 +96,7 @@ const std::vector<ActionBinding>& action_bindings() {
          "Esc",
          {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_UNKNOWN},
          SDL_CONTROLLER_BUTTON_START,
-         {{{"Game_Play", "OnClickFunction", "Pause"}, {"Game_Play", "OnClickFunction", "Resume"}}}},
+         {{{"Game_Play", "OnClickFunction", "Resume"}, {"Game_Play", "OnClickFunction", "Pause"}}}},
     };
     return bindings;
 }
@@ -263,9 +264,13 @@ bool InputMapping::handle(const SDL_Event& e) {
 }
 
 void InputMapping::sync_axes() {
-    std::array<float, 4> value = pad_axes_;
+    // Keys: a direction is held when any of its keys is (W and Up together are one full stick).
+    std::array<bool, 4> plus{}, minus{};
     for (const auto& k : axis_keys())
-        if (keys_down_[k.key]) value[static_cast<int>(k.axis)] += k.direction;
+        if (keys_down_[k.key]) (k.direction > 0.0f ? plus : minus)[static_cast<int>(k.axis)] = true;
+    std::array<float, 4> value = pad_axes_;
+    for (int i = 0; i < 4; ++i)
+        value[i] += (plus[i] ? 1.0f : 0.0f) - (minus[i] ? 1.0f : 0.0f);
     value[2] += drag_offset_.x;
     value[3] += drag_offset_.y;
     for (int i = 0; i < 4; ++i) {
