@@ -96,6 +96,11 @@ int main(int argc, char** argv) {
         std::cerr << "vantor: --frames and --screenshot need the window (leave out --headless)\n";
         return 2;
     }
+    if (!script.empty() && frames > 0) {
+        std::cerr << "vantor: --frames is for play in the window; a script takes its pictures with "
+                     "its own screenshot lines\n";
+        return 2;
+    }
 
     vantor::RunOptions options;
     options.scenes_dir = scenes_dir;

@@ -171,8 +171,13 @@ bool InputMapping::handle(const SDL_Event& e) {
         bool used = false;
         for (const auto& k : axis_keys())
             used = used || k.key == code;
+        if (e.key.repeat) return used;
         keys_down_[code] = down;
-        if (e.key.repeat) return true;
+        // The key itself too, by its name ("J", "Escape"), for game code that reads keys.
+        if (down)
+            input.key_down(SDL_GetScancodeName(code));
+        else
+            input.key_up(SDL_GetScancodeName(code));
         const auto& bindings = action_bindings();
         for (std::size_t i = 0; i < bindings.size(); ++i) {
             if (std::find(bindings[i].keys.begin(), bindings[i].keys.end(), code) == bindings[i].keys.end())

@@ -131,6 +131,7 @@ TEST_F(InputMappingTest, AbilityKeysPressTheHudButtonsWhileHeld) {
         ASSERT_NE(b, nullptr) << c.handler;
         send(key(c.key, true));
         EXPECT_TRUE(b->pressed()) << c.handler;
+        EXPECT_TRUE(engine.input().key_held(SDL_GetScancodeName(c.key))) << c.handler;
         EXPECT_TRUE(engine.input().pointer_holding(*b).has_value());
         send(key(c.key, false));
         EXPECT_FALSE(b->pressed()) << c.handler;
