@@ -49,7 +49,9 @@ TEST(AudioSynth, EveryClipIsCleanAndDeterministic) {
             // It fades out: no step at the end bigger than a soft one.
             EXPECT_LE(std::fabs(s[s.size() - 2]), 0.05f);
         }
-        if (spec.name != "wind") EXPECT_LE(std::fabs(s.front()), 1e-6f) << "starts from silence";
+        if (spec.name != "wind") {
+            EXPECT_LE(std::fabs(s.front()), 1e-6f) << "starts from silence";
+        }
         EXPECT_EQ(synth::make(spec.name), s) << "the same samples every time";
     }
 }
