@@ -28,9 +28,9 @@ const ImVec4 state_colour{0.6f, 0.8f, 1.0f, 1.0f};
 const char* wait_text(WaitKind kind) {
     switch (kind) {
     case WaitKind::scaled:
-        return "waits (game time)";
+        return "game";
     case WaitKind::real:
-        return "waits (real time)";
+        return "real";
     case WaitKind::next_frame:
         return "next frame";
     case WaitKind::none:
@@ -271,11 +271,12 @@ void Inspector::Impl::actions(Engine& engine) {
     const Scheduler& scheduler = engine.scheduler();
     ImGui::Text("%zu running", scheduler.running_count());
     if (!ImGui::BeginTable("actions", 3,
-                           ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_ScrollY))
+                           ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_ScrollY |
+                               ImGuiTableFlags_Resizable))
         return;
-    ImGui::TableSetupColumn("owner", ImGuiTableColumnFlags_WidthStretch);
-    ImGui::TableSetupColumn("behaviour", ImGuiTableColumnFlags_WidthStretch);
-    ImGui::TableSetupColumn("state", ImGuiTableColumnFlags_WidthStretch);
+    ImGui::TableSetupColumn("owner", ImGuiTableColumnFlags_WidthStretch, 1.4f);
+    ImGui::TableSetupColumn("behaviour", ImGuiTableColumnFlags_WidthStretch, 0.9f);
+    ImGui::TableSetupColumn("state", ImGuiTableColumnFlags_WidthStretch, 1.2f);
     ImGui::TableSetupScrollFreeze(0, 1);
     ImGui::TableHeadersRow();
     scheduler.for_each_running([](const ActionRecord& a) {
@@ -286,7 +287,7 @@ void Inspector::Impl::actions(Engine& engine) {
         ImGui::TextUnformatted(a.owner ? a.owner->class_info().name.c_str() : "-");
         ImGui::TableSetColumnIndex(2);
         if (a.wait == WaitKind::scaled || a.wait == WaitKind::real)
-            ImGui::Text("%s %.2f / %.2f s", wait_text(a.wait), a.waited, a.wait_seconds);
+            ImGui::Text("%.2f / %.2f s %s", a.waited, a.wait_seconds, wait_text(a.wait));
         else
             ImGui::TextUnformatted(wait_text(a.wait));
     });
@@ -306,7 +307,7 @@ void Inspector::Impl::graph() {
                   static_cast<double>(mean), static_cast<double>(top), frames_seen);
     const int offset = frames_seen < graph_frames ? 0 : next_frame;
     ImGui::PlotLines("##ms", frame_ms.data(), frames_seen, offset, overlay, 0.0f, std::max(top * 1.2f, 16.7f),
-                     ImVec2(-FLT_MIN, ImGui::GetContentRegionAvail().y));
+                     ImGui::GetContentRegionAvail());
 }
 
 Inspector::Inspector() : impl_(std::make_unique<Impl>()) {}
