@@ -1,4 +1,4 @@
-// Road traffic against a small street: a car on a path with its sensor volume, a wheel and the horn,
+// Road traffic against a small street: a car on a path with its sensor volume ahead, a wheel, the horn,
 // a stop zone for that car and a second vehicle, and a visitor body whose tag each case sets. Only
 // the exact tags act: "Player" halts a car and sounds the horn, "Player1" trips the stop zone.
 
@@ -27,14 +27,10 @@ protected:
         run_scene("Street", R"(
             { "name": "Path", "children": [{ "name": "A" }, { "name": "B", "position": [0, 0, 200] }] },
             { "name": "Car", "components": [
-                { "type": "Collider", "size": [2, 1.5, 4], "center": [0, 0.75, 0] },
-                { "type": "RigidBody", "kinematic": true },
+                { "type": "Collider", "size": [3, 3, 5], "center": [0, 1.5, 5], "trigger": true },
                 { "type": "PathFollower", "fields": { "path": "/Path", "speed": 6, "loop": false } },
                 { "type": "avoidtrafic", "fields": { "car": "/Car" } }],
-              "children": [
-                { "name": "Sensor", "position": [0, 0, 5], "components": [
-                    { "type": "Collider", "size": [3, 3, 5], "center": [0, 1.5, 0], "trigger": true }] },
-                { "name": "Wheel", "components": [{ "type": "rotatetyre", "fields": { "mycar": "/Car" } }] }] },
+              "children": [{ "name": "Wheel", "components": [{ "type": "rotatetyre", "fields": { "mycar": "/Car" } }] }] },
             { "name": "Van", "position": [20, 0, 0], "components": [
                 { "type": "PathFollower", "fields": { "path": "/Path", "speed": 6, "loop": false, "face_along": false } }] },
             { "name": "Zone", "position": [-30, 0, 0], "components": [
@@ -58,7 +54,7 @@ protected:
         object("/Visitor").set_active(false);
         frames(3);
     }
-    glm::vec3 sensor_centre() { return component<Collider>("/Car/Sensor").world_center(); }
+    glm::vec3 sensor_centre() { return component<Collider>("/Car").world_center(); }
     bool driving(std::string_view path) {
         const glm::vec3 before = object(path).transform().position();
         frames(2);
