@@ -13,6 +13,7 @@ VANTOR_PACKAGES=(
   libepoxy-dev                               # OpenGL function loader
   libimgui-dev                               # the inspector (F1)
   fonts-dejavu-core                          # the interface's font
+  libstb-dev                                 # PNG pictures of the drawn interface (tests)
   xvfb xauth libgl1-mesa-dri libegl-mesa0    # window tests without a screen (llvmpipe)
 )
 

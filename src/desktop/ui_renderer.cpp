@@ -218,13 +218,12 @@ void UiRenderer::fill_rect(glm::vec4 rect, glm::vec4 fill, float corner_radius) 
     impl_->batch.flush();
 }
 
-void UiRenderer::text(std::string_view utf8, glm::vec2 centre, float pixel_size, glm::vec4 colour_,
-                      bool bold) {
+void UiRenderer::text(std::string_view utf8, glm::vec2 centre, float pixel_size, glm::vec4 ink, bool bold) {
     if (!impl_->ready) return;
     impl_->batch.begin(viewport_size());
     const int px = std::max(1, static_cast<int>(std::lround(pixel_size)));
     const UiText::Image img = impl_->text.get(utf8, px, bold, 0, 0);
-    impl_->place_text(img, {centre.x, centre.y, 0.0f, 0.0f}, colour_);
+    impl_->place_text(img, {centre.x, centre.y, 0.0f, 0.0f}, ink);
     impl_->batch.flush();
 }
 

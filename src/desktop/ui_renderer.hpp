@@ -42,8 +42,8 @@ public:
     void draw(const Scene& scene, glm::ivec2 size, const Input& input);
 
     // Overlay primitives, drawn at once over what is there.
-    void fill_rect(glm::vec4 rect, glm::vec4 colour, float corner_radius = 0.0f);
-    void text(std::string_view utf8, glm::vec2 centre, float pixel_size, glm::vec4 colour, bool bold = false);
+    void fill_rect(glm::vec4 rect, glm::vec4 fill, float corner_radius = 0.0f);
+    void text(std::string_view utf8, glm::vec2 centre, float pixel_size, glm::vec4 ink, bool bold = false);
 
     // What the last draw cost: GL draw calls, and text images rendered since init (a steady frame
     // adds none).
