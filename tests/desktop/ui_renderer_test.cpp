@@ -268,7 +268,9 @@ TEST_F(UiScenesTest, TheMenuAndLevelSelectionDrawTheirButtonsWhereTheyAreHit) {
     picture("main_menu_1080p", {1920, 1080});
     EXPECT_TRUE(near(inside("/Canvas/Exit"), bytes({0.753f, 0.224f, 0.169f, 1.0f}), 40));
     eng().set_screen_size({1280, 720});
-    eng().store().set_int("UnlockStatus", 2);
+    eng().store().set_int("UnlockStatus", 2); // levels 1 to 3 open, the locks read at menu start
+    ASSERT_EQ(eng().load_scene_now("Main_Menu"), std::nullopt);
+    frames(60);
     click("/Canvas/Main_Penal/Play");
     frames(2);
     ASSERT_TRUE(find("/Canvas/Level_Selection").active_self());
