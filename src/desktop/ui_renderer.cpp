@@ -25,6 +25,38 @@ constexpr glm::vec4 outline_colour{0.04f, 0.05f, 0.08f, 0.9f};
 constexpr glm::vec4 shadow_colour{0.0f, 0.0f, 0.0f, 0.35f};
 constexpr glm::vec4 hint_fill{0.07f, 0.08f, 0.12f, 0.9f};
 
+// A key hint as drawn: "Handler(ARG)" split into the handler and its argument, and a circled letter
+// (U+24B6..U+24CF, which DejaVu Sans lacks) as the plain letter, since the chip is round already.
+struct Hint {
+    std::string class_name, handler, arg, label;
+    bool has_arg = false;
+};
+
+Hint parse_hint(const KeyHint& k) {
+    Hint h{k.class_name, k.handler, {}, {}, false};
+    if (const auto open = h.handler.find('('); open != std::string::npos && h.handler.back() == ')') {
+        h.arg = h.handler.substr(open + 1, h.handler.size() - open - 2);
+        h.handler.resize(open);
+        h.has_arg = true;
+    }
+    const std::string& l = k.label;
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        // U+24B6..U+24CF in UTF-8: E2 92 B6..BF, E2 93 80..8F.
+        if (i + 2 < l.size() && static_cast<unsigned char>(l[i]) == 0xE2) {
+            const unsigned b1 = static_cast<unsigned char>(l[i + 1]),
+                           b2 = static_cast<unsigned char>(l[i + 2]);
+            const unsigned cp = 0x2000u | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
+            if (cp >= 0x24B6 && cp <= 0x24CF) {
+                h.label += static_cast<char>('A' + (cp - 0x24B6));
+                i += 2;
+                continue;
+            }
+        }
+        h.label += l[i];
+    }
+    return h;
+}
+
 struct Item {
     int sort;
     int order; // scene order: children after their parent, later siblings later
@@ -51,7 +83,7 @@ glm::vec4 grow(glm::vec4 r, float by, glm::vec2 offset = {}) {
 struct UiRenderer::Impl {
     UiBatch batch;
     UiText text;
-    std::vector<KeyHint> hints;
+    std::vector<Hint> hints;
     std::optional<glm::vec2> hover;
     std::vector<Item> items;
     bool ready = false;
@@ -106,7 +138,7 @@ struct UiRenderer::Impl {
 
     void draw_hints(const Button& b, glm::vec4 r, float scale) {
         for (const auto& h : hints) {
-            if (!b.bound_to(h.class_name, h.handler, nullptr)) continue;
+            if (!b.bound_to(h.class_name, h.handler, h.has_arg ? &h.arg : nullptr)) continue;
             const int px = std::max(1, static_cast<int>(std::lround(18.0f * scale)));
             const UiText::Image img = text.get(h.label, px, true, 0, 0);
             const float w = std::max(img.size.x + 12.0f * scale, img.size.y + 4.0f * scale);
@@ -177,7 +209,9 @@ bool UiRenderer::init(std::string& error) {
 }
 
 void UiRenderer::set_key_hints(std::vector<KeyHint> hints) {
-    impl_->hints = std::move(hints);
+    impl_->hints.clear();
+    for (const auto& h : hints)
+        impl_->hints.push_back(parse_hint(h));
 }
 
 void UiRenderer::set_hover_point(std::optional<glm::vec2> point) {

@@ -20,8 +20,8 @@ class Scene;
 // A key or pad button shown beside the buttons bound to Class.Handler (the HUD's abilities).
 struct KeyHint {
     std::string class_name;
-    std::string handler;
-    std::string label; // "J", "Space", "Ⓐ"
+    std::string handler; // "Handler", or "Handler(ARG)" for the buttons passing that argument only
+    std::string label;   // "J", "Space", "Ⓐ"
 };
 
 class UiRenderer {

@@ -288,11 +288,11 @@ TEST_F(UiScenesTest, TheHudAndTheCompletionPanel) {
     if (find("/BriefingCanvas/Instruction_Panel").active_self())
         click("/BriefingCanvas/Instruction_Panel/OK");
     frames(60);
-    ui.set_key_hints({{"Game_Play", "kick", "J"},
+    ui.set_key_hints({{"Game_Play", "kick", "\u24b6"},
                       {"Game_Play", "Run", "Shift"},
                       {"Game_Play", "Elactric", "K"},
                       {"Game_Play", "LazerOn", "L"},
-                      {"Game_Play", "OnClickFunction", "Esc"}});
+                      {"Game_Play", "OnClickFunction(Pause)", "Esc"}});
     picture("hud");
     EXPECT_TRUE(find("/HUD").active_self());
     find("/CompleteCanvas/Level_Complete").set_active(true);
