@@ -19,6 +19,13 @@
 #include <cstdlib>
 #include <memory>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The GL driver keeps allocations for the process's life: the leak check would only report those.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
+#endif
+
 namespace vantor::test {
 namespace {
 
@@ -283,7 +290,7 @@ TEST_F(UiScenesTest, TheHudAndTheCompletionPanel) {
     frames(1);
     if (GameObject* skip = eng().scene()->find_path("/CutScenes/CutScene3/SkipCanvas/Skip"))
         if (skip->active_in_hierarchy()) click("/CutScenes/CutScene3/SkipCanvas/Skip");
-    frames(2);
+    frames(600); // the briefing types itself out
     picture("briefing");
     if (find("/BriefingCanvas/Instruction_Panel").active_self())
         click("/BriefingCanvas/Instruction_Panel/OK");
@@ -295,6 +302,12 @@ TEST_F(UiScenesTest, TheHudAndTheCompletionPanel) {
                       {"Game_Play", "OnClickFunction(Pause)", "Esc"}});
     picture("hud");
     EXPECT_TRUE(find("/HUD").active_self());
+    find("/PauseCanvas/Pause_Penal").set_active(true);
+    picture("pause");
+    find("/PauseCanvas/Pause_Penal").set_active(false);
+    find("/FailCanvas/Level_Fail").set_active(true);
+    picture("fail");
+    find("/FailCanvas/Level_Fail").set_active(false);
     find("/CompleteCanvas/Level_Complete").set_active(true);
     picture("complete");
 }
