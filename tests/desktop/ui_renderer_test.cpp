@@ -275,6 +275,9 @@ TEST_F(UiScenesTest, TheMenuAndLevelSelectionDrawTheirButtonsWhereTheyAreHit) {
     picture("main_menu_1080p", {1920, 1080});
     EXPECT_TRUE(near(inside("/Canvas/Exit"), bytes({0.753f, 0.224f, 0.169f, 1.0f}), 40));
     eng().set_screen_size({1280, 720});
+    click("/Canvas/Main_Penal/Sound");
+    frames(90);
+    picture("sound");                         // the volume slider: track, fill and knob
     eng().store().set_int("UnlockStatus", 2); // levels 1 to 3 open, the locks read at menu start
     ASSERT_EQ(eng().load_scene_now("Main_Menu"), std::nullopt);
     frames(60);
@@ -295,13 +298,30 @@ TEST_F(UiScenesTest, TheHudAndTheCompletionPanel) {
     if (find("/BriefingCanvas/Instruction_Panel").active_self())
         click("/BriefingCanvas/Instruction_Panel/OK");
     frames(60);
+    ASSERT_TRUE(find("/HUD").active_self());
+    // A key hint sits on the top-left corner of each button bound to its handler (outside the
+    // round button, over the city), and only there.
+    const auto corner = [&](std::string_view path) {
+        const glm::vec4 r = find(path).get_component<RectTransform>()->screen_rect(eng().screen_size());
+        return gl->pixel(static_cast<int>(r.x - 5), static_cast<int>(r.y + r.w - 2)); // beside its letter
+    };
+    const char* kick = "/HUD/ThirdPersonControls/ActionButtons/Kick";
+    const char* run = "/HUD/ThirdPersonControls/ActionButtons/Run";
+    picture("hud_no_hints");
+    const glm::ivec4 sky = corner(kick);
+    EXPECT_TRUE(near(sky, bytes({0.53f, 0.7f, 0.84f, 1.0f}), 8)) << glm::to_string(sky);
     ui.set_key_hints({{"Game_Play", "kick", "\u24b6"},
                       {"Game_Play", "Run", "Shift"},
                       {"Game_Play", "Elactric", "K"},
                       {"Game_Play", "LazerOn", "L"},
                       {"Game_Play", "OnClickFunction(Pause)", "Esc"}});
     picture("hud");
-    EXPECT_TRUE(find("/HUD").active_self());
+    EXPECT_LT(corner(kick).x, sky.x / 2) << glm::to_string(corner(kick)); // the dark chip
+    ui.set_key_hints({{"Game_Play", "OnClickFunction(Resume)", "Esc"}});
+    picture("hud_other_hint");
+    EXPECT_EQ(corner(kick), sky);
+    EXPECT_EQ(corner(run), sky);
+    EXPECT_TRUE(near(corner("/HUD/PauseButton"), sky, 8)); // the pause passes "Pause", not "Resume"
     find("/PauseCanvas/Pause_Penal").set_active(true);
     picture("pause");
     find("/PauseCanvas/Pause_Penal").set_active(false);
