@@ -219,6 +219,8 @@ void UiRenderer::set_hover_point(std::optional<glm::vec2> point) {
 }
 
 void UiRenderer::draw(const Scene& scene, glm::ivec2 size, const Input& /*input*/) {
+    // Pressed looks come from the buttons themselves (the input service presses them); the hover
+    // look from the mouse point, met by the same hit test as a click there.
     Impl& m = *impl_;
     if (!m.ready) return;
     const glm::vec2 screen(size);

@@ -19,13 +19,6 @@
 #include <cstdlib>
 #include <memory>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The GL driver keeps allocations for the process's life: the leak check would only report those.
-extern "C" const char* __asan_default_options() {
-    return "detect_leaks=0";
-}
-#endif
-
 namespace vantor::test {
 namespace {
 
