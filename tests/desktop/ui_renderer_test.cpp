@@ -278,6 +278,17 @@ TEST_F(UiScenesTest, TheMenuAndLevelSelectionDrawTheirButtonsWhereTheyAreHit) {
     frames(2);
     ASSERT_TRUE(find("/Canvas/Level_Selection").active_self());
     picture("level_selection");
+    click("/Canvas/Level_Selection/Level2");
+    click("/Canvas/Level_Selection/Select");
+    frames(2);
+    ASSERT_TRUE(find("/GarageCanvas/Charecterslection_pnl").active_self());
+    picture("characters");
+    ASSERT_EQ(eng().load_scene_now("Main_Menu"), std::nullopt);
+    frames(60);
+    click("/Canvas/GarageButton");
+    frames(2);
+    ASSERT_TRUE(find("/GarageCanvas/CarSelection_pnl").active_self());
+    picture("garage");
 }
 
 TEST_F(UiScenesTest, TheHudAndTheCompletionPanel) {
