@@ -134,6 +134,7 @@ const ClassInfo& RectTransform::info() {
                                        .field("anchor", &RectTransform::anchor)
                                        .field("position", &RectTransform::anchored_position)
                                        .field("size", &RectTransform::size)
+                                       .field("stretch", &RectTransform::stretch)
                                        .build();
     return table;
 }
@@ -203,8 +204,9 @@ glm::vec4 RectTransform::scaled_rect(glm::vec2 screen, float scale) const {
             origin = {r.x, r.y};
             extent = {r.z, r.w};
         }
-    const glm::vec2 centre = origin + anchor * extent + anchored_position * scale;
-    const glm::vec2 s = size * scale;
+    const glm::vec2 centre =
+        origin + (stretch ? glm::vec2(0.5f) : anchor) * extent + anchored_position * scale;
+    const glm::vec2 s = stretch ? extent : size * scale;
     return {centre.x - s.x * 0.5f, centre.y - s.y * 0.5f, s.x, s.y};
 }
 

@@ -41,6 +41,9 @@ public:
     glm::vec2 anchor{0.5f, 0.5f};
     glm::vec2 anchored_position{0.0f};
     glm::vec2 size{100.0f, 30.0f};
+    // Fills the parent's rectangle (the screen at the top), whatever the window's shape: anchor and
+    // size are not used, the position still moves it. For full-screen shades and control groups.
+    bool stretch = false;
     // Bottom-left corner and size in pixels on a screen of `screen` pixels.
     glm::vec4 screen_rect(glm::vec2 screen) const;
 

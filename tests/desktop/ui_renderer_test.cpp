@@ -266,6 +266,7 @@ TEST_F(UiScenesTest, TheMenuAndLevelSelectionDrawTheirButtonsWhereTheyAreHit) {
     picture("main_menu_hover");
     ui.set_hover_point(std::nullopt);
     picture("main_menu_1080p", {1920, 1080});
+    picture("main_menu_4x3", {1024, 768});
     EXPECT_TRUE(near(inside("/Canvas/Exit"), bytes({0.753f, 0.224f, 0.169f, 1.0f}), 40));
     eng().set_screen_size({1280, 720});
     click("/Canvas/Main_Penal/Sound");
@@ -326,6 +327,8 @@ TEST_F(UiScenesTest, TheHudAndTheCompletionPanel) {
     EXPECT_EQ(corner(kick), sky);
     EXPECT_EQ(corner(run), sky);
     EXPECT_TRUE(near(corner("/HUD/PauseButton"), sky, 8)); // the pause passes "Pause", not "Resume"
+    picture("hud_ultrawide", {2560, 1080});
+    eng().set_screen_size({1280, 720});
     find("/PauseCanvas/Pause_Penal").set_active(true);
     picture("pause");
     find("/PauseCanvas/Pause_Penal").set_active(false);

@@ -67,5 +67,26 @@ TEST_F(UiScalingTest, AWiderWindowMovesAnchoredRectanglesToItsEdges) {
     EXPECT_EQ(ui_reference_extent({640, 360}), glm::vec2(1280, 720));
 }
 
+TEST_F(UiScalingTest, AStretchedGroupFillsItsParentSoItsChildrenKeepToTheWindowsEdges) {
+    run_scene("Groups", R"({"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Fixed", "components": [{"type": "Rect", "size": [1280, 720]}], "children": [
+          {"name": "Go", "components": [{"type": "Rect", "anchor": [1, 0], "position": [-100, 100],
+            "size": [100, 100]}, {"type": "Button"}]}]},
+        {"name": "Shade", "components": [{"type": "Rect", "size": [1280, 720], "stretch": true},
+          {"type": "Image"}], "children": [
+          {"name": "Go", "components": [{"type": "Rect", "anchor": [1, 0], "position": [-100, 100],
+            "size": [100, 100]}, {"type": "Button"}]}]}]})");
+    const glm::vec2 reference{1280, 720}, ultrawide{2560, 1080};
+    // At the reference size both are the screen.
+    EXPECT_EQ(component<RectTransform>("/Canvas/Fixed").screen_rect(reference),
+              component<RectTransform>("/Canvas/Shade").screen_rect(reference));
+    EXPECT_EQ(component<RectTransform>("/Canvas/Shade").screen_rect(ultrawide), glm::vec4(0, 0, 2560, 1080));
+    // The written size is 1920 pixels wide at 1.5 times, centred; the stretched one reaches the edge.
+    EXPECT_EQ(component<RectTransform>("/Canvas/Fixed/Go").screen_rect(ultrawide).x, 2240 - 150 - 75);
+    EXPECT_EQ(component<RectTransform>("/Canvas/Shade/Go").screen_rect(ultrawide).x, 2560 - 150 - 75);
+    // The shade covers the whole window: a point at its far left meets it, not what lies under it.
+    EXPECT_EQ(Input::top_most_at(*engine.scene(), ultrawide, {5, 540}), &object("/Canvas/Shade"));
+}
+
 } // namespace
 } // namespace vantor::test
