@@ -24,8 +24,9 @@ public:
 // The interface is laid out for a reference screen of 1280x720 pixels and scales uniformly with the
 // window's height: sizes, anchored positions and text sizes are multiplied by screen height / 720.
 // Anchors follow the window itself, so a wider window gives the edges more room and a 1280x720
-// screen draws everything exactly as written. (The height decides, not the smaller of both ratios,
-// so that a panel authored at 1280x720 still shades the whole window from 4:3 to 16:9.)
+// screen draws everything exactly as written. The height decides rather than the smaller of both
+// ratios so that buttons and text keep one size as a window widens or narrows (a desktop window is
+// landscape; below 4:3 the widest panels reach the sides).
 inline constexpr glm::vec2 ui_reference_screen{1280.0f, 720.0f};
 float ui_scale(glm::vec2 screen);
 // The screen measured in reference pixels (the units of sizes and anchored positions).
