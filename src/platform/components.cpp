@@ -21,6 +21,7 @@ void register_builtin_components(ClassRegistry& registry) {
     registry.add<Animator>();
     registry.add<SkinnedMesh>();
     registry.add<Mesh>();
+    registry.add<Effect>();
     registry.add<AudioSource>();
     registry.add<Canvas>();
     registry.add<RectTransform>();
@@ -126,6 +127,20 @@ const ClassInfo& Mesh::info() {
                                        .field("size", &Mesh::size)
                                        .field("color", &Mesh::color, colour)
                                        .field("accent", &Mesh::accent, colour)
+                                       .build();
+    return table;
+}
+
+const ClassInfo& Effect::info() {
+    static const ClassInfo table = ClassBuilder<Effect>("Effect")
+                                       .field("kind", &Effect::kind,
+                                              enum_kind<Kind>({{"flames", Kind::flames},
+                                                               {"smoke", Kind::smoke},
+                                                               {"glow", Kind::glow},
+                                                               {"burst", Kind::burst},
+                                                               {"water", Kind::water}}))
+                                       .field("size", &Effect::size)
+                                       .field("duration", &Effect::duration)
                                        .build();
     return table;
 }

@@ -97,6 +97,19 @@ public:
     glm::vec4 accent{0.0f};
 };
 
+// A drawn effect on its object, for the desktop renderer, inside the box of the object's Mesh (or of
+// `size` when it has none): rising flickering flames, drifting smoke, a soft pulsing glow, a burst
+// that flashes, grows and fades over `duration` seconds once shown, or a moving water surface.
+class Effect : public Component {
+public:
+    static const ClassInfo& info();
+    const ClassInfo& class_info() const override { return info(); }
+    enum class Kind { flames, smoke, glow, burst, water };
+    Kind kind = Kind::glow;
+    glm::vec3 size{1.0f};
+    float duration = 1.0f;
+};
+
 class AudioSource : public Component {
 public:
     static const ClassInfo& info();
