@@ -148,6 +148,8 @@ struct WorldRenderer::Impl {
     GLint sky_inverse = -1, sky_sun = -1;
 
     InstanceLists lists;
+    glm::mat4 view_proj{1.0f}, light_view_proj{1.0f};
+    glm::vec3 eye{0.0f};
 
     // Bursts shown so far: which object, when first seen.
     struct Burst {
@@ -463,15 +465,8 @@ bool WorldRenderer::init(std::string& error) {
     return impl_->ready;
 }
 
-void WorldRenderer::draw(const Scene& scene, glm::ivec2 size, double time) {
+void WorldRenderer::prepare(const Scene& scene, glm::ivec2 size, double time) {
     Impl& d = *impl_;
-    d.stats = {};
-    if (!d.ready || size.x <= 0 || size.y <= 0) return;
-    ++d.frame;
-
-    GLint target = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-
     d.lists.clear();
     const Camera* camera = nullptr;
     for (const auto& root : scene.roots())
@@ -488,12 +483,13 @@ void WorldRenderer::draw(const Scene& scene, glm::ivec2 size, double time) {
         up = t.up();
         fov = camera->field_of_view;
     }
-    const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
+    const float aspect = static_cast<float>(std::max(size.x, 1)) / static_cast<float>(std::max(size.y, 1));
     // +x right, +y up, +z forward: a left-handed view.
     const glm::mat4 proj =
         glm::perspectiveLH_NO(glm::radians(glm::clamp(fov, 5.0f, 150.0f)), aspect, 0.25f, 1500.0f);
     const glm::mat4 view = glm::lookAtLH(eye, eye + forward, up);
-    const glm::mat4 view_proj = proj * view;
+    d.view_proj = proj * view;
+    d.eye = eye;
 
     // The sun's shadow covers a square around the point the camera looks at, snapped to whole
     // texels so that it does not shimmer as the camera moves.
@@ -510,8 +506,22 @@ void WorldRenderer::draw(const Scene& scene, glm::ivec2 size, double time) {
     const glm::mat4 light_proj =
         glm::orthoLH_NO(f.x - shadow_half_extent, f.x + shadow_half_extent, f.y - shadow_half_extent,
                         f.y + shadow_half_extent, f.z - 300.0f, f.z + 300.0f);
-    const glm::mat4 light_view_proj = light_proj * light_view_raw;
+    d.light_view_proj = light_proj * light_view_raw;
+}
 
+void WorldRenderer::draw(const Scene& scene, glm::ivec2 size, double time) {
+    Impl& d = *impl_;
+    d.stats = {};
+    if (!d.ready || size.x <= 0 || size.y <= 0) return;
+    ++d.frame;
+
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+
+    prepare(scene, size, time);
+    const glm::mat4& view_proj = d.view_proj;
+    const glm::mat4& light_view_proj = d.light_view_proj;
+    const glm::vec3 eye = d.eye;
     std::size_t offsets[2][prim_count];
     d.upload(offsets);
 
