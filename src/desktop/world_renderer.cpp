@@ -295,8 +295,11 @@ double WorldRenderer::Impl::burst_age(std::uint64_t object, double time) {
 }
 
 void WorldRenderer::Impl::emit_effect(const GameObject& o, const Effect& e, const Mesh* mesh, double time) {
-    const glm::mat4& m = o.transform().world_matrix();
     const glm::vec3 s = mesh ? mesh->size : e.size;
+    // Flames and smoke rise from the object's origin: their box stands on it.
+    const bool rising = e.kind == Effect::Kind::flames || e.kind == Effect::Kind::smoke;
+    const glm::mat4 m = rising ? glm::translate(o.transform().world_matrix(), glm::vec3(0, 0.5f * s.y, 0))
+                               : o.transform().world_matrix();
     const glm::vec4 c = mesh ? mesh->color : glm::vec4(1.0f, 0.6f, 0.15f, 0.8f);
     const float t = static_cast<float>(time);
     const std::uint64_t id = o.number();

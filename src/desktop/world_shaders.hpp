@@ -159,11 +159,11 @@ void main() {
     vec3 ground_amb = vec3(0.56, 0.52, 0.46);
     vec3 ambient = mix(ground_amb, sky_amb, n.y * 0.5 + 0.5) * 0.52;
     vec3 c = base * (ambient + sun * ndl * sh);
-    if (gloss > 0.0) {
+    if (surface == 2) {
         vec3 h = normalize(u_sun_dir - view_dir);
         c += vec3(1.0, 0.95, 0.85) * pow(max(dot(n, h), 0.0), 60.0) * 0.5 * sh;
-        c = mix(c, sky_colour(reflect(view_dir, n)), 0.18);
     }
+    if (gloss > 0.0) c = mix(c, sky_colour(reflect(view_dir, n)), 0.18);
     c = max(c, base * 0.18 + 0.025);
     float fog = 1.0 - exp(-pow(dist * u_fog_density, 2.0));
     o_color = vec4(mix(c, sky_colour(view_dir), fog), v_color.a);

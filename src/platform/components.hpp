@@ -97,9 +97,10 @@ public:
     glm::vec4 accent{0.0f};
 };
 
-// A drawn effect on its object, for the desktop renderer, inside the box of the object's Mesh (or of
-// `size` when it has none): rising flickering flames, drifting smoke, a soft pulsing glow, a burst
-// that flashes, grows and fades over `duration` seconds once shown, or a moving water surface.
+// A drawn effect on its object, for the desktop renderer, in the box of the object's Mesh (or of
+// `size` when it has none), drawn instead of the mesh: flickering flames and drifting smoke rising
+// from the object's origin (the box stands on it), a soft pulsing glow, a burst that flashes, grows
+// and fades over `duration` seconds once shown; or, for water, the mesh itself with a moving surface.
 class Effect : public Component {
 public:
     static const ClassInfo& info();

@@ -251,7 +251,7 @@ TEST_F(LevelTest, Pictures) {
         glm::vec3 target = s.target;
         if (std::string(s.name) == "level3_hero" && hero) {
             target = hero->transform().position() + glm::vec3(0, 1.2f, 0);
-            eye = target + glm::vec3(-4, 3, -7);
+            eye = target - hero->transform().forward() * 6.0f + glm::vec3(0, 2.5f, 0);
         }
         auto cam = scene.make_object("ShotCamera");
         cam->add_component(std::make_shared<Camera>());
