@@ -14,6 +14,7 @@ VANTOR_PACKAGES=(
   libimgui-dev                               # the inspector (F1)
   fonts-dejavu-core                          # the interface's font
   xvfb xauth libgl1-mesa-dri libegl-mesa0    # window tests without a screen (llvmpipe)
+  libstb-dev                                 # PNG pictures of the 3D view from its tests
 )
 
 vantor_install_deps() {
