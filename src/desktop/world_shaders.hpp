@@ -144,6 +144,8 @@ void main() {
         return;
     }
     vec3 n = normalize(v_normal);
+    // See-through shapes show their near side only (their far side would darken them).
+    if (v_color.a < 0.999 && dot(n, view_dir) > 0.0) discard;
     float gloss = 0.0;
     if (surface == 1) base = building(base, gloss);
     if (surface == 2) {

@@ -191,6 +191,21 @@ TEST_F(WorldRendererTest, ATriggerVolumeWithoutAMeshDrawsNothing) {
     EXPECT_EQ(image.rgba, sky.rgba);
 }
 
+// Moving water drawn see-through shows its own colour, as its opaque twin beside it does, not the
+// unlit far side of its box.
+TEST_F(WorldRendererTest, SeeThroughWaterLooksLikeItsOpaqueTwin) {
+    Scene& scene = load(R"({"name": "Cam", "position": [0, 6, -12], "components": [{"type": "Camera"}]},
+        {"name": "Water", "position": [-6, 0, 0], "components": [{"type": "Mesh", "shape": "box", "size": [10, 0.1, 30],
+         "color": [0.25, 0.56, 0.77, 0.92]}, {"type": "Effect", "kind": "water"}]},
+        {"name": "Twin", "position": [6, 0, 0], "components": [{"type": "Mesh", "shape": "box", "size": [10, 0.1, 30],
+         "color": [0.25, 0.56, 0.77, 1]}]})");
+    aim(scene, "Cam", {0, 0, 0});
+    const Image image = draw(scene);
+    const glm::ivec2 water = project({0, 6, -12}, {0, 0, 0}, {-6, 0, 0});
+    const glm::ivec2 twin = project({0, 6, -12}, {0, 0, 0}, {6, 0, 0});
+    EXPECT_NEAR(brightness(image.at(water.x, water.y)), brightness(image.at(twin.x, twin.y)), 0.08f);
+}
+
 TEST_F(WorldRendererTest, TheSunsShadowDarkensTheGroundBehindABox) {
     Scene& scene = load(R"({"name": "Cam", "position": [0, 14, -12], "components": [{"type": "Camera"}]},
         {"name": "Ground", "components": [{"type": "Mesh", "shape": "plane", "size": [60, 0, 60], "color": [0.8, 0.8, 0.75]}]},
