@@ -328,7 +328,7 @@ void WorldRenderer::Impl::emit_effect(const GameObject& o, const Effect& e, cons
                                (hash01(id, i + 500) - 0.5f) * s.z};
             const float r = across * (0.6f + 1.2f * phase);
             lists.add(Prim::sphere, glm::translate(m, at), glm::vec3(r),
-                      {0.32f, 0.31f, 0.33f, 0.45f * (1.0f - phase)});
+                      {0.5f, 0.49f, 0.5f, 0.35f * (1.0f - phase)});
         }
         break;
     }
@@ -339,7 +339,7 @@ void WorldRenderer::Impl::emit_effect(const GameObject& o, const Effect& e, cons
                                (hash01(id, i + 9) - 0.5f) * 0.6f * s.z};
             const float r = 0.4f + 0.6f * phase;
             lists.add(Prim::sphere, glm::translate(m, at), s * r * 0.6f,
-                      {glm::vec3(c) * 0.6f + 0.15f, 0.5f * (1.0f - phase)});
+                      {glm::vec3(c) * 0.5f + 0.3f, 0.4f * (1.0f - phase)});
         }
         break;
     case Effect::Kind::glow: {
