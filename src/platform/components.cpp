@@ -22,6 +22,7 @@ void register_builtin_components(ClassRegistry& registry) {
     registry.add<SkinnedMesh>();
     registry.add<Mesh>();
     registry.add<Effect>();
+    registry.add<Spin>();
     registry.add<AudioSource>();
     registry.add<Canvas>();
     registry.add<RectTransform>();
@@ -143,6 +144,17 @@ const ClassInfo& Effect::info() {
                                        .field("duration", &Effect::duration)
                                        .build();
     return table;
+}
+
+const ClassInfo& Spin::info() {
+    static const ClassInfo table =
+        ClassBuilder<Spin>("Spin").field("degrees_per_second", &Spin::degrees_per_second).build();
+    return table;
+}
+
+void Spin::update() {
+    transform().rotate({0.0f, degrees_per_second * engine().time().unscaled_delta_time(), 0.0f},
+                       Space::world);
 }
 
 const ClassInfo& AudioSource::info() {

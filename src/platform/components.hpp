@@ -3,6 +3,7 @@
 // drawable primitive mesh. Each describes itself in a class table (reflection.hpp), as behaviours do.
 
 #include "assets.hpp"
+#include "behaviour.hpp"
 #include "component.hpp"
 #include "services.hpp"
 
@@ -109,6 +110,18 @@ public:
     Kind kind = Kind::glow;
     glm::vec3 size{1.0f};
     float duration = 1.0f;
+};
+
+// Turns its object about the world's up axis at a steady rate, in unscaled time (a paused game
+// keeps turning): a slow camera drift round a set, a turning sign.
+//
+//   { "type": "Spin", "fields": { "degrees_per_second": 2 } }
+class Spin : public Behaviour {
+public:
+    static const ClassInfo& info();
+    const ClassInfo& class_info() const override { return info(); }
+    float degrees_per_second = 10.0f;
+    void update() override;
 };
 
 class AudioSource : public Component {

@@ -276,6 +276,13 @@ TEST_F(LevelTest, Pictures) {
         scene.add_root(cam);
         draw_large(scene, 2.0).write_png(fs::path(out) / (std::string(s.name) + ".png"));
     }
+    // The main menu's backdrop after 20 s of its camera's drift.
+    gameplay.program_start();
+    auto err = gameplay.load_scene_now("Main_Menu");
+    ASSERT_FALSE(err) << *err;
+    for (int i = 0; i < 20 * 60; ++i)
+        gameplay.frame(1.0 / 60);
+    draw_large(*gameplay.scene(), 20.0).write_png(fs::path(out) / "menu.png");
 }
 
 } // namespace
