@@ -126,10 +126,13 @@ vec3 building(vec3 base, inout float gloss) {
     float fu = fract((u + half_width) / bay);
     float fv = fract(h / 3.2);
     bool window = fu > 0.22 && fu < 0.78 && fv > 0.3 && fv < 0.82 && h > 3.2 && h < s.y - 0.8;
-    if (!window) return base;
-    gloss = 1.0;
     vec3 glass = mix(vec3(0.32, 0.42, 0.52), base * 0.45, 0.35);
-    return mix(glass, glass * 1.35 + 0.05, smoothstep(0.3, 0.82, fv));
+    // Far away, where a window is a pixel or less, the facade takes their average instead of
+    // flickering between glass and wall.
+    float far = clamp(max(fwidth(u / bay), fwidth(h / 3.2)) * 2.5 - 0.25, 0.0, 1.0);
+    vec3 near = window ? mix(glass, glass * 1.35 + 0.05, smoothstep(0.3, 0.82, fv)) : base;
+    if (window) gloss = 1.0 - far;
+    return h > 3.2 ? mix(near, mix(base, glass * 1.15, 0.28), far) : base;
 }
 
 void main() {
