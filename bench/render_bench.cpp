@@ -2,7 +2,8 @@
 // instance lists, their upload and the draw calls), in a hidden window's GL context. Run it under
 // xvfb-run (or SDL_VIDEODRIVER=offscreen). Counters: draw calls and instances per frame. The GL
 // driver's own rasterising is not in the time (the frame is not waited for), except in
-// BM_WorldFrameFinished, which waits for it.
+// BM_WorldFrameFinished, which waits for it. `allocs`: heap allocations per frame on this thread
+// and the driver's (the renderer's own part makes none).
 
 #include "app/game_classes.hpp"
 #include "core/store_keys.hpp"
@@ -15,7 +16,26 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
+
+// Heap allocations, counted to show that a steady frame makes none.
+namespace {
+std::atomic<long> allocations{0};
+}
+void* operator new(std::size_t n) {
+    ++allocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -74,6 +94,7 @@ void world_frame(benchmark::State& state, Part part) {
     for (int i = 0; i < 3; ++i)
         renderer.draw(*engine.scene(), {1280, 720}, time);
     glFinish();
+    const long allocs_before = allocations.load();
     for (auto _ : state) {
         time += 1.0 / 60;
         if (part == Part::prepare) {
@@ -90,6 +111,8 @@ void world_frame(benchmark::State& state, Part part) {
             state.ResumeTiming();
         }
     }
+    state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations.load() - allocs_before),
+                                                  benchmark::Counter::kAvgIterations);
     state.counters["draw_calls"] = renderer.stats().draw_calls;
     state.counters["instances"] = renderer.stats().instances;
     glDeleteFramebuffers(1, &fbo);

@@ -80,6 +80,14 @@ void person(InstanceLists& out, const glm::mat4& m, const glm::vec3& s, const gl
     }
     const float head = 0.14f * h;
     part(out, Prim::sphere, m, {0, 0.5f * h - 0.5f * head, 0.0f}, glm::vec3(head), skin);
+    if (pose.flying) {
+        // A cape from the shoulders, blown back, and a glow so that flight reads at a glance.
+        glm::mat4 cape = glm::translate(m, glm::vec3(0, shoulder + 0.03f * h, -0.2f * w));
+        cape = glm::rotate(cape, -0.35f, glm::vec3(1, 0, 0));
+        out.add(Prim::box, glm::translate(cape, glm::vec3(0, -0.24f * h, 0)), {0.62f * w, 0.5f * h, 0.03f},
+                pick(accent, shade(color, 0.65f)));
+        out.add(Prim::sphere, m, {1.5f * w, 1.15f * h, 1.5f * w}, {0.75f, 0.9f, 1.0f, 0.22f}, Surface::glow);
+    }
 }
 
 void wheels(InstanceLists& out, const glm::mat4& m, const glm::vec3& s, float d, int axles) {

@@ -24,6 +24,7 @@ struct InstanceLists {
 struct FigurePose {
     float walk_phase = 0.0f; // radians of the stride; 0 with `walking` false
     bool walking = false;
+    bool flying = false; // a cape behind and a soft glow round the figure
 };
 
 // A figure of `shape` filling the box `size` centred on `model`'s origin.

@@ -5,6 +5,7 @@
 #include "world_shaders.hpp"
 
 #include "platform/components.hpp"
+#include "platform/fighter.hpp"
 #include "platform/game_object.hpp"
 #include "platform/scene.hpp"
 
@@ -75,6 +76,7 @@ struct Parts {
     const Camera* camera = nullptr;
     const Effect* effect = nullptr;
     const SkinnedMesh* skin = nullptr;
+    const Fighter* fighter = nullptr;
 };
 
 Parts parts_of(const GameObject& o) {
@@ -90,23 +92,31 @@ Parts parts_of(const GameObject& o) {
             p.effect = static_cast<const Effect*>(c.get());
         else if (info == &SkinnedMesh::info())
             p.skin = static_cast<const SkinnedMesh*>(c.get());
+        else if (info == &Fighter::info())
+            p.fighter = static_cast<const Fighter*>(c.get());
     }
     return p;
 }
 
-// Whether the Animator of the figure's object or of one of its three nearest parents has its walk
-// parameter set ("walk", or the scenes' "waik").
-bool walking(const GameObject& o) {
+bool param_set(const Animator& a, std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        if (const Animator::Param* p = a.param(name); p && p->value) return true;
+    return false;
+}
+
+// The pose from the Animator of the figure's object or of one of its three nearest parents: its
+// walk parameter ("walk", or the scenes' "waik") and its flight ("fly", "isFlying").
+void animate(const GameObject& o, FigurePose& pose) {
     const GameObject* at = &o;
     for (int i = 0; i < 4 && at; ++i, at = at->parent()) {
         for (const auto& c : at->components()) {
             if (&c->class_info() != &Animator::info()) continue;
-            const auto* a = static_cast<const Animator*>(c.get());
-            for (const char* name : {"walk", "waik"})
-                if (const Animator::Param* p = a->param(name)) return p->value;
+            const auto& a = static_cast<const Animator&>(*c);
+            pose.walking = param_set(a, {"walk", "waik"});
+            pose.flying = param_set(a, {"fly", "isFlying"});
+            return;
         }
     }
-    return false;
 }
 
 float hash01(std::uint64_t n, int i) {
@@ -162,7 +172,7 @@ struct WorldRenderer::Impl {
 
     bool init(std::string& error);
     void release();
-    void collect(const GameObject& o, double time, const Camera*& camera);
+    void collect(const GameObject& o, double time, const Camera*& camera, const glm::mat4* knocked);
     void emit_effect(const GameObject& o, const Effect& e, const Mesh* mesh, double time);
     double burst_age(std::uint64_t object, double time);
     void upload(std::size_t offsets[2][prim_count]);
@@ -363,30 +373,44 @@ void WorldRenderer::Impl::emit_effect(const GameObject& o, const Effect& e, cons
     }
 }
 
-void WorldRenderer::Impl::collect(const GameObject& o, double time, const Camera*& camera) {
+// `knocked`: set under a knocked-out fighter, the turn that lays its figure flat (about its origin).
+void WorldRenderer::Impl::collect(const GameObject& o, double time, const Camera*& camera,
+                                  const glm::mat4* knocked) {
     if (!o.active_in_hierarchy()) return;
     const Parts p = parts_of(o);
+    glm::mat4 flat;
+    if (p.fighter && p.fighter->knocked_out() && !knocked) {
+        const glm::mat4& w = o.transform().world_matrix();
+        const glm::mat4 lie = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(0, 0.35f, 0)),
+                                          -glm::half_pi<float>(), glm::vec3(1, 0, 0));
+        flat = w * lie * glm::inverse(w);
+        knocked = &flat;
+    }
     if (p.camera) camera = p.camera; // the last active camera in scene order wins
     if (p.effect && p.effect->kind != Effect::Kind::water) {
         emit_effect(o, *p.effect, p.mesh, time);
     } else if (p.mesh) {
         glm::vec4 color = p.mesh->color;
         if (p.skin && p.skin->material) color = p.skin->material->color;
-        const glm::mat4& m = o.transform().world_matrix();
+        glm::mat4 m = o.transform().world_matrix();
+        if (knocked) { // laid flat and greyed a little
+            m = *knocked * m;
+            color = glm::vec4(glm::mix(glm::vec3(color), glm::vec3(0.45f), 0.35f), color.w);
+        }
         if (p.effect) { // water
             lists.add(p.mesh->shape == Mesh::Shape::plane ? Prim::plane : Prim::box, m, p.mesh->size, color,
                       Surface::water);
         } else {
             FigurePose pose;
             if (p.mesh->shape == Mesh::Shape::person) {
-                pose.walking = walking(o);
+                animate(o, pose);
                 pose.walk_phase = static_cast<float>(time * 9.0 + hash01(o.number(), 0) * 6.0);
             }
             add_figure(lists, p.mesh->shape, m, p.mesh->size, color, p.mesh->accent, pose);
         }
     }
     for (const auto& child : o.children())
-        collect(*child, time, camera);
+        collect(*child, time, camera, knocked);
 }
 
 void WorldRenderer::Impl::upload(std::size_t offsets[2][prim_count]) {
@@ -473,7 +497,7 @@ void WorldRenderer::prepare(const Scene& scene, glm::ivec2 size, double time) {
     d.lists.clear();
     const Camera* camera = nullptr;
     for (const auto& root : scene.roots())
-        d.collect(*root, time, camera);
+        d.collect(*root, time, camera, nullptr);
 
     glm::vec3 eye{0.0f, 2.0f, -10.0f};
     glm::vec3 forward{0.0f, 0.0f, 1.0f};

@@ -48,8 +48,9 @@ out vec4 v_params;
 out vec4 v_light;
 void main() {
     vec3 w = world_position();
-    mat3 nm = transpose(inverse(mat3(i_model)));
-    v_normal = normalize(nm * (a_normal / max(shape_scale(), vec3(1e-4))));
+    // The size is kept out of the model matrix, which holds rotations and (in the scenes) uniform
+    // scales only: its own 3x3 part turns normals, with no inverse per vertex.
+    v_normal = normalize(mat3(i_model) * (a_normal / max(shape_scale(), vec3(1e-4))));
     v_world = w;
     v_local = local_position();
     v_local_normal = a_normal;

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -106,8 +107,7 @@ protected:
     // Loads a scene made of `objects` (scene file text) as the running scene.
     Scene& load(const std::string& objects) {
         std::ofstream(dir / "Test.json") << R"({"scene": "Test", "objects": [)" << objects << "]}";
-        auto err = engine.load_scene_now("Test");
-        EXPECT_FALSE(err) << *err;
+        if (auto err = engine.load_scene_now("Test")) throw std::runtime_error(*err);
         return *engine.scene();
     }
     Image draw(const Scene& scene, double time = 1.0) {
@@ -189,6 +189,24 @@ TEST_F(WorldRendererTest, ATriggerVolumeWithoutAMeshDrawsNothing) {
     const Image image = draw(scene);
     EXPECT_EQ(renderer.stats().instances, 0);
     EXPECT_EQ(image.rgba, sky.rgba);
+}
+
+// A knocked-out fighter's figure lies flat: where its head was, the sky shows again.
+TEST_F(WorldRendererTest, AKnockedOutFighterLiesFlat) {
+    const std::string camera =
+        R"({"name": "Cam", "position": [0, 1.2, -4], "components": [{"type": "Camera"}]},)";
+    const auto person = [](int health) {
+        return R"({"name": "Enemy", "components": [{"type": "Collider", "shape": "capsule", "radius": 0.35,
+               "height": 1.8, "center": [0, 0.9, 0]}, {"type": "Fighter", "health": )" +
+               std::to_string(health) +
+               R"(, "team": "enemy"}], "children": [{"name": "Body", "position": [0, 0.9, 0], "components": [{"type": "Mesh",
+               "shape": "person", "size": [0.7, 1.8, 0.7], "color": [0.17, 0.17, 0.2], "accent": [0.75, 0.22, 0.17]}]}]})";
+    };
+    const glm::ivec2 head = project({0, 1.2f, -4}, {0, 1.2f, 0}, {0, 1.7f, 0});
+    const glm::vec3 standing = draw(load(camera + person(100))).at(head.x, head.y);
+    const glm::vec3 lying = draw(load(camera + person(0))).at(head.x, head.y);
+    EXPECT_GT(brightness(lying), brightness(standing) + 0.2f) << "the sky behind, not the head";
+    EXPECT_GT(lying.z, lying.x);
 }
 
 // Moving water drawn see-through shows its own colour, as its opaque twin beside it does, not the
