@@ -278,7 +278,8 @@ TEST_F(LevelTest, Pictures) {
          {Shot{3, "level3_hero", {-30, 0, 0}, {0, 0, 0}}, Shot{3, "city_high", {-60, 80, -190}, {0, 0, -60}},
           Shot{4, "level4_tower", {0, 30, 80}, {30, 40, 140}}, Shot{8, "beach", {90, 25, -80}, {150, 0, -20}},
           Shot{4, "level4_lobby_fire", {40, 4, 112}, {30, 2, 126}},
-          Shot{4, "level4_roof_fire", {8, 80, 118}, {22, 72, 134}}}) {
+          Shot{4, "level4_roof_fire", {8, 80, 118}, {22, 72, 134}},
+          Shot{3, "arrow", {2, 5, -3}, {0, 3, 0}}}) {
         Scene& scene = start_level(s.level);
         GameObject* hero = scene.find_with_tag("Player");
         glm::vec3 eye = s.eye;
