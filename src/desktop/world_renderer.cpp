@@ -152,7 +152,7 @@ struct WorldRenderer::Impl {
 
     // Uniform locations.
     struct {
-        GLint view_proj, light_view_proj, time, sun_dir, camera, fog, shadow;
+        GLint view_proj, light_view_proj, time, sun_dir, camera, fog, shadow, pixel_angle;
     } su{};
     GLint shadow_light_view_proj = -1, shadow_time = -1;
     GLint sky_inverse = -1, sky_sun = -1;
@@ -160,6 +160,7 @@ struct WorldRenderer::Impl {
     InstanceLists lists;
     glm::mat4 view_proj{1.0f}, light_view_proj{1.0f};
     glm::vec3 eye{0.0f};
+    float pixel_angle = 0.001f;
 
     // Bursts shown so far: which object, when first seen.
     struct Burst {
@@ -195,6 +196,7 @@ bool WorldRenderer::Impl::init(std::string& error) {
     su.camera = glGetUniformLocation(scene_program, "u_camera");
     su.fog = glGetUniformLocation(scene_program, "u_fog_density");
     su.shadow = glGetUniformLocation(scene_program, "u_shadow");
+    su.pixel_angle = glGetUniformLocation(scene_program, "u_pixel_angle");
     shadow_light_view_proj = glGetUniformLocation(shadow_program, "u_light_view_proj");
     shadow_time = glGetUniformLocation(shadow_program, "u_time");
     sky_inverse = glGetUniformLocation(sky_program, "u_inverse_view_proj");
@@ -517,6 +519,7 @@ void WorldRenderer::prepare(const Scene& scene, glm::ivec2 size, double time) {
     const glm::mat4 view = glm::lookAtLH(eye, eye + forward, up);
     d.view_proj = proj * view;
     d.eye = eye;
+    d.pixel_angle = glm::radians(glm::clamp(fov, 5.0f, 150.0f)) / static_cast<float>(std::max(size.y, 1));
 
     // The sun's shadow covers a square around the point the camera looks at, snapped to whole
     // texels so that it does not shimmer as the camera moves.
@@ -594,6 +597,7 @@ void WorldRenderer::draw(const Scene& scene, glm::ivec2 size, double time) {
     glUniform3fv(d.su.sun_dir, 1, glm::value_ptr(sun_direction));
     glUniform3fv(d.su.camera, 1, glm::value_ptr(eye));
     glUniform1f(d.su.fog, 1.0f / 520.0f);
+    glUniform1f(d.su.pixel_angle, d.pixel_angle);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, d.shadow_texture);
     glUniform1i(d.su.shadow, 0);

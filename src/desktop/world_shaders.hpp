@@ -43,8 +43,8 @@ out vec3 v_world;
 out vec3 v_normal;
 out vec3 v_local;
 out vec3 v_local_normal;
-out vec4 v_color;
-out vec4 v_params;
+flat out vec4 v_color;
+flat out vec4 v_params;
 out vec4 v_light;
 void main() {
     vec3 w = world_position();
@@ -90,13 +90,14 @@ in vec3 v_world;
 in vec3 v_normal;
 in vec3 v_local;
 in vec3 v_local_normal;
-in vec4 v_color;
-in vec4 v_params;
+flat in vec4 v_color;
+flat in vec4 v_params;
 in vec4 v_light;
 uniform sampler2DShadow u_shadow;
 uniform vec3 u_camera;
 uniform float u_time;
 uniform float u_fog_density;
+uniform float u_pixel_angle; // radians a pixel spans
 out vec4 o_color;
 )";
 
@@ -114,7 +115,7 @@ float shadow_at() {
 
 // Building facades: a grid of windows on the side walls above the ground floor, the roof a shade
 // darker; the glass is a cool blue-grey tinted by the facade.
-vec3 building(vec3 base, inout float gloss) {
+vec3 building(vec3 base, float footprint, inout float gloss) {
     vec3 s = v_params.xyz;
     vec3 n = v_local_normal;
     if (n.y > 0.5) return base * 0.82;
@@ -122,7 +123,7 @@ vec3 building(vec3 base, inout float gloss) {
     float u = abs(n.x) > 0.5 ? v_local.z : v_local.x;
     float half_width = abs(n.x) > 0.5 ? 0.5 * s.z : 0.5 * s.x;
     float h = v_local.y + 0.5 * s.y;
-    float bays = max(floor(2.0 * half_width / 3.0), 1.0);
+    float bays = max(floor(2.0 * half_width / 3.0 + 0.01), 1.0);
     float bay = 2.0 * half_width / bays;
     float fu = fract((u + half_width) / bay);
     float fv = fract(h / 3.2);
@@ -130,7 +131,7 @@ vec3 building(vec3 base, inout float gloss) {
     vec3 glass = mix(vec3(0.32, 0.42, 0.52), base * 0.45, 0.35);
     // Far away, where a window is a pixel or less, the facade takes their average instead of
     // flickering between glass and wall.
-    float far = clamp(max(fwidth(u / bay), fwidth(h / 3.2)) * 2.5 - 0.25, 0.0, 1.0);
+    float far = clamp(footprint / min(bay, 3.2) * 2.5 - 0.25, 0.0, 1.0);
     vec3 near = window ? mix(glass, glass * 1.35 + 0.05, smoothstep(0.3, 0.82, fv)) : base;
     if (window) gloss = 1.0 - far;
     return h > 3.2 ? mix(near, mix(base, glass * 1.15, 0.28), far) : base;
@@ -151,7 +152,11 @@ void main() {
     // See-through shapes show their near side only (their far side would darken them).
     if (v_color.a < 0.999 && dot(n, view_dir) > 0.0) discard;
     float gloss = 0.0;
-    if (surface == 1) base = building(base, gloss);
+    if (surface == 1) {
+        // A pixel's width on the wall, in metres: grows with distance and with a glancing view.
+        float footprint = dist * u_pixel_angle / max(abs(dot(n, view_dir)), 0.15);
+        base = building(base, footprint, gloss);
+    }
     if (surface == 2) {
         float ripple = sin(v_world.x * 0.9 + u_time * 1.7) * sin(v_world.z * 0.7 - u_time * 1.3);
         base *= 1.0 + 0.08 * ripple;

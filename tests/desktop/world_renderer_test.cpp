@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -191,6 +192,29 @@ TEST_F(WorldRendererTest, ATriggerVolumeWithoutAMeshDrawsNothing) {
     EXPECT_EQ(image.rgba, sky.rgba);
 }
 
+// A building's facade is walls and a grid of windows, clean: no pixel stands out from all four of
+// its neighbours (the noise of a window grid that changed from pixel to pixel).
+TEST_F(WorldRendererTest, AFacadeShowsACleanWindowGrid) {
+    Scene& scene = load(R"({"name": "Cam", "position": [22, 6, 8], "components": [{"type": "Camera"}]},
+        {"name": "Hotel", "position": [30, 9, 40], "components": [{"type": "Mesh", "shape": "building", "size": [30, 18, 40],
+         "color": [0.79, 0.86, 0.71]}]})");
+    aim(scene, "Cam", {30, 9, 20});
+    const Image image = draw_large(scene, 1.0);
+    const auto at = [&](int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * image.w + static_cast<std::size_t>(x)) * 4;
+        return (image.rgba[i] + image.rgba[i + 1] + image.rgba[i + 2]) / (3.0f * 255.0f);
+    };
+    // The middle of the near wall, away from its edges and the roof.
+    int lone = 0;
+    for (int y = image.h * 3 / 10; y < image.h * 8 / 10; ++y)
+        for (int x = image.w / 10; x < image.w * 6 / 10; ++x) {
+            const float c = at(x, y);
+            const auto apart = [&](float n) { return std::abs(c - n) > 0.06f; };
+            lone += apart(at(x - 1, y)) && apart(at(x + 1, y)) && apart(at(x, y - 1)) && apart(at(x, y + 1));
+        }
+    EXPECT_LT(lone, 20) << lone << " lone pixels";
+}
+
 // A knocked-out fighter's figure lies flat: where its head was, the sky shows again.
 TEST_F(WorldRendererTest, AKnockedOutFighterLiesFlat) {
     const std::string camera =
@@ -278,8 +302,8 @@ TEST_F(LevelTest, Pictures) {
          {Shot{3, "level3_hero", {-30, 0, 0}, {0, 0, 0}}, Shot{3, "city_high", {-60, 80, -190}, {0, 0, -60}},
           Shot{4, "level4_tower", {0, 30, 80}, {30, 40, 140}}, Shot{8, "beach", {90, 25, -80}, {150, 0, -20}},
           Shot{4, "level4_lobby_fire", {40, 4, 112}, {30, 2, 126}},
-          Shot{4, "level4_roof_fire", {8, 80, 118}, {22, 72, 134}},
-          Shot{3, "arrow", {2, 5, -3}, {0, 3, 0}}}) {
+          Shot{4, "level4_roof_fire", {8, 80, 118}, {22, 72, 134}}, Shot{3, "arrow", {2, 5, -3}, {0, 3, 0}},
+          Shot{3, "facade", {22, 6, 8}, {30, 9, 20}}}) {
         Scene& scene = start_level(s.level);
         GameObject* hero = scene.find_with_tag("Player");
         glm::vec3 eye = s.eye;
@@ -294,6 +318,21 @@ TEST_F(LevelTest, Pictures) {
         cam->transform().look_at(target);
         scene.add_root(cam);
         draw_large(scene, 2.0).write_png(fs::path(out) / (std::string(s.name) + ".png"));
+    }
+    // The hero flying, seen from the side.
+    {
+        Scene& scene = start_level(3);
+        GameObject* hero = scene.find_with_tag("Player");
+        ASSERT_TRUE(hero);
+        hero->get_component<Animator>()->set_bool("isFlying", true);
+        hero->transform().set_position(hero->transform().position() + glm::vec3(0, 6, 0));
+        auto cam = scene.make_object("ShotCamera");
+        cam->add_component(std::make_shared<Camera>());
+        const glm::vec3 at = hero->transform().position() + glm::vec3(0, 1, 0);
+        cam->transform().set_position(at + hero->transform().right() * -4.0f + glm::vec3(0, 1, 0));
+        cam->transform().look_at(at);
+        scene.add_root(cam);
+        draw_large(scene, 2.0).write_png(fs::path(out) / "flying.png");
     }
     // The main menu's backdrop after 20 s of its camera's drift.
     gameplay.program_start();
