@@ -64,11 +64,11 @@ void InputRecorder::line(const std::string& text) {
     if (std::fputs(text.c_str(), out_) < 0 || std::fputc('\n', out_) == EOF) write_failed_ = true;
 }
 
-void InputRecorder::program_starting(Engine& engine, int fps) {
+void InputRecorder::program_starting(Engine& engine, int fps, bool reload) {
     if (!out_) return;
     if (engine_) {
         catch_up();
-        line("launch");
+        line(reload ? "restart" : "launch");
         launch_frame_ = true;
         return;
     }

@@ -30,8 +30,9 @@ public:
 
     // Just before a program start runs (between frames). The first writes the header, `fps`, `screen`,
     // a `store` line per key the store holds and `launch`, and starts watching the engine's input;
-    // a later one writes another `launch`. The frame that follows is the launch's own.
-    void program_starting(Engine& engine, int fps);
+    // a later one writes another `launch` (`restart` when the store is read back from its file
+    // first). The frame that follows is the start's own.
+    void program_starting(Engine& engine, int fps, bool reload = false);
     // After every frame the front end runs.
     void frame_ran();
     // Writes the frames not yet written and `expect scene` and `expect store` lines for the state

@@ -133,7 +133,7 @@ private:
     }
     void launch(bool reload) {
         reset_counts();
-        if (front_end_) front_end_->program_starting(*engine_, fps_);
+        if (front_end_) front_end_->program_starting(*engine_, fps_, reload);
         if (auto err = reload ? session_->restart() : session_->start()) bad(*err);
         frames(1);
     }

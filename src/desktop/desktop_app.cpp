@@ -82,8 +82,8 @@ public:
     WindowFrontEnd(DesktopWindow& window, InputRecorder* recorder) : window_(window), recorder_(recorder) {}
 
     void attach(Engine& engine) override { follow_size(window_, engine, nullptr); }
-    void program_starting(Engine& engine, int fps) override {
-        if (recorder_) recorder_->program_starting(engine, fps);
+    void program_starting(Engine& engine, int fps, bool reload) override {
+        if (recorder_) recorder_->program_starting(engine, fps, reload);
     }
     void detach(Engine&) override {
         if (recorder_) record_error_ = recorder_->finish();

@@ -122,7 +122,8 @@ TEST_F(InputRecorderTest, WritesTheStartTheEventsBetweenFramesAndTheEndThatTheRe
 }
 
 // The real menu: the privacy panel's accept clicked by pointer events at its centre writes the
-// store, and the replay from an empty folder does the same and leaves the same progress file.
+// store, a restart follows, and the replay from an empty folder does the same and leaves the same
+// progress file.
 TEST_F(InputRecorderTest, AReplayOfARealClickEndsWithTheSameProgress) {
     options_.scenes_dir = VANTOR_SOURCE_DIR "/scenes";
     const fs::path file = dir_ / "menu.play";
@@ -148,11 +149,18 @@ TEST_F(InputRecorderTest, AReplayOfARealClickEndsWithTheSameProgress) {
             recorder->frame_ran();
         }
         ASSERT_EQ(engine.store().get_int("check"), 1);
+        recorder->program_starting(engine, 60, true); // the store read back, "Main_Menu" anew
+        ASSERT_EQ(session.restart(), std::nullopt);
+        for (int i = 0; i < 6; ++i) {
+            session.frame(1.0 / 60);
+            recorder->frame_ran();
+        }
         ASSERT_EQ(recorder->finish(), std::nullopt);
     }
     const std::string text = read_text(file);
     EXPECT_NE(text.find("store Unlock 2\nlaunch\nframes 29\npointer down 0 "), std::string::npos) << text;
-    EXPECT_NE(text.find("\nframes 10\nexpect scene Main_Menu\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nframes 10\nrestart\nframes 5\nexpect scene Main_Menu\n"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("\nexpect store check 1\n"), std::string::npos) << text;
     std::string err;
     EXPECT_EQ(replay(text, err), 0) << err;
