@@ -105,9 +105,10 @@ void InputRecorder::frame_ran() {
     const glm::vec2 screen = engine_->screen_size();
     const double delta = engine_->time().unscaled_delta();
     const long rate = delta > 0 ? std::lround(1.0 / delta) : fps_;
-    if (screen != screen_ || rate != fps_) {
+    const bool new_rate = rate != fps_ && rate >= 1 && rate <= 1000; // a script's rates
+    if (screen != screen_ || new_rate) {
         catch_up();
-        if (rate != fps_ && rate >= 1 && rate <= 1000) {
+        if (new_rate) {
             fps_ = static_cast<int>(rate);
             line(fmt::format("fps {}", fps_));
         }
