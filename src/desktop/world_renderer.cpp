@@ -10,6 +10,9 @@
 #include "platform/scene.hpp"
 
 #include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -263,7 +266,11 @@ bool WorldRenderer::Impl::init(std::string& error) {
     }
     GLint max_samples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
-    samples = max_samples >= 4 ? 4 : (max_samples > 0 ? max_samples : 0);
+    // VANTOR_MSAA=N (0 to 8) asks for fewer or more samples: 0 keeps a software GL driver fast.
+    int wanted = 4;
+    if (const char* e = std::getenv("VANTOR_MSAA"); e && *e >= '0' && *e <= '8' && e[1] == '\0')
+        wanted = *e - '0';
+    samples = std::min(wanted, std::max(max_samples, 0));
     for (int i = 0; i < prim_count; ++i) {
         lists.opaque[i].reserve(1024);
         lists.blended[i].reserve(256);
