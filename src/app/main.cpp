@@ -1,5 +1,6 @@
 // The vantor executable: the headless runner (play scripts) and, later, the desktop window.
 
+#include "autoplay.hpp"
 #include "game_classes.hpp"
 #include "platform/engine.hpp"
 #include "platform/scene_loader.hpp"
@@ -50,12 +51,18 @@ int main(int argc, char** argv) {
     bool headless = false;
     bool quiet = false;
     bool check = false;
+    bool autoplay = false;
+    std::vector<int> levels;
     std::string script;
     std::string save_dir;
     std::string scenes;
     int fps = 60;
     app.add_flag("--headless", headless, "run without a window");
     app.add_option("--script", script, "run a play script (with --headless)");
+    app.add_flag("--autoplay", autoplay, "the bot plays the levels (with --headless)");
+    app.add_option("--levels", levels, "autoplay: only these levels, e.g. 3,5,6 (all levels open)")
+        ->delimiter(',')
+        ->check(CLI::Range(1, 10));
     app.add_option("--save-dir", save_dir, "folder of the progress file");
     app.add_option("--scenes", scenes, "folder of the scene files");
     app.add_option("--fps", fps, "frames per second of the run")->check(CLI::Range(1, 1000));
@@ -79,8 +86,16 @@ int main(int argc, char** argv) {
         options.echo_log = !quiet;
         return vantor::run_script_file(script, options);
     }
+    if (headless && autoplay) {
+        vantor::AutoplayRunOptions options;
+        options.scenes_dir = scenes_dir;
+        options.save_dir = save_dir; // empty: a temporary folder, never the player's own saves
+        options.play.fps = fps;
+        if (!levels.empty()) options.play.levels = levels;
+        return vantor::run_autoplay(options, std::cout, std::cerr);
+    }
     if (headless) {
-        std::cerr << "vantor: --headless needs --script FILE\n";
+        std::cerr << "vantor: --headless needs --script FILE or --autoplay\n";
         return 2;
     }
     std::cerr << "vantor: this build has no desktop window yet; run a play script with "
