@@ -843,6 +843,14 @@ struct TempDir {
     }
 };
 
+// Where the navigation mesh of a run in a temporary folder is kept for the next run (the user's cache
+// folder), or empty.
+std::filesystem::path user_cache_dir() {
+    if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x) return std::filesystem::path(x) / "vantor";
+    if (const char* h = std::getenv("HOME"); h && *h) return std::filesystem::path(h) / ".cache" / "vantor";
+    return {};
+}
+
 } // namespace
 
 int run_autoplay(const AutoplayRunOptions& options, std::ostream& out, std::ostream& err) {
@@ -867,6 +875,9 @@ int run_autoplay(const AutoplayRunOptions& options, std::ostream& out, std::ostr
         so.scenes_dir = options.scenes_dir;
         so.save_dir = save_dir;
         Session session(so);
+        if (temp)
+            if (auto cache = user_cache_dir(); !cache.empty())
+                session.engine().nav_cache().set_directory(cache / "navmesh-cache");
         if (auto problem = Autoplay::store_problem(session.engine().store())) {
             err << "vantor: " << *problem << '\n';
             return 2;
