@@ -172,6 +172,9 @@ private:
     void switch_object(const Words& w); // enable, disable
     void rewarded(const Words& w);
     void axis(const Words& w);
+    void raw_pointer(const Words& w); // pointer down|move|up ID X Y, as a recording writes them
+    void raw_key(const Words& w);     // key down|up NAME
+    void screen(const Words& w);
     void knockout(const Words& w);
     void defeat(const Words& w);
     void put_hero(const Words& w); // touch, place
@@ -229,6 +232,9 @@ const Row Runner::commands[] = {
     {{"disable", 1, 1}, &Runner::switch_object},
     {{"rewarded", 1, 1}, &Runner::rewarded},
     {{"axis", 2, 2}, &Runner::axis},
+    {{"pointer", 4, 4}, &Runner::raw_pointer},
+    {{"key", 2, 2}, &Runner::raw_key},
+    {{"screen", 2, 2}, &Runner::screen},
     {{"knockout", 0, 1}, &Runner::knockout},
     {{"defeat", 0, 0}, &Runner::defeat},
     {{"touch", 1, 1}, &Runner::put_hero},
@@ -385,6 +391,41 @@ void Runner::rewarded(const Words& w) {
 
 void Runner::axis(const Words& w) {
     engine_->input().post_axis(w[1], static_cast<float>(number(w[2], "an axis value")));
+}
+
+// Raw input events, posted for the next frame's input phase (no frame runs): what a recording of a
+// window session replays. Points are screen pixels from the bottom-left corner.
+void Runner::raw_pointer(const Words& w) {
+    int id = 0;
+    if (!parse_int(w[2], id) || id < 0) bad("expected a pointer number, found " + in_quotes(w[2]));
+    const glm::vec2 point{number(w[3], "a pointer x"), number(w[4], "a pointer y")};
+    if (!std::isfinite(point.x) || !std::isfinite(point.y)) bad("expected a point on the screen");
+    Input& input = engine_->input();
+    if (w[1] == "down")
+        input.pointer_down(id, point);
+    else if (w[1] == "move")
+        input.pointer_move(id, point);
+    else if (w[1] == "up")
+        input.pointer_up(id, point);
+    else
+        bad("expected down, move or up, found " + in_quotes(w[1]));
+}
+
+void Runner::raw_key(const Words& w) {
+    if (w[1] == "down")
+        engine_->input().key_down(w[2]);
+    else if (w[1] == "up")
+        engine_->input().key_up(w[2]);
+    else
+        bad("expected down or up, found " + in_quotes(w[1]));
+}
+
+void Runner::screen(const Words& w) {
+    const double x = number(w[1], "a screen width");
+    const double y = number(w[2], "a screen height");
+    if (!(x >= 64 && x <= 16384 && y >= 64 && y <= 16384))
+        bad(fmt::format("expected a screen of 64 to 16384 pixels each way, found {} x {}", w[1], w[2]));
+    engine_->set_screen_size({static_cast<float>(x), static_cast<float>(y)});
 }
 
 // The fighters' health drops through Fighter::take_damage, as a blow would; what follows (the AI's

@@ -8,6 +8,7 @@
 #include "locomotion.hpp"
 #include "nav_agent.hpp"
 #include "orbit_camera.hpp"
+#include "path_follower.hpp"
 #include "reflection.hpp"
 #include "ui.hpp"
 #include "virtual_controls.hpp"
@@ -33,6 +34,7 @@ void register_builtin_components(ClassRegistry& registry) {
     registry.add<NavAgent>();
     registry.add<Locomotion>();
     registry.add<FlyMode>();
+    registry.add<PathFollower>();
     registry.add<OrbitCamera>();
     register_virtual_controls(registry);
     register_fighting(registry);

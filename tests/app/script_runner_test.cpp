@@ -149,7 +149,8 @@ TEST_F(ScriptRunnerTest, ExitCodesAndMessages) {
         {"launch\nclick /Canvas/GarageButton\n", 1,
          "t.play:2: expected the pointer at (1160, 60) to reach /Canvas/GarageButton, found it covered by "
          "/Canvas/Privicy_Penal"},
-        {level3 + "expect rotation Level_Manager.RL3 0 90 0\nexpect rotation Level_Manager.RL3 360 -270 0\n", 0, ""},
+        {level3 + "expect rotation Level_Manager.RL3 0 90 0\nexpect rotation Level_Manager.RL3 360 -270 0\n",
+         0, ""},
         {level3 + "expect rotation Level_Manager.RL3 0 80 0\n", 1,
          "t.play:4: expected /StartPoints/RL3 rotated (0, 80, 0), found"},
         {level3 + "expect rotation Level_Manager.RL3 0 80 0 10.5\n", 0, ""},
@@ -300,6 +301,30 @@ TEST_F(ScriptRunnerTest, APointerReachesOnlyTheTopMostButton) {
     EXPECT_EQ(err_.str(),
               "t.play:9: expected the pointer at (320, 360) to reach /Canvas/Hold, found it covered "
               "by /Overlay/Veil\n");
+}
+
+// Raw input events, as a recording of a window session writes them: posted for the next frame.
+TEST_F(ScriptRunnerTest, RawPointerAndKeyEventsReachTheGameInTheNextFrame) {
+    options_.scenes_dir = VANTOR_SOURCE_DIR "/tests/app/scenes";
+    const std::string widgets = "launch\nload Widgets\nscreen 1280 720\n";
+    EXPECT_EQ(run(widgets + "pointer down 3 320 360\nexpect off /Panel\nframes 1\nexpect on /Panel\n"
+                            "pointer move 3 330 365\npointer up 3 330 365\nframes 1\nexpect off /Panel\n"
+                            "key down Space\nframes 1\nkey up Space\nframes 1\n"),
+              0)
+        << err_.str();
+    const std::pair<std::string, std::string> bad[] = {
+        {widgets + "pointer press 0 1 1\n", "t.play:4: expected down, move or up, found \"press\""},
+        {widgets + "pointer down -1 1 1\n", "t.play:4: expected a pointer number, found \"-1\""},
+        {widgets + "pointer down 0 x 1\n", "t.play:4: expected a pointer x, found \"x\""},
+        {widgets + "pointer down 0 1 nan\n", "t.play:4: expected a point on the screen"},
+        {widgets + "key hold Space\n", "t.play:4: expected down or up, found \"hold\""},
+        {widgets + "screen 10 720\n",
+         "t.play:4: expected a screen of 64 to 16384 pixels each way, found 10 x 720"},
+    };
+    for (const auto& [script, message] : bad) {
+        EXPECT_EQ(run(script), 2) << script;
+        EXPECT_EQ(err_.str().substr(0, message.size()), message) << script << "\n" << err_.str();
+    }
 }
 
 TEST_F(ScriptRunnerTest, RewardedVideosCompleteOrAreSkippedAsTheScriptSays) {
