@@ -115,7 +115,7 @@ enum Btn {
     laser,
     fly_up,
     fly_land,
-    fly_lift,
+    run,
     level_1, // ten level buttons follow
     button_count = level_1 + 10,
 };
@@ -150,8 +150,8 @@ Binding binding(int b) {
         return {"Game_Play", "fly", nullptr};
     case fly_land:
         return {"Game_Play", "flyNot", nullptr};
-    case fly_lift:
-        return {"FlyingControl", "FlyBtn", "true"};
+    case run:
+        return {"Game_Play", "Run", nullptr};
     default:
         return {"Main_Menu", "SelelctLevel", level_args[b - level_1]};
     }
@@ -161,7 +161,7 @@ Binding binding(int b) {
 constexpr int click_pointer = 1;
 constexpr int kick_pointer = 2;
 constexpr int laser_pointer = 3;
-constexpr int lift_pointer = 4;
+constexpr int run_pointer = 4;
 
 constexpr float pi = 3.14159265f;
 
@@ -230,7 +230,7 @@ struct Autoplay::State {
         bool down = false;
         glm::vec2 at{0.0f};
     };
-    Held held_kick, held_laser, held_lift;
+    Held held_kick, held_laser, held_run;
     float posted_h = 0.0f, posted_v = 0.0f, posted_fh = 0.0f, posted_fv = 0.0f;
 
     // The walk: the path's corners and where it was planned to.
@@ -403,7 +403,7 @@ struct Autoplay::State {
     void release_all() {
         hold(kick, kick_pointer, held_kick, false);
         hold(laser, laser_pointer, held_laser, false);
-        hold(fly_lift, lift_pointer, held_lift, false);
+        hold(run, run_pointer, held_run, false);
         post("Horizontal", posted_h, 0.0f);
         post("Vertical", posted_v, 0.0f);
         post("Horizontal_1", posted_fh, 0.0f);
@@ -504,6 +504,17 @@ struct Autoplay::State {
         if (GameObject* o = sel.object("Level_Manager.Hud_Canvas", error)) hud = o->weak_from_this();
     }
 
+    // A trace line: the frame, the level's step and where the hero is.
+    void trace(const char* what) {
+        if (!options.trace) return;
+        const Fighter* h = hero();
+        const glm::vec3 p = h ? h->game_object().transform().position() : glm::vec3(0.0f);
+        *options.trace << fmt::format("frame {} level {} {}: hero at ({:.1f}, {:.1f}, {:.1f}){}{}{}\n",
+                                      frame(), level_here, step_text(), p.x, p.y, p.z,
+                                      h && flying(h->game_object()) ? " flying" : "", *what ? ", " : "",
+                                      what);
+    }
+
     std::string step_text() const {
         const Plan* p = plan_for(level_here);
         if (!p) return "no plan";
@@ -567,6 +578,7 @@ struct Autoplay::State {
     }
 
     void advance() {
+        trace("step done");
         ++step_index;
         step_began = frame();
         target.reset();
@@ -577,6 +589,7 @@ struct Autoplay::State {
     }
 
     void play(Fighter& h) {
+        if (options.trace && frame() % options.fps == 0) trace("");
         const Plan* p = plan_for(level_here);
         if (!p || step_index >= p->steps.size()) {
             release_all();
@@ -609,7 +622,9 @@ struct Autoplay::State {
         case Move::follow_arrow:
             if (GameObject* t = find_target(st.target)) {
                 const glm::vec3 aim = aim_of(*t);
-                if (aim.y > me.transform().position().y + 4.0f || flying(me))
+                // Higher than a kerb (a roof), or down from one: by air.
+                const float above = t->transform().position().y - me.transform().position().y;
+                if (above > 0.5f || above < -4.0f || flying(me))
                     fly_to(me, aim);
                 else
                     walk_to(me, aim, 0.5f);
@@ -665,6 +680,7 @@ struct Autoplay::State {
     void stand() {
         post("Horizontal", posted_h, 0.0f);
         post("Vertical", posted_v, 0.0f);
+        hold(run, run_pointer, held_run, false);
         hold(kick, kick_pointer, held_kick, false);
         hold(laser, laser_pointer, held_laser, false);
     }
@@ -713,6 +729,10 @@ struct Autoplay::State {
         }
         const float left = glm::length(flat(to - at));
         steer(me, dir, left < 1.0f ? 0.5f : 1.0f);
+        // A long straight leg ahead: run (the run button pushes the hero along its heading).
+        const bool straight = std::abs(bearing(me.transform().forward(), dir)) < 8.0f;
+        hold(run, run_pointer, held_run,
+             straight && frame() >= sidestep_until && glm::length(flat(corners[corner] - at)) > 10.0f);
         return false;
     }
 
@@ -756,31 +776,42 @@ struct Autoplay::State {
             steer(me, to, 0.12f);
         else
             steer(me, to, 0.0f);
+        if (best < 12.0f) hold(run, run_pointer, held_run, false);
         hold(kick, kick_pointer, held_kick, best < 2.3f && facing < 60.0f);
         hold(laser, laser_pointer, held_laser, best >= 2.3f && best < 7.5f && facing < 12.0f);
         return true;
     }
 
-    // Flying: the fly button to take off, the flight stick to turn and go, the lift button to rise.
-    // True once over the point, close to its height.
+    // Flying: each press of the fly button lifts the hero 7 m (and toggles the flight), so the bot
+    // climbs by pressing it until it is above the point and flying; then the flight stick turns it
+    // toward the point and flies it there, and the land button lets it down. True once it stands
+    // within reach of the point again.
     bool fly_to(const GameObject& me, glm::vec3 to) {
         stand();
-        if (!flying(me)) {
-            click(fly_up);
-            post("Horizontal_1", posted_fh, 0.0f);
-            post("Vertical_1", posted_fv, 0.0f);
-            return false;
-        }
         const glm::vec3 at = me.transform().position();
         const glm::vec3 d = to - at;
         const float dist = glm::length(flat(d));
-        const float turn = dist > 1.0f ? bearing(me.transform().forward(), d) : 0.0f;
-        post("Horizontal_1", posted_fh, std::round(std::clamp(turn / 25.0f, -1.0f, 1.0f) * 64.0f) / 64.0f);
+        const bool in_flight = flying(me);
+        auto sticks = [&](float h, float v) {
+            post("Horizontal_1", posted_fh, std::round(h * 64.0f) / 64.0f);
+            post("Vertical_1", posted_fv, std::round(v * 64.0f) / 64.0f);
+        };
+        if (dist < 1.5f) {
+            sticks(0.0f, 0.0f);
+            if (in_flight) click(fly_land);
+            return !in_flight && std::abs(d.y) < 2.5f;
+        }
+        if (at.y < to.y + 0.5f || !in_flight) {
+            sticks(0.0f, 0.0f);
+            if (frame() - fly_pressed >= 15 && click(fly_up)) fly_pressed = frame();
+            return false;
+        }
+        const float turn = bearing(me.transform().forward(), d);
         const float ahead = std::abs(turn) < 40.0f ? std::clamp(dist / 10.0f, 0.15f, 1.0f) : 0.0f;
-        post("Vertical_1", posted_fv, dist > 1.0f ? std::round(ahead * 64.0f) / 64.0f : 0.0f);
-        hold(fly_lift, lift_pointer, held_lift, at.y < to.y + 0.5f);
-        return dist < 1.5f && std::abs(d.y) < 2.5f;
+        sticks(std::clamp(turn / 25.0f, -1.0f, 1.0f), ahead);
+        return false;
     }
+    std::int64_t fly_pressed = -1000;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -34,6 +34,8 @@ struct AutoplayOptions {
     int fps = 60;
     // Each level's line as soon as the level ends; nullptr: nowhere (result() keeps them).
     std::ostream* out = nullptr;
+    // Once a second while a level is played, and at each step's end: the step and the hero's place.
+    std::ostream* trace = nullptr;
 };
 
 struct AutoplayLevel {

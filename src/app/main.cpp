@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     bool quiet = false;
     bool check = false;
     bool autoplay = false;
+    bool trace = false;
     std::vector<int> levels;
     std::string script;
     std::string save_dir;
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     app.add_flag("--headless", headless, "run without a window");
     app.add_option("--script", script, "run a play script (with --headless)");
     app.add_flag("--autoplay", autoplay, "the bot plays the levels (with --headless)");
+    app.add_flag("--trace", trace, "autoplay: a line a second on what the bot does");
     app.add_option("--levels", levels, "autoplay: only these levels, e.g. 3,5,6 (all levels open)")
         ->delimiter(',')
         ->check(CLI::Range(1, 10));
@@ -92,6 +94,7 @@ int main(int argc, char** argv) {
         options.save_dir = save_dir; // empty: a temporary folder, never the player's own saves
         options.play.fps = fps;
         if (!levels.empty()) options.play.levels = levels;
+        if (trace) options.play.trace = &std::cout;
         return vantor::run_autoplay(options, std::cout, std::cerr);
     }
     if (headless) {
