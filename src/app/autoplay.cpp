@@ -470,6 +470,7 @@ struct Autoplay::State {
     // -- the menu -------------------------------------------------------------------------------
 
     bool menu_picked = false, menu_played = false;
+    int locked_frames = 0;
 
     void menu() {
         if (!wanted()) return;
@@ -483,6 +484,17 @@ struct Autoplay::State {
         if (click(level_1 + wanted() - 1)) {
             menu_picked = true;
             return;
+        }
+        // Level selection is showing, and the wanted level's button is covered by its lock.
+        if (!menu_picked && frame() >= cooldown_until && !reachable(level_1 + wanted() - 1)) {
+            bool selection_shows = false;
+            for (int b = level_1; b < level_1 + 10; ++b)
+                selection_shows = selection_shows || reachable(b);
+            if (selection_shows && ++locked_frames > 2 * options.fps) {
+                level_ended(false, fmt::format("level {} is locked on level selection", wanted()));
+                locked_frames = 0;
+                return;
+            }
         }
         click(menu_play);
     }
