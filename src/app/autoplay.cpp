@@ -258,12 +258,21 @@ struct Autoplay::State {
         if (result.finished) return false;
         if (!started) {
             started = true;
+            for (int l : options.levels)
+                if (l < 1 || l > 10) {
+                    fail_run(fmt::format("not a level (1 to 10): {}", l));
+                    return false;
+                }
+            if (options.levels.empty() || options.fps < 1) {
+                fail_run(options.levels.empty() ? "no levels to play" : "a frame rate below 1");
+                return false;
+            }
             if (!whole_game()) {
                 engine.store().set_int("UnlockStatus", 9);
                 engine.store().persist();
             }
             if (auto err = session.start()) {
-                fail_run(fmt::format("the program could not start: {}", *err));
+                fail_run(fmt::format("the program could not start: {}", *err), wanted());
                 return false;
             }
         }
@@ -280,9 +289,9 @@ struct Autoplay::State {
         return true;
     }
 
-    void fail_run(const std::string& why) {
+    void fail_run(const std::string& why, int level = 0) {
         AutoplayLevel l;
-        l.level = wanted();
+        l.level = level;
         l.how = why;
         result.levels.push_back(l);
         emit(l);
@@ -441,6 +450,7 @@ struct Autoplay::State {
         emit(l);
         release_all();
         level_recorded = true;
+        menu_picked = menu_played = false;
         ++wanted_index;
         level_began = frame();
         // The whole game from an empty store cannot go past a level that was not won: the next one
@@ -471,13 +481,22 @@ struct Autoplay::State {
 
     bool menu_picked = false, menu_played = false;
     int locked_frames = 0;
+    std::int64_t menu_played_frame = 0;
 
     void menu() {
         if (!wanted()) return;
         if (click(privacy_accept)) return;
-        if (menu_played) return; // the loading bar fills; then "Gameplay"
+        if (menu_played) { // the loading bar fills; then "Gameplay"
+            if (frame() - menu_played_frame > 10 * options.fps) {
+                // The loading panel stays over the menu: no later level can be reached either.
+                level_ended(false, "stuck in Main_Menu: the level did not load");
+                if (!result.finished) finish();
+            }
+            return;
+        }
         if (click(character_play)) {
             menu_played = true;
+            menu_played_frame = frame();
             return;
         }
         if (menu_picked && click(level_select)) return;
@@ -842,6 +861,7 @@ const AutoplayResult& Autoplay::result() const {
 }
 
 std::string Autoplay::line(const AutoplayLevel& l) {
+    if (l.level < 1 || l.level > 10) return "autoplay: nothing played: " + l.how;
     if (l.won)
         return fmt::format("level {}: won by {} in {:.2f} game seconds ({} frames)", l.level, l.how,
                            l.seconds, l.frames);
@@ -917,6 +937,14 @@ int run_autoplay(const AutoplayRunOptions& options, std::ostream& out, std::ostr
         SessionOptions so;
         so.scenes_dir = options.scenes_dir;
         so.save_dir = save_dir;
+        // The game's error lines (a scene file that does not load, a save that cannot be written),
+        // shown when the run fails.
+        std::vector<std::string> errors;
+        so.sinks.push_back([&errors](LogLevel level, std::string_view line) {
+            if (level == LogLevel::error && errors.size() < 20 &&
+                std::find(errors.begin(), errors.end(), line) == errors.end())
+                errors.emplace_back(line);
+        });
         Session session(so);
         if (temp)
             if (auto cache = user_cache_dir(); !cache.empty())
@@ -935,6 +963,9 @@ int run_autoplay(const AutoplayRunOptions& options, std::ostream& out, std::ostr
         out << Autoplay::summary(bot.result(), wall) << '\n';
         code = bot.result().passed() ? 0 : 1;
         if (!session.engine().store().close()) code = 1;
+        if (code != 0)
+            for (const auto& e : errors)
+                err << "error: " << e << '\n';
     }
     return code;
 }

@@ -57,5 +57,34 @@ TEST_F(AutoplayTest, AStoreWithProgressIsRefused) {
     EXPECT_NE(problem->find("already holds progress (1 values)"), std::string::npos) << *problem;
 }
 
+TEST_F(AutoplayTest, OptionsThatCannotBePlayedEndAtTheFirstStepWithoutAFrame) {
+    struct Case {
+        std::vector<int> levels;
+        int fps;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{3, 11}, 60, "not a level (1 to 10): 11"},
+        {{0}, 60, "not a level (1 to 10): 0"},
+        {{}, 60, "no levels to play"},
+        {{3}, 0, "a frame rate below 1"},
+    };
+    for (const Case& c : cases) {
+        Session session(options_);
+        AutoplayOptions play;
+        play.levels = c.levels;
+        play.fps = c.fps;
+        Autoplay bot(session, play);
+        EXPECT_FALSE(bot.step());
+        const AutoplayResult& r = bot.result();
+        EXPECT_TRUE(r.finished);
+        EXPECT_FALSE(r.passed());
+        EXPECT_EQ(r.frames, 0);
+        ASSERT_EQ(r.levels.size(), 1u);
+        EXPECT_EQ(r.levels[0].how, c.why);
+        EXPECT_EQ(session.engine().scene(), nullptr);
+    }
+}
+
 } // namespace
 } // namespace vantor
