@@ -1,0 +1,213 @@
+#include "level5_complete.hpp"
+
+#include "core/store_keys.hpp"
+#include "platform/collider.hpp"
+#include "platform/engine.hpp"
+#include "platform/game_object.hpp"
+
+#include <fmt/format.h>
+
+namespace vantor {
+
+const ClassInfo& Level5Complete::info() {
+    using L = Level5Complete;
+    static const ClassInfo table = ClassBuilder<L>("Level5Complete")
+                                       .field("FPickGril", &L::FPickGril)
+                                       .field("FPickCube", &L::FPickCube)
+                                       .field("FDropGrilCube", &L::FDropGrilCube)
+                                       .field("FDropGril", &L::FDropGril)
+                                       .field("SPickGril", &L::SPickGril)
+                                       .field("SPickCube", &L::SPickCube)
+                                       .field("SDropCube", &L::SDropCube)
+                                       .field("SDropGirl", &L::SDropGirl)
+                                       .field("TPickGril", &L::TPickGril)
+                                       .field("TPickCube", &L::TPickCube)
+                                       .field("TDropCube", &L::TDropCube)
+                                       .field("TDropGirl", &L::TDropGirl)
+                                       .field("LPickGril", &L::LPickGril)
+                                       .field("LPickCube", &L::LPickCube)
+                                       .field("LDropCube", &L::LDropCube)
+                                       .field("LDropGirl", &L::LDropGirl)
+                                       .field("Player1Rescue", &L::Player1Rescue)
+                                       .field("Player2Rescue", &L::Player2Rescue)
+                                       .field("Player3Rescue", &L::Player3Rescue)
+                                       .field("Player4Rescue", &L::Player4Rescue)
+                                       .field("Complete_Penal", &L::Complete_Penal)
+                                       .field("failPenal", &L::failPenal)
+                                       .field("SecondLevels_FPick", &L::SecondLevels_FPick)
+                                       .field("SecondLevels_SPick", &L::SecondLevels_SPick)
+                                       .field("SecondLevels_FCube", &L::SecondLevels_FCube)
+                                       .field("SecondLevels_SCube", &L::SecondLevels_SCube)
+                                       .field("SecondLevels_PlayerGirls", &L::SecondLevels_PlayerGirls)
+                                       .field("SecondLevels_PlayerMan", &L::SecondLevels_PlayerMan)
+                                       .field("SecondLevels_FDropCube", &L::SecondLevels_FDropCube)
+                                       .field("SecondLevels_SDropCube", &L::SecondLevels_SDropCube)
+                                       .field("SecondLevels_FDropGirl", &L::SecondLevels_FDropGirl)
+                                       .field("SecondLevels_SDropMan", &L::SecondLevels_SDropMan)
+                                       .state("a", &L::a)
+                                       .build();
+    return table;
+}
+
+void Level5Complete::switch_to(ObjRef& ref, bool on) {
+    if (GameObject* o = need(ref)) o->set_active(on);
+}
+
+void Level5Complete::level_log_and_unlock() {
+    a = engine().store().get_int(keys::Levels);
+    engine().log().debug(fmt::format("a = {}", a));
+    if (a >= 1 && a <= 10) engine().store().set_int(keys::Unlock, a);
+}
+
+void Level5Complete::pay_reward() {
+    ProgressStore& store = engine().store();
+    store.set_int(keys::Secore, keys::wrapped_add(store.get_int(keys::Secore), reward));
+}
+
+void Level5Complete::on_trigger_enter(Collider& other) {
+    contact(other.game_object());
+}
+
+void Level5Complete::contact(const GameObject& other) {
+    // Independent tests in a fixed order; an object has one tag, so at most one stage runs.
+    const std::string& tag = other.tag();
+    if (tag == "Player1") {
+        switch_to(Player1Rescue, true);
+        switch_to(FPickGril, false);
+        start_action(wait1());
+    }
+    if (tag == "Player2") start_action(wait2());
+    if (tag == "Player3") start_action(wait3());
+    if (tag == "Player4") start_action(wait4());
+    if (tag == "Player5") start_action(wait5());
+    if (tag == "Player6") start_action(wait6());
+    if (tag == "Player7") start_action(wait7());
+    if (tag == "Player9") start_action(wait9());
+    if (tag == "Player21") start_action(wait21());
+    if (tag == "Player22") start_action(wait22());
+    if (tag == "Player23") start_action(wait23());
+    if (tag == "Player24") {
+        start_action(wait24());
+        level_log_and_unlock();
+    }
+    if (tag == "Player8") {
+        switch_to(Player4Rescue, false);
+        switch_to(LDropGirl, true);
+        switch_to(LDropCube, false);
+        start_action(wait8());
+        level_log_and_unlock();
+    }
+}
+
+DelayedAction Level5Complete::wait1() {
+    co_await seconds(stage_delay);
+    switch_to(FPickCube, false);
+    switch_to(FDropGrilCube, true);
+}
+
+DelayedAction Level5Complete::wait2() {
+    co_await seconds(stage_delay);
+    switch_to(FDropGrilCube, false);
+    switch_to(FDropGril, true);
+    switch_to(SPickCube, true);
+    switch_to(Player1Rescue, false);
+}
+
+DelayedAction Level5Complete::wait3() {
+    co_await seconds(stage_delay);
+    switch_to(SPickCube, false);
+    switch_to(SPickGril, false);
+    switch_to(SDropCube, true);
+    switch_to(Player2Rescue, true);
+}
+
+DelayedAction Level5Complete::wait4() {
+    co_await seconds(stage_delay);
+    switch_to(SDropCube, false);
+    switch_to(SDropGirl, true);
+    switch_to(TPickCube, true);
+    switch_to(Player2Rescue, false);
+}
+
+DelayedAction Level5Complete::wait5() {
+    co_await seconds(stage_delay);
+    switch_to(TPickCube, false);
+    switch_to(TPickGril, false);
+    switch_to(TDropCube, true);
+    switch_to(Player3Rescue, true);
+}
+
+DelayedAction Level5Complete::wait6() {
+    co_await seconds(stage_delay);
+    switch_to(Player3Rescue, false);
+    switch_to(LPickCube, true);
+    switch_to(TDropGirl, true);
+    switch_to(TDropCube, false);
+}
+
+DelayedAction Level5Complete::wait7() {
+    co_await seconds(stage_delay);
+    switch_to(Player4Rescue, true);
+    switch_to(LDropCube, true);
+    switch_to(LPickGril, false);
+    switch_to(LPickCube, false);
+}
+
+DelayedAction Level5Complete::wait8() {
+    co_await seconds(last_drop_delay);
+    switch_to(Complete_Penal, true);
+    Engine& e = engine();
+    e.time().set_time_scale(0.0f);
+    e.audio().set_master_volume(0.0f);
+    pay_reward();
+    e.ads().show_interstitial();
+}
+
+DelayedAction Level5Complete::wait9() {
+    co_await seconds(stage_delay);
+    switch_to(failPenal, true);
+    Engine& e = engine();
+    e.time().set_time_scale(0.0f);
+    e.audio().set_master_volume(0.0f);
+    e.ads().show_interstitial();
+}
+
+DelayedAction Level5Complete::wait21() {
+    co_await seconds(stage_delay);
+    switch_to(SecondLevels_FPick, false);
+    switch_to(SecondLevels_PlayerGirls, true);
+    switch_to(SecondLevels_FCube, false);
+    switch_to(SecondLevels_FDropCube, true);
+}
+
+DelayedAction Level5Complete::wait22() {
+    co_await seconds(stage_delay);
+    switch_to(SecondLevels_FDropCube, false);
+    switch_to(SecondLevels_FDropGirl, true);
+    switch_to(SecondLevels_PlayerGirls, false);
+    switch_to(SecondLevels_SCube, true);
+}
+
+DelayedAction Level5Complete::wait23() {
+    co_await seconds(stage_delay);
+    switch_to(SecondLevels_SCube, false);
+    switch_to(SecondLevels_SPick, false);
+    switch_to(SecondLevels_PlayerMan, true);
+    switch_to(SecondLevels_SDropCube, true);
+}
+
+DelayedAction Level5Complete::wait24() {
+    co_await seconds(stage_delay);
+    switch_to(SecondLevels_PlayerMan, false);
+    switch_to(SecondLevels_SDropMan, true);
+    Engine& e = engine();
+    e.time().set_time_scale(0.0f);
+    e.audio().set_master_volume(0.0f);
+    // Game time is stopped now: the panel follows after a wait of real time.
+    co_await real_seconds(panel_delay);
+    switch_to(Complete_Penal, true);
+    pay_reward();
+    engine().ads().show_interstitial();
+}
+
+} // namespace vantor
