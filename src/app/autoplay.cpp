@@ -51,6 +51,25 @@ struct Plan {
 
 constexpr Step fight_them_all[] = {{Move::fight}};
 constexpr Step follow_the_arrow[] = {{Move::follow_arrow, "tag:Arrow"}};
+// Each pickup and drop volume of a rescue switches on the next; the bot stays at one until it does.
+constexpr Step rescue_the_passengers[] = {
+    {Move::go, "tag:Player11", "on:tag:Player12"}, {Move::go, "tag:Player12", "on:tag:Player13"},
+    {Move::go, "tag:Player13", "on:tag:Player14"}, {Move::go, "tag:Player14", "on:tag:Player15"},
+    {Move::go, "tag:Player15", "on:tag:Player16"}, {Move::go, "tag:Player16"},
+};
+constexpr Step rescue_the_pedestrians[] = {
+    {Move::go, "tag:Player21", "on:tag:Player22"},
+    {Move::go, "tag:Player22", "on:tag:Player23"},
+    {Move::go, "tag:Player23", "on:tag:Player24"},
+    {Move::go, "tag:Player24"},
+};
+// From the roof at 71 m down to the ambulance point and up again, four times.
+constexpr Step rescue_from_the_roof[] = {
+    {Move::fly, "tag:Player1", "on:tag:Player2"}, {Move::fly, "tag:Player2", "on:tag:Player3"},
+    {Move::fly, "tag:Player3", "on:tag:Player4"}, {Move::fly, "tag:Player4", "on:tag:Player5"},
+    {Move::fly, "tag:Player5", "on:tag:Player6"}, {Move::fly, "tag:Player6", "on:tag:Player7"},
+    {Move::fly, "tag:Player7", "on:tag:Player8"}, {Move::fly, "tag:Player8"},
+};
 // The injured woman: her pickup volume, then the drop volume it opens at the hospital.
 constexpr Step deliver_the_woman[] = {
     {Move::go, "tag:Player1", "on:tag:InjuredFinish"},
@@ -58,16 +77,16 @@ constexpr Step deliver_the_woman[] = {
 };
 
 constexpr Plan plans[] = {
-    {1, "rescue", follow_the_arrow},          // the falling plane and its passengers
-    {2, "rescue 2 people", follow_the_arrow}, // the pedestrians at the oil tanker
-    {3, "", fight_them_all},                  // the bus hijackers
-    {4, "rescue", follow_the_arrow},          // the burning office: flown off the roof
-    {5, "", fight_them_all},                  // the bank robbers
-    {6, "delivery", deliver_the_woman},       // the injured woman to the hospital
-    {7, "", fight_them_all},                  // the thugs in the narrow street
-    {8, "rescue", follow_the_arrow},          // the drowning girl
-    {9, "", fight_them_all},                  // the goons chasing a girl
-    {10, "", fight_them_all},                 // the thugs and their boss
+    {1, "rescue 3 people", rescue_the_passengers},  // the falling plane's passengers to the ambulance
+    {2, "rescue 2 people", rescue_the_pedestrians}, // the pedestrians at the oil tanker
+    {3, "", fight_them_all},                        // the bus hijackers
+    {4, "rescue 4 people", rescue_from_the_roof},   // the burning office, by air
+    {5, "", fight_them_all},                        // the bank robbers
+    {6, "delivery", deliver_the_woman},             // the injured woman to the hospital
+    {7, "", fight_them_all},                        // the thugs in the narrow street
+    {8, "rescue", follow_the_arrow},                // the drowning girl
+    {9, "", fight_them_all},                        // the goons chasing a girl
+    {10, "", fight_them_all},                       // the thugs and their boss
 };
 
 const Plan* plan_for(int level) {
