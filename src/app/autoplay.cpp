@@ -559,10 +559,11 @@ struct Autoplay::State {
         if (!options.trace) return;
         const Fighter* h = hero();
         const glm::vec3 p = h ? h->game_object().transform().position() : glm::vec3(0.0f);
-        *options.trace << fmt::format("frame {} level {} {}: hero at ({:.1f}, {:.1f}, {:.1f}){}{}{}\n",
+        *options.trace << fmt::format("frame {} level {} {}: hero at ({:.1f}, {:.1f}, {:.1f}){}{}{}{}{}{}\n",
                                       frame(), level_here, step_text(), p.x, p.y, p.z,
-                                      h && flying(h->game_object()) ? " flying" : "", *what ? ", " : "",
-                                      what);
+                                      h && flying(h->game_object()) ? " flying" : "",
+                                      held_run.down ? " running" : "", held_kick.down ? " kicking" : "",
+                                      held_laser.down ? " laser" : "", *what ? ", " : "", what);
     }
 
     std::string step_text() const {
