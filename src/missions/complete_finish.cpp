@@ -1,0 +1,55 @@
+#include "complete_finish.hpp"
+
+#include "core/store_keys.hpp"
+#include "platform/collider.hpp"
+#include "platform/engine.hpp"
+#include "platform/game_object.hpp"
+
+#include <fmt/format.h>
+
+namespace vantor {
+
+const ClassInfo& CompleteFinish::info() {
+    static const ClassInfo table = ClassBuilder<CompleteFinish>("CompleteFinish")
+                                       .field("CompleteCam", &CompleteFinish::CompleteCam)
+                                       .field("Complete_Penal", &CompleteFinish::Complete_Penal)
+                                       .field("PlayerRescueGirls", &CompleteFinish::PlayerRescueGirls)
+                                       .field("MobileControl", &CompleteFinish::MobileControl)
+                                       .field("RescueeGirl", &CompleteFinish::RescueeGirl)
+                                       .field("PlayerCam", &CompleteFinish::PlayerCam)
+                                       .state("a", &CompleteFinish::a)
+                                       .build();
+    return table;
+}
+
+void CompleteFinish::switch_to(ObjRef& ref, bool on) {
+    if (GameObject* o = need(ref)) o->set_active(on);
+}
+
+void CompleteFinish::on_trigger_enter(Collider& other) {
+    contact(other.game_object());
+}
+
+void CompleteFinish::contact(const GameObject& other) {
+    if (other.tag() != "Player") return;
+    switch_to(PlayerRescueGirls, false);
+    switch_to(RescueeGirl, true);
+    switch_to(MobileControl, false);
+    switch_to(PlayerCam, false);
+    switch_to(CompleteCam, true);
+    start_action(Wait());
+    Engine& e = engine();
+    a = e.store().get_int(keys::Levels);
+    e.log().debug(fmt::format("a = {}", a));
+    if (a >= 1 && a <= 10) e.store().set_int(keys::Unlock, a);
+}
+
+DelayedAction CompleteFinish::Wait() {
+    co_await seconds(completion_delay);
+    switch_to(Complete_Penal, true);
+    Engine& e = engine();
+    e.store().set_int(keys::Secore, keys::wrapped_add(e.store().get_int(keys::Secore), reward));
+    e.ads().show_interstitial();
+}
+
+} // namespace vantor

@@ -1,0 +1,67 @@
+#include "level1_complete.hpp"
+
+#include "core/store_keys.hpp"
+#include "platform/collider.hpp"
+#include "platform/engine.hpp"
+#include "platform/game_object.hpp"
+#include "platform/path_follower.hpp"
+
+#include <fmt/format.h>
+
+namespace vantor {
+
+const ClassInfo& Level1Complete::info() {
+    static const ClassInfo table = ClassBuilder<Level1Complete>("Level1Complete")
+                                       .field("ZigCar", &Level1Complete::ZigCar)
+                                       .field("ZigCarCharacter", &Level1Complete::ZigCarCharacter)
+                                       .field("CarCamera", &Level1Complete::CarCamera)
+                                       .field("Complete_Penal", &Level1Complete::Complete_Penal)
+                                       .field("PlayerCam", &Level1Complete::PlayerCam)
+                                       .field("MobileControl", &Level1Complete::MobileControl)
+                                       .state("a", &Level1Complete::a)
+                                       .build();
+    return table;
+}
+
+void Level1Complete::switch_to(ObjRef& ref, bool on) {
+    if (GameObject* o = need(ref)) o->set_active(on);
+}
+
+void Level1Complete::stop_vehicle() {
+    GameObject* car = need(ZigCar);
+    if (!car) return;
+    if (auto* follower = car->get_component<PathFollower>()) {
+        follower->pause(0.0f); // paused until resumed, and nothing resumes it
+    } else if (!reported_no_path_) {
+        reported_no_path_ = true;
+        engine().log().error(fmt::format("Level1Complete: {} has no PathFollower", car->name()));
+    }
+}
+
+void Level1Complete::on_trigger_enter(Collider& other) {
+    contact(other.game_object());
+}
+
+void Level1Complete::contact(const GameObject& other) {
+    if (other.tag() != "Player") return;
+    switch_to(MobileControl, false);
+    switch_to(PlayerCam, false);
+    stop_vehicle();
+    switch_to(ZigCarCharacter, true);
+    switch_to(CarCamera, true);
+    start_action(wait());
+    Engine& e = engine();
+    a = e.store().get_int(keys::Levels);
+    e.log().debug(fmt::format("a = {}", a));
+    if (a >= 1 && a <= 10) e.store().set_int(keys::Unlock, a);
+}
+
+DelayedAction Level1Complete::wait() {
+    co_await seconds(completion_delay);
+    switch_to(Complete_Penal, true);
+    Engine& e = engine();
+    e.store().set_int(keys::Secore, keys::wrapped_add(e.store().get_int(keys::Secore), reward));
+    e.ads().show_interstitial();
+}
+
+} // namespace vantor

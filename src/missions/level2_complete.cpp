@@ -1,0 +1,34 @@
+#include "level2_complete.hpp"
+
+#include "platform/collider.hpp"
+#include "platform/game_object.hpp"
+
+namespace vantor {
+
+const ClassInfo& level2Complete::info() {
+    static const ClassInfo table = ClassBuilder<level2Complete>("level2Complete")
+                                       .field("PlayerRescueGirls", &level2Complete::PlayerRescueGirls)
+                                       .field("RescueeGirl", &level2Complete::RescueeGirl)
+                                       .field("MagicRing", &level2Complete::MagicRing)
+                                       .field("CompleteBlock", &level2Complete::CompleteBlock)
+                                       .build();
+    return table;
+}
+
+void level2Complete::switch_to(ObjRef& ref, bool on) {
+    if (GameObject* o = need(ref)) o->set_active(on);
+}
+
+void level2Complete::on_trigger_enter(Collider& other) {
+    contact(other.game_object());
+}
+
+void level2Complete::contact(const GameObject& other) {
+    if (other.tag() != "Player") return;
+    switch_to(RescueeGirl, false);
+    switch_to(MagicRing, true);
+    switch_to(PlayerRescueGirls, true);
+    switch_to(CompleteBlock, true);
+}
+
+} // namespace vantor

@@ -1,0 +1,32 @@
+#include "level9_ist.hpp"
+
+#include "platform/collider.hpp"
+#include "platform/game_object.hpp"
+
+namespace vantor {
+
+const ClassInfo& Level9Ist::info() {
+    static const ClassInfo table = ClassBuilder<Level9Ist>("Level9Ist")
+                                       .field("DaiyingMan", &Level9Ist::DaiyingMan)
+                                       .field("DropPoint", &Level9Ist::DropPoint)
+                                       .field("PlayerPickMan", &Level9Ist::PlayerPickMan)
+                                       .build();
+    return table;
+}
+
+void Level9Ist::switch_to(ObjRef& ref, bool on) {
+    if (GameObject* o = need(ref)) o->set_active(on);
+}
+
+void Level9Ist::on_trigger_enter(Collider& other) {
+    contact(other.game_object());
+}
+
+void Level9Ist::contact(const GameObject& other) {
+    if (other.tag() != "Player") return;
+    switch_to(DaiyingMan, false);
+    switch_to(DropPoint, true);
+    switch_to(PlayerPickMan, true);
+}
+
+} // namespace vantor

@@ -1,0 +1,45 @@
+#include "level_complete9.hpp"
+
+#include "core/store_keys.hpp"
+#include "platform/collider.hpp"
+#include "platform/engine.hpp"
+#include "platform/game_object.hpp"
+
+namespace vantor {
+
+const ClassInfo& Level_Complete9::info() {
+    static const ClassInfo table = ClassBuilder<Level_Complete9>("Level_Complete9")
+                                       .field("PlayerDaiyingMan", &Level_Complete9::PlayerDaiyingMan)
+                                       .field("DropDaiyingMan", &Level_Complete9::DropDaiyingMan)
+                                       .field("Complete_Penal", &Level_Complete9::Complete_Penal)
+                                       .state("a", &Level_Complete9::a)
+                                       .build();
+    return table;
+}
+
+void Level_Complete9::switch_to(ObjRef& ref, bool on) {
+    if (GameObject* o = need(ref)) o->set_active(on);
+}
+
+void Level_Complete9::on_trigger_enter(Collider& other) {
+    contact(other.game_object());
+}
+
+void Level_Complete9::contact(const GameObject& other) {
+    if (other.tag() != "Player") return;
+    start_action(wait());
+    a = engine().store().get_int(keys::Levels);
+    if (a >= 1 && a <= 10) engine().store().set_int(keys::Unlock, a);
+}
+
+DelayedAction Level_Complete9::wait() {
+    co_await seconds(completion_delay);
+    switch_to(PlayerDaiyingMan, false);
+    switch_to(DropDaiyingMan, true);
+    switch_to(Complete_Penal, true);
+    Engine& e = engine();
+    e.store().set_int(keys::Secore, keys::wrapped_add(e.store().get_int(keys::Secore), reward));
+    e.ads().show_interstitial();
+}
+
+} // namespace vantor
