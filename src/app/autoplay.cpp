@@ -70,6 +70,17 @@ constexpr Step rescue_from_the_roof[] = {
     {Move::fly, "tag:Player5", "on:tag:Player6"}, {Move::fly, "tag:Player6", "on:tag:Player7"},
     {Move::fly, "tag:Player7", "on:tag:Player8"}, {Move::fly, "tag:Player8"},
 };
+// The beaten man, past the thugs, out of the alley to the ambulance (the volumes carry the
+// behaviours that react to the hero).
+constexpr Step carry_the_man[] = {
+    {Move::go, "Level9Ist", "on:Level_Complete9"},
+    {Move::go, "Level_Complete9"},
+};
+// The drowning girl from the bay to the finish block on the sand.
+constexpr Step save_the_girl[] = {
+    {Move::go, "level2Complete", "on:CompleteFinish"},
+    {Move::go, "CompleteFinish"},
+};
 // The injured woman: her pickup volume, then the drop volume it opens at the hospital.
 constexpr Step deliver_the_woman[] = {
     {Move::go, "tag:Player1", "on:tag:InjuredFinish"},
@@ -83,8 +94,8 @@ constexpr Plan plans[] = {
     {4, "rescue 4 people", rescue_from_the_roof},   // the burning office, by air
     {5, "", fight_them_all},                        // the bank robbers
     {6, "delivery", deliver_the_woman},             // the injured woman to the hospital
-    {7, "", fight_them_all},                        // the thugs in the narrow street
-    {8, "rescue", follow_the_arrow},                // the drowning girl
+    {7, "carry to safety", carry_the_man},          // the man beaten in the narrow street
+    {8, "rescue from the water", save_the_girl},    // the drowning girl
     {9, "", fight_them_all},                        // the goons chasing a girl
     {10, "", fight_them_all},                       // the thugs and their boss
 };
