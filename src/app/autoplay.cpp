@@ -249,11 +249,14 @@ struct Autoplay::State {
     bool leaving = false; // the level is not (or no more) the wanted one: out through the panels
     std::size_t step_index = 0;
     std::int64_t step_began = 0;
-    std::weak_ptr<GameObject> target;
-    std::int64_t target_found = -1000;
-    std::int64_t until_checked = -1000;
-    bool until_met = false;
-    std::string target_selector; // what `target` was found by
+    // What the step's target and `until` selectors can mean, found once per step (see gather).
+    struct Candidates {
+        bool gathered = false;
+        bool by_tag = false;
+        std::int64_t found_at = 0;
+        std::vector<std::weak_ptr<GameObject>> objects;
+    };
+    Candidates target_objects, until_objects;
 
     // Holds and sticks.
     struct Held {
@@ -556,8 +559,7 @@ struct Autoplay::State {
         leaving = level_here != wanted();
         step_index = 0;
         step_began = frame();
-        target.reset();
-        target_found = until_checked = -1000;
+        target_objects.gathered = until_objects.gathered = false;
         path_frame = -1000;
         std::string error;
         Selectors sel(engine);
@@ -643,10 +645,8 @@ struct Autoplay::State {
         trace("step done");
         ++step_index;
         step_began = frame();
-        target.reset();
-        target_found = until_checked = -1000;
+        target_objects.gathered = until_objects.gathered = false;
         path_frame = -1000;
-        until_met = false;
         release_all();
     }
 
@@ -700,33 +700,47 @@ struct Autoplay::State {
         }
     }
 
-    // An `until` condition, looked at a few times a second (a tag lookup walks the scene).
-    bool until_reached(const char* until) {
-        if (frame() - until_checked < 10) return until_met;
-        until_checked = frame();
-        std::string_view u = until;
-        const bool want_on = u.starts_with("on:");
-        u.remove_prefix(want_on ? 3 : 4);
+    // The objects a selector can mean, on or off, so that looking at them later walks nothing:
+    // "tag:T" is every object tagged T (the one that counts is the first that is on, in scene order,
+    // as a tag lookup finds it); another selector is the one object it names, looked up again a few
+    // times a second while it finds nothing that is on.
+    void gather(const char* sel, Candidates& c) {
+        c.gathered = true;
+        c.found_at = frame();
+        c.objects.clear();
+        const std::string_view s = sel;
+        c.by_tag = s.starts_with("tag:") && s.find('/') == std::string_view::npos;
+        if (c.by_tag) {
+            const std::string_view tag = s.substr(4);
+            scene()->for_each([&](GameObject& o) {
+                if (o.tag() == tag) c.objects.push_back(o.weak_from_this());
+                return true;
+            });
+            return;
+        }
         std::string error;
-        GameObject* o = Selectors(engine).object(u, error);
-        const bool on = o && o->active_in_hierarchy();
-        until_met = on == want_on;
-        return until_met;
+        if (GameObject* o = Selectors(engine).object(s, error)) c.objects.push_back(o->weak_from_this());
     }
 
-    // The step's target, found again when it has gone off and a few times a second (the arrow's
-    // checkpoint moves on as the mission does).
-    GameObject* find_target(const char* sel) {
-        auto t = target.lock();
-        if (t && t->active_in_hierarchy() && frame() - target_found < 30 && target_selector == sel)
-            return t.get();
-        target_found = frame();
-        target_selector = sel;
-        std::string error;
-        GameObject* o = Selectors(engine).object(sel, error);
-        target = o && o->active_in_hierarchy() ? o->weak_from_this() : std::weak_ptr<GameObject>();
-        return target.lock().get();
+    GameObject* first_on(const char* sel, Candidates& c) {
+        if (!c.gathered || (!c.by_tag && frame() - c.found_at >= 30 && !on_among(c))) gather(sel, c);
+        return on_among(c);
     }
+
+    static GameObject* on_among(const Candidates& c) {
+        for (const auto& weak : c.objects)
+            if (auto o = weak.lock(); o && o->active_in_hierarchy() && !o->destroy_pending()) return o.get();
+        return nullptr;
+    }
+
+    // An `until` condition: "on:SEL" holds while SEL means an object that is on, "off:SEL" while not.
+    bool until_reached(const char* until) {
+        std::string_view u = until;
+        const bool want_on = u.starts_with("on:");
+        return (first_on(until + (want_on ? 3 : 4), until_objects) != nullptr) == want_on;
+    }
+
+    GameObject* find_target(const char* sel) { return first_on(sel, target_objects); }
 
     // Where to go for an object: the centre of its collider (a volume), else its position.
     static glm::vec3 aim_of(const GameObject& o) {
