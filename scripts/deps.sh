@@ -12,6 +12,7 @@ VANTOR_PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev # desktop window, text, sound
   libepoxy-dev                               # OpenGL function loader
   libimgui-dev                               # the inspector (F1)
+  libstb-dev                                 # screenshots as PNG (and reading them back in tests)
   fonts-dejavu-core                          # the interface's font
   xvfb xauth libgl1-mesa-dri libegl-mesa0    # window tests without a screen (llvmpipe)
 )

@@ -1,10 +1,15 @@
-// The vantor executable: the headless runner (play scripts) and, later, the desktop window.
+// The vantor executable: the desktop window (when built), and the headless runner (play scripts).
 
 #include "autoplay.hpp"
 #include "game_classes.hpp"
 #include "platform/engine.hpp"
 #include "platform/scene_loader.hpp"
 #include "script_runner.hpp"
+#include "session.hpp"
+
+#ifdef VANTOR_HAVE_DESKTOP
+#include "desktop/desktop_app.hpp"
+#endif
 
 #include <CLI/CLI.hpp>
 
@@ -58,13 +63,21 @@ int main(int argc, char** argv) {
     std::string save_dir;
     std::string scenes;
     int fps = 60;
+    std::string window_size = "1280x720";
+    long frames = 0;
+    std::string screenshot;
     app.add_flag("--headless", headless, "run without a window");
-    app.add_option("--script", script, "run a play script (with --headless)");
+    app.add_option("--script", script, "run a play script (in the window, or with --headless)");
     app.add_flag("--autoplay", autoplay, "the bot plays the levels (with --headless)");
     app.add_flag("--trace", trace, "autoplay: a line a second on what the bot does");
     app.add_option("--levels", levels, "autoplay: only these levels, e.g. 3,5,6 (all levels open)")
         ->delimiter(',')
         ->check(CLI::Range(1, 10));
+    app.add_option("--window", window_size, "size of the window, WxH (default 1280x720)");
+    app.add_option("--frames", frames, "run N frames of 1/fps in the window, then close it")
+        ->check(CLI::Range(1L, 100000000L));
+    auto* screenshot_option =
+        app.add_option("--screenshot", screenshot, "with --frames: save the last picture as PNG");
     app.add_option("--save-dir", save_dir, "folder of the progress file");
     app.add_option("--scenes", scenes, "folder of the scene files");
     app.add_option("--fps", fps, "frames per second of the run")->check(CLI::Range(1, 1000));
@@ -80,14 +93,24 @@ int main(int argc, char** argv) {
     const fs::path scenes_dir = find_scenes_dir(scenes, argv[0]);
     if (check) return check_scenes(scenes_dir);
 
-    if (headless && !script.empty()) {
-        vantor::RunOptions options;
-        options.scenes_dir = scenes_dir;
-        options.save_dir = save_dir.empty() ? vantor::ProgressStore::default_dir() : fs::path(save_dir);
-        options.fps = fps;
-        options.echo_log = !quiet;
-        return vantor::run_script_file(script, options);
+    if (screenshot_option->count() > 0 && screenshot.empty()) {
+        std::cerr << "vantor: --screenshot needs a file name\n";
+        return 2;
     }
+    if (!screenshot.empty() && frames == 0) {
+        std::cerr << "vantor: --screenshot needs --frames N (the picture after the last frame)\n";
+        return 2;
+    }
+    if (headless && (frames > 0 || !screenshot.empty())) {
+        std::cerr << "vantor: --frames and --screenshot need the window (leave out --headless)\n";
+        return 2;
+    }
+    if (!script.empty() && frames > 0) {
+        std::cerr << "vantor: --frames is for play in the window; a script takes its pictures with "
+                     "its own screenshot lines\n";
+        return 2;
+    }
+
     if (headless && autoplay) {
         vantor::AutoplayRunOptions options;
         options.scenes_dir = scenes_dir;
@@ -97,11 +120,41 @@ int main(int argc, char** argv) {
         if (trace) options.play.trace = &std::cout;
         return vantor::run_autoplay(options, std::cout, std::cerr);
     }
+    if (autoplay) {
+        std::cerr << "vantor: --autoplay plays headless for now: add --headless\n";
+        return 2;
+    }
+    vantor::RunOptions options;
+    options.scenes_dir = scenes_dir;
+    options.save_dir = save_dir.empty() ? vantor::ProgressStore::default_dir() : fs::path(save_dir);
+    options.fps = fps;
+    options.echo_log = !quiet;
+    if (headless && !script.empty()) return vantor::run_script_file(script, options);
     if (headless) {
         std::cerr << "vantor: --headless needs --script FILE or --autoplay\n";
         return 2;
     }
-    std::cerr << "vantor: this build has no desktop window yet; run a play script with "
-                 "--headless --script FILE (see examples/)\n";
+#ifdef VANTOR_HAVE_DESKTOP
+    vantor::WindowOptions window;
+    const auto size = vantor::parse_window_size(window_size);
+    if (!size) {
+        std::cerr << "vantor: --window: expected WxH (64 to 16384 each, such as 1280x720), found \""
+                  << window_size << "\"\n";
+        return 2;
+    }
+    window.size = *size;
+    window.fps = fps;
+    window.frames = frames;
+    window.screenshot = screenshot;
+    if (!script.empty()) return vantor::run_script_in_window(script, options, window);
+    vantor::SessionOptions session;
+    session.scenes_dir = options.scenes_dir;
+    session.save_dir = options.save_dir;
+    session.echo = quiet ? nullptr : &std::cout;
+    return vantor::play_in_window(session, window);
+#else
+    std::cerr << "vantor: this build has no desktop window (SDL2 or GL libraries were missing at "
+                 "configure time); run a play script with --headless --script FILE (see examples/)\n";
     return 2;
+#endif
 }

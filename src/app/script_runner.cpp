@@ -65,7 +65,8 @@ struct Row {
 
 class Runner {
 public:
-    Runner(const RunOptions& options, std::ostream& out) : out_(out), fps_(options.fps) {
+    Runner(const RunOptions& options, std::ostream& out)
+        : out_(out), front_end_(options.front_end), fps_(options.fps) {
         SessionOptions so;
         so.scenes_dir = options.scenes_dir;
         so.save_dir = options.save_dir;
@@ -74,6 +75,7 @@ public:
         so.sinks.push_back([this](LogLevel, std::string_view line) { log_lines_.emplace_back(line); });
         session_ = std::make_unique<Session>(so, recording_services());
         engine_ = &session_->engine();
+        if (front_end_) front_end_->attach(*engine_);
     }
 
     // The last save, waited for while the log lines still have somewhere to go; false when it failed.
@@ -113,8 +115,10 @@ private:
     [[noreturn]] void failed(const std::string& m) { throw Stop{exit_failed, m}; }
 
     void frames(long n) {
-        for (long i = 0; i < n; ++i)
+        for (long i = 0; i < n; ++i) {
             session_->frame(1.0 / fps_);
+            if (front_end_ && !front_end_->after_frame(*engine_)) bad("stopped: the window was closed");
+        }
     }
     void reset_counts() {
         log_lines_.clear();
@@ -179,6 +183,7 @@ private:
     void defeat(const Words& w);
     void put_hero(const Words& w); // touch, place
     void dump(const Words&) { dump(); }
+    void screenshot(const Words& w);
 
     // Expect forms.
     void expect(const Words& w);
@@ -202,6 +207,7 @@ private:
     void dump();
 
     std::ostream& out_;
+    FrontEndHook* front_end_;
     std::vector<std::string> log_lines_; // before the session: its engine may log while it shuts down
     std::unique_ptr<Session> session_;
     Engine* engine_ = nullptr;
@@ -240,6 +246,7 @@ const Row Runner::commands[] = {
     {{"touch", 1, 1}, &Runner::put_hero},
     {{"place", 1, 1}, &Runner::put_hero},
     {{"dump", 0, 0}, &Runner::dump},
+    {{"screenshot", 1, 1}, &Runner::screenshot},
 };
 
 // One row per expect form: name, least and most words after it, the handler.
@@ -472,6 +479,16 @@ void Runner::put_hero(const Words& w) {
     for (long i = 0; i < 100000 && engine_->physics().steps() == before; ++i)
         frames(1);
     if (engine_->physics().steps() == before) bad(w[0] + " " + w[1] + ": no physics step ran");
+}
+
+// The picture the front end shows, saved as PNG; headless there is none, and the same script runs on.
+void Runner::screenshot(const Words& w) {
+    if (w[1].empty()) bad("screenshot: expected a file name, found \"\"");
+    if (!front_end_) {
+        out_ << "screenshot " << w[1] << ": no window\n";
+        return;
+    }
+    if (auto error = front_end_->screenshot(*engine_, w[1])) bad("screenshot " + w[1] + ": " + *error);
 }
 
 void Runner::expect_value(const std::string& what, const FieldValue& found, const std::string& want,

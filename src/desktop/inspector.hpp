@@ -9,6 +9,7 @@
 namespace vantor {
 
 class Engine;
+class GameObject;
 
 class Inspector {
 public:
@@ -21,6 +22,8 @@ public:
     bool init(SDL_Window* window, SDL_GLContext context);
     bool open() const;
     void toggle();
+    // Shows `object` in the components panel (as a click in the tree does); null clears it.
+    void select(GameObject* object);
     // True when the inspector took the event (it is open and the pointer or keyboard is its).
     bool handle(const SDL_Event& event);
     // Between frames: edits are applied here. `frame_ms` is the last frame's CPU time.

@@ -185,6 +185,11 @@ public:
     void end_owned_by(const Behaviour& owner);
     void end_all();
     std::size_t running_count() const;
+    // Each action still running, in the order they were started (read-only, for inspectors).
+    template <class F> void for_each_running(F&& fn) const {
+        for (const auto& rec : actions_)
+            if (rec->state == ActionState::running) fn(static_cast<const ActionRecord&>(*rec));
+    }
 
     std::uint64_t current_frame() const { return frame_; }
 

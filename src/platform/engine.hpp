@@ -78,6 +78,7 @@ public:
     AppService& app() { return *services_.app; }
     Input& input() { return input_service_; }
     Scheduler& scheduler() { return scheduler_; }
+    const Scheduler& scheduler() const { return scheduler_; }
     const ClassRegistry& classes() const { return classes_; }
     const std::filesystem::path& scenes_dir() const { return scenes_dir_; }
 
@@ -99,6 +100,7 @@ public:
     void program_start();
 
     Scene* scene() { return scene_.get(); }
+    const Scene* scene() const { return scene_.get(); }
     const std::string& scene_name() const;
     // Builds the named scene from its file at once (between frames). When the file is bad the
     // running scene stays and the error says what is wrong. During a frame it logs an error, becomes

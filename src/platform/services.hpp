@@ -138,7 +138,11 @@ public:
     bool playing(SoundHandle sound) const;
     const std::vector<Play>& plays() const { return plays_; }
     void reset_record() { plays_.clear(); }
-    void set_backend(AudioBackend* backend) { backend_ = backend; }
+    // A new backend starts at the current master volume.
+    void set_backend(AudioBackend* backend) {
+        backend_ = backend;
+        if (backend_) backend_->set_master_volume(master_volume_);
+    }
 
 private:
     float master_volume_ = 1.0f;

@@ -345,5 +345,55 @@ TEST_F(ScriptRunnerTest, DamagedSaveIsReportedAndTheGameStarts) {
     EXPECT_TRUE(kept);
 }
 
+// A front end sees every frame the runner runs and saves the pictures a script asks for; headless,
+// `screenshot` notes that there is no window and the script goes on.
+class CountingFrontEnd : public FrontEndHook {
+public:
+    void attach(Engine& engine) override { engine.set_screen_size({640.0f, 360.0f}); }
+    bool after_frame(Engine&) override { return ++frames < stop_after; }
+    std::optional<std::string> screenshot(Engine&, const fs::path& file) override {
+        files.push_back(file);
+        if (file == "refused.png") return std::string("cannot write here");
+        return std::nullopt;
+    }
+    long frames = 0;
+    long stop_after = 1000000;
+    std::vector<fs::path> files;
+};
+
+TEST_F(ScriptRunnerTest, AFrontEndSeesEveryFrameAndTakesTheScreenshots) {
+    const std::string script = "launch\nframes 3\nscreenshot menu.png\nseconds 0.5\nscreenshot \"a b.png\"\n";
+    EXPECT_EQ(run(script), 0) << err_.str();
+    EXPECT_NE(out_.str().find("screenshot menu.png: no window\n"), std::string::npos) << out_.str();
+    EXPECT_NE(out_.str().find("screenshot a b.png: no window\n"), std::string::npos) << out_.str();
+
+    CountingFrontEnd front;
+    options_.front_end = &front;
+    EXPECT_EQ(run(script), 0) << err_.str();
+    EXPECT_EQ(front.frames, 1 + 3 + 30); // launch runs one frame
+    EXPECT_EQ(front.files, (std::vector<fs::path>{"menu.png", "a b.png"}));
+    EXPECT_EQ(out_.str().find("no window"), std::string::npos);
+
+    const struct {
+        std::string script;
+        std::string message;
+    } bad[] = {
+        {"launch\nscreenshot \"\"\n", "t.play:2: screenshot: expected a file name, found \"\"\n"},
+        {"launch\nscreenshot refused.png\n", "t.play:2: screenshot refused.png: cannot write here\n"},
+        {"launch\nscreenshot\n", "t.play:2: screenshot takes 1 word, found 0\n"},
+    };
+    for (const auto& b : bad) {
+        EXPECT_EQ(run(b.script), 2) << b.script;
+        EXPECT_EQ(err_.str(), b.message);
+    }
+
+    CountingFrontEnd closing;
+    closing.stop_after = 5;
+    options_.front_end = &closing;
+    EXPECT_EQ(run("launch\nframes 100\n"), 2);
+    EXPECT_EQ(err_.str(), "t.play:2: stopped: the window was closed\n");
+    EXPECT_EQ(closing.frames, 5);
+}
+
 } // namespace
 } // namespace vantor

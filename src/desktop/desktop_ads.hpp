@@ -1,0 +1,68 @@
+#pragma once
+// Ads on the desktop: local placeholders. A banner at the top; an interstitial overlay that closes
+// by a click or after 3 s; a rewarded overlay with a 5 s countdown that ends completed, or not
+// completed when its close box is clicked before. One overlay at a time, the others wait in turn.
+// Callbacks run on the game thread in poll(). Time comes from the clock passed in (seconds).
+
+#include "platform/services.hpp"
+
+#include <glm/glm.hpp>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace vantor {
+
+class UiRenderer;
+
+class DesktopAds : public AdService {
+public:
+    using Clock = std::function<double()>;
+    enum class Overlay { none, interstitial, rewarded };
+
+    explicit DesktopAds(Clock clock) : clock_(std::move(clock)) {}
+
+    void show_banner_top_smart() override { banner_ = true; }
+    void hide_banner() override { banner_ = false; }
+    void show_interstitial() override;
+    void show_rewarded(RewardedDone done) override;
+    // Ends overlays whose time is up, delivers finished rewarded videos, opens the next overlay.
+    void poll() override;
+
+    bool banner() const { return banner_; }
+    Overlay overlay() const { return shown_ ? shown_->kind : Overlay::none; }
+    // Seconds until the shown overlay closes by itself (0 with none).
+    double seconds_left() const;
+
+    // A pointer down at `point` (pixels from the bottom-left) on a screen of `screen`: true when an
+    // overlay is open, which takes the pointer. A click closes an interstitial; the rewarded one
+    // closes (not completed) only by its close box.
+    bool pointer_down(glm::vec2 point, glm::vec2 screen);
+    static glm::vec4 close_box(glm::vec2 screen); // x, y (bottom-left), width, height
+    static glm::vec4 banner_rect(glm::vec2 screen);
+
+    void draw(UiRenderer& ui, glm::vec2 screen) const;
+
+    static constexpr double interstitial_seconds = 3.0;
+    static constexpr double rewarded_seconds = 5.0;
+    static constexpr const char* advertiser = "local";
+
+private:
+    struct Shown {
+        Overlay kind;
+        RewardedDone done;
+        double opened_at = 0.0;
+    };
+    void open_next();
+    void close(bool completed);
+
+    Clock clock_;
+    bool banner_ = false;
+    std::deque<Shown> waiting_;
+    std::optional<Shown> shown_;
+    std::vector<std::pair<RewardedDone, bool>> finished_; // delivered in poll()
+};
+
+} // namespace vantor

@@ -1,0 +1,39 @@
+#pragma once
+// The desktop front end: the game played in a window, and play scripts run in one (each of the
+// runner's frames drawn and shown, `screenshot FILE` saving the picture).
+
+#include "app/script_runner.hpp"
+#include "app/session.hpp"
+
+#include <glm/glm.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace vantor {
+
+struct WindowOptions {
+    glm::ivec2 size{1280, 720};
+    int fps = 60;                     // the delta of a --frames run; the paced rate when vsync is off
+    long frames = 0;                  // above 0: that many frames of 1/fps each, then the window closes
+    std::filesystem::path screenshot; // with frames: the picture after the last one, as PNG
+};
+
+// Exit codes of the window: 0 closed by the player (or the frames run done, picture saved);
+// 2 no display, no window or GL context, the first scene broken, or the picture not saved.
+constexpr int window_exit_ok = 0;
+constexpr int window_exit_failed = 2;
+
+// Plays in a window until the close box or the game's quit; the store is saved on the way out.
+int play_in_window(const SessionOptions& session, const WindowOptions& window);
+// Runs a play script in a window with the runner's own services; the runner's exit codes.
+int run_script_in_window(const std::filesystem::path& script, RunOptions options,
+                         const WindowOptions& window);
+
+// "WxH" (each from 64 to 16384), or nullopt.
+std::optional<glm::ivec2> parse_window_size(std::string_view text);
+// What to do when there is no display, for the command line to print.
+const char* no_display_advice();
+
+} // namespace vantor

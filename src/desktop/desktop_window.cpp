@@ -1,0 +1,128 @@
+#include "desktop_window.hpp"
+
+#include "desktop_ads.hpp"
+#include "platform/engine.hpp"
+#include "screenshot.hpp"
+
+#include <epoxy/gl.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace vantor {
+
+namespace {
+
+bool has_display() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && *driver) return true; // offscreen, or a driver the user chose: SDL says the rest
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+} // namespace
+
+std::unique_ptr<DesktopWindow> DesktopWindow::open(glm::ivec2 size, std::string& error, bool& no_display) {
+    no_display = false;
+    if (!has_display()) {
+        no_display = true;
+        error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return nullptr;
+    }
+    std::unique_ptr<DesktopWindow> w(new DesktopWindow());
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+        no_display = true;
+        error = std::string("no display to open a window on (") + SDL_GetError() + ")";
+        return nullptr;
+    }
+    w->sdl_started_ = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    w->window_ =
+        SDL_CreateWindow("Vantor Rescue", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
+                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!w->window_) {
+        error = std::string("the window could not be made: ") + SDL_GetError();
+        return nullptr;
+    }
+    w->context_ = SDL_GL_CreateContext(w->window_);
+    if (!w->context_) {
+        error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(w->window_, w->context_);
+    if (epoxy_gl_version() < 33) {
+        error = "no OpenGL 3.3 core context (the driver gives " + std::to_string(epoxy_gl_version() / 10) +
+                "." + std::to_string(epoxy_gl_version() % 10) + ")";
+        return nullptr;
+    }
+    w->vsync_ = SDL_GL_SetSwapInterval(1) == 0;
+    if (!w->world_.init(error) || !w->ui_.init(error)) return nullptr;
+    if (!w->inspector_.init(w->window_, w->context_)) {
+        error = "the inspector could not start";
+        return nullptr;
+    }
+    return w;
+}
+
+DesktopWindow::~DesktopWindow() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdl_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+}
+
+glm::ivec2 DesktopWindow::drawable_size() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return {w, h};
+}
+
+glm::vec2 DesktopWindow::pixel_scale() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const glm::ivec2 d = drawable_size();
+    if (w <= 0 || h <= 0) return glm::vec2(1.0f);
+    return {static_cast<float>(d.x) / static_cast<float>(w), static_cast<float>(d.y) / static_cast<float>(h)};
+}
+
+void DesktopWindow::toggle_fullscreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool DesktopWindow::window_key(const SDL_Event& e) {
+    if (e.type != SDL_KEYDOWN || e.key.repeat) return false;
+    const SDL_Keycode key = e.key.keysym.sym;
+    const bool alt_enter = (key == SDLK_RETURN || key == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT);
+    if (key != SDLK_F11 && !alt_enter) return false;
+    toggle_fullscreen();
+    return true;
+}
+
+void DesktopWindow::draw(Engine& engine, double time, DesktopAds* ads, float frame_ms) {
+    const glm::ivec2 size = drawable_size();
+    glViewport(0, 0, size.x, size.y);
+    if (const Scene* scene = engine.scene()) {
+        world_.draw(*scene, size, time);
+        ui_.draw(*scene, size, engine.input());
+    } else {
+        glClearColor(0.62f, 0.78f, 0.92f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    if (ads) ads->draw(ui_, glm::vec2(size));
+    inspector_.draw(engine, frame_ms); // draws nothing while closed
+}
+
+std::optional<std::string> DesktopWindow::save_picture(const std::filesystem::path& file) const {
+    const glm::ivec2 size = drawable_size();
+    glReadBuffer(GL_BACK);
+    return write_png(file, size, read_pixels(size));
+}
+
+} // namespace vantor

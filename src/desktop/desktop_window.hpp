@@ -1,0 +1,69 @@
+#pragma once
+// The game's window: SDL2 with an OpenGL 3.3 core context (libepoxy), the world and UI renderers and
+// the inspector, fullscreen toggling, and pictures of what it shows. The play loop and the script
+// front end (desktop_app.hpp) both draw through it.
+
+#include "inspector.hpp"
+// Its parameter `colour` meets the reflection table's `colour` tag when both are seen.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#include "ui_renderer.hpp"
+#pragma GCC diagnostic pop
+#include "world_renderer.hpp"
+
+#include <SDL.h>
+#include <glm/glm.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vantor {
+
+class DesktopAds;
+class Engine;
+
+class DesktopWindow {
+public:
+    // SDL's video (and game pads), the window, the context, vsync and the renderers. Null with the
+    // reason in `error`; `no_display` is set when there is no screen to open a window on.
+    static std::unique_ptr<DesktopWindow> open(glm::ivec2 size, std::string& error, bool& no_display);
+    ~DesktopWindow();
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+    SDL_Window* sdl() const { return window_; }
+    // The drawable size in pixels (the engine's screen size) and drawable pixels per window point.
+    glm::ivec2 drawable_size() const;
+    glm::vec2 pixel_scale() const;
+    // SDL accepted a swap interval of 1.
+    bool vsync() const { return vsync_; }
+    void toggle_fullscreen();
+    // F11 and Alt+Enter: the window's own keys. True when the event was one of them.
+    bool window_key(const SDL_Event& event);
+
+    UiRenderer& ui() { return ui_; }
+    Inspector& inspector() { return inspector_; }
+    WorldRenderStats world_stats() const { return world_.stats(); }
+
+    // The frame's picture into the back buffer: the 3D view, the canvases, the ad overlays (when
+    // given) and the inspector (with `frame_ms`). `time` is unscaled seconds since start.
+    void draw(Engine& engine, double time, DesktopAds* ads, float frame_ms);
+    void swap() { SDL_GL_SwapWindow(window_); }
+    // Saves the back buffer as it was last drawn as PNG; the error says why not.
+    std::optional<std::string> save_picture(const std::filesystem::path& file) const;
+
+private:
+    DesktopWindow() = default;
+
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    bool vsync_ = false;
+    bool sdl_started_ = false;
+    WorldRenderer world_;
+    UiRenderer ui_;
+    Inspector inspector_;
+};
+
+} // namespace vantor

@@ -1,0 +1,305 @@
+#include "input_mapping.hpp"
+
+#include "platform/engine.hpp"
+#include "platform/game_object.hpp"
+#include "platform/ui.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace vantor {
+
+namespace {
+
+constexpr ButtonTarget none{};
+
+Button* reachable_button(Engine& engine, const ButtonTarget& target) {
+    Scene* scene = engine.scene();
+    if (!scene || !target.class_name) return nullptr;
+    const glm::vec2 screen = engine.screen_size();
+    const std::string arg = target.arg ? target.arg : "";
+    Button* found = nullptr;
+    scene->for_each([&](GameObject& o) {
+        Button* b = o.get_component<Button>();
+        if (!b || !b->can_use() ||
+            !b->bound_to(target.class_name, target.handler, target.arg ? &arg : nullptr))
+            return true;
+        const auto centre = Input::centre_of(o, screen);
+        if (centre && Input::button_at(*scene, screen, *centre) == b) found = b;
+        return !found;
+    });
+    return found;
+}
+
+float stick_value(Sint16 raw, float dead_zone) {
+    const float v = std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f);
+    return std::abs(v) < dead_zone ? 0.0f : v;
+}
+
+} // namespace
+
+const char* stick_axis_name(StickAxis axis) {
+    static const char* const names[] = {"Horizontal", "Vertical", "Horizontal_1", "Vertical_1"};
+    return names[static_cast<int>(axis)];
+}
+
+// Ground: WASD and the arrows. Flight: the keypad's 8 4 5 6 (and 2 as down).
+const std::vector<AxisKey>& axis_keys() {
+    static const std::vector<AxisKey> keys = {
+        {SDL_SCANCODE_W, StickAxis::ground_y, 1.0f},     {SDL_SCANCODE_UP, StickAxis::ground_y, 1.0f},
+        {SDL_SCANCODE_S, StickAxis::ground_y, -1.0f},    {SDL_SCANCODE_DOWN, StickAxis::ground_y, -1.0f},
+        {SDL_SCANCODE_A, StickAxis::ground_x, -1.0f},    {SDL_SCANCODE_LEFT, StickAxis::ground_x, -1.0f},
+        {SDL_SCANCODE_D, StickAxis::ground_x, 1.0f},     {SDL_SCANCODE_RIGHT, StickAxis::ground_x, 1.0f},
+        {SDL_SCANCODE_KP_8, StickAxis::flight_y, 1.0f},  {SDL_SCANCODE_KP_5, StickAxis::flight_y, -1.0f},
+        {SDL_SCANCODE_KP_2, StickAxis::flight_y, -1.0f}, {SDL_SCANCODE_KP_4, StickAxis::flight_x, -1.0f},
+        {SDL_SCANCODE_KP_6, StickAxis::flight_x, 1.0f},
+    };
+    return keys;
+}
+
+// The HUD's abilities (press and release handlers of Game_Play), flight and pause. Esc tries the
+// pause panel's Resume first: the pause button stays reachable beside the panel.
+const std::vector<ActionBinding>& action_bindings() {
+    static const std::vector<ActionBinding> bindings = {
+        {"run",
+         "Shift",
+         {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT},
+         SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+         {{{"Game_Play", "Run", nullptr}, none}}},
+        {"kick",
+         "J",
+         {SDL_SCANCODE_J, SDL_SCANCODE_UNKNOWN},
+         SDL_CONTROLLER_BUTTON_X,
+         {{{"Game_Play", "kick", nullptr}, none}}},
+        {"electric bolts",
+         "K",
+         {SDL_SCANCODE_K, SDL_SCANCODE_UNKNOWN},
+         SDL_CONTROLLER_BUTTON_Y,
+         {{{"Game_Play", "Elactric", nullptr}, none}}},
+        {"laser",
+         "L",
+         {SDL_SCANCODE_L, SDL_SCANCODE_UNKNOWN},
+         SDL_CONTROLLER_BUTTON_B,
+         {{{"Game_Play", "LazerOn", nullptr}, none}}},
+        {"fly / land",
+         "Space",
+         {SDL_SCANCODE_SPACE, SDL_SCANCODE_UNKNOWN},
+         SDL_CONTROLLER_BUTTON_A,
+         {{{"Game_Play", "fly", nullptr}, {"Game_Play", "flyNot", nullptr}}}},
+        {"lift (flying)",
+         "E",
+         {SDL_SCANCODE_E, SDL_SCANCODE_UNKNOWN},
+         SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+         {{{"FlyingControl", "FlyBtn", nullptr}, none}}},
+        {"pause / resume",
+         "Esc",
+         {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_UNKNOWN},
+         SDL_CONTROLLER_BUTTON_START,
+         {{{"Game_Play", "OnClickFunction", "Resume"}, {"Game_Play", "OnClickFunction", "Pause"}}}},
+    };
+    return bindings;
+}
+
+std::vector<KeyHint> key_hints() {
+    std::vector<KeyHint> hints;
+    for (const auto& b : action_bindings())
+        for (const auto& t : b.targets)
+            if (t.class_name) hints.push_back({t.class_name, t.handler, b.label});
+    return hints;
+}
+
+InputMapping::InputMapping(Engine& engine)
+    : engine_(engine), keys_down_(SDL_NUM_SCANCODES, false), key_held_(action_bindings().size()),
+      pad_held_(action_bindings().size()) {}
+
+InputMapping::~InputMapping() {
+    for (SDL_GameController* pad : pads_)
+        SDL_GameControllerClose(pad);
+}
+
+glm::vec2 InputMapping::screen_point(int x, int y) const {
+    const glm::vec2 p = glm::vec2(static_cast<float>(x), static_cast<float>(y)) * pixel_scale_;
+    return {p.x, engine_.screen_size().y - p.y}; // the input service counts y from the bottom
+}
+
+void InputMapping::action(std::size_t index, int pointer, Held& held, bool down) {
+    Input& input = engine_.input();
+    if (down && !held.down) {
+        for (const auto& target : action_bindings()[index].targets) {
+            Button* b = reachable_button(engine_, target);
+            if (!b) continue;
+            held = {true, *Input::centre_of(b->game_object(), engine_.screen_size())};
+            input.pointer_down(pointer, held.point);
+            return;
+        }
+    } else if (!down && held.down) {
+        input.pointer_up(pointer, held.point);
+        held.down = false;
+    }
+}
+
+void InputMapping::drag_to(glm::vec2 point) {
+    drag_offset_ = glm::clamp((point - drag_start_) / drag_range, glm::vec2(-1.0f), glm::vec2(1.0f));
+}
+
+void InputMapping::open_pad(int device_index) {
+    if (!SDL_IsGameController(device_index)) return;
+    if (SDL_GameController* pad = SDL_GameControllerOpen(device_index)) pads_.push_back(pad);
+}
+
+void InputMapping::close_pad(SDL_JoystickID id) {
+    for (auto it = pads_.begin(); it != pads_.end(); ++it) {
+        if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) != id) continue;
+        SDL_GameControllerClose(*it);
+        pads_.erase(it);
+        pad_axes_ = {};
+        for (std::size_t i = 0; i < pad_held_.size(); ++i)
+            action(i, pad_pointer_base + static_cast<int>(i), pad_held_[i], false);
+        return;
+    }
+}
+
+bool InputMapping::handle(const SDL_Event& e) {
+    Input& input = engine_.input();
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        const bool down = e.type == SDL_KEYDOWN;
+        const SDL_Scancode code = e.key.keysym.scancode;
+        if (code <= SDL_SCANCODE_UNKNOWN || code >= SDL_NUM_SCANCODES) return false;
+        bool used = false;
+        for (const auto& k : axis_keys())
+            used = used || k.key == code;
+        if (e.key.repeat) return used;
+        keys_down_[code] = down;
+        // The key itself too, by its name ("J", "Escape"), for game code that reads keys.
+        if (down)
+            input.key_down(SDL_GetScancodeName(code));
+        else
+            input.key_up(SDL_GetScancodeName(code));
+        const auto& bindings = action_bindings();
+        for (std::size_t i = 0; i < bindings.size(); ++i) {
+            if (std::find(bindings[i].keys.begin(), bindings[i].keys.end(), code) == bindings[i].keys.end())
+                continue;
+            // A binding with two keys holds while either is down.
+            bool any = false;
+            for (SDL_Scancode k : bindings[i].keys)
+                any = any || (k != SDL_SCANCODE_UNKNOWN && keys_down_[k]);
+            action(i, key_pointer_base + static_cast<int>(i), key_held_[i], any);
+            used = true;
+        }
+        return used;
+    }
+    case SDL_MOUSEBUTTONDOWN: {
+        const glm::vec2 p = screen_point(e.button.x, e.button.y);
+        const bool on_target =
+            engine_.scene() && Input::target_at(*engine_.scene(), engine_.screen_size(), p) != nullptr;
+        if (e.button.button == SDL_BUTTON_LEFT && on_target && !dragging_) {
+            mouse_down_ = true;
+            mouse_point_ = p;
+            input.pointer_down(0, p);
+        } else if (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT) {
+            if (!mouse_down_ && !dragging_) {
+                dragging_ = true;
+                drag_start_ = p;
+                drag_offset_ = {};
+            }
+        }
+        return true;
+    }
+    case SDL_MOUSEMOTION: {
+        const glm::vec2 p = screen_point(e.motion.x, e.motion.y);
+        if (mouse_down_) {
+            mouse_point_ = p;
+            input.pointer_move(0, p);
+        }
+        if (dragging_) drag_to(p);
+        return mouse_down_ || dragging_;
+    }
+    case SDL_MOUSEBUTTONUP: {
+        const glm::vec2 p = screen_point(e.button.x, e.button.y);
+        if (e.button.button == SDL_BUTTON_LEFT && mouse_down_) {
+            mouse_down_ = false;
+            input.pointer_up(0, p);
+        } else if (dragging_) {
+            dragging_ = false;
+            drag_offset_ = {};
+        }
+        return true;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+        open_pad(e.cdevice.which);
+        return true;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        close_pad(e.cdevice.which);
+        return true;
+    case SDL_CONTROLLERAXISMOTION: {
+        const float v = stick_value(e.caxis.value, pad_dead_zone);
+        switch (e.caxis.axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            pad_axes_[0] = v;
+            break;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            pad_axes_[1] = -v;
+            break; // the pad's y grows downwards
+        case SDL_CONTROLLER_AXIS_RIGHTX:
+            pad_axes_[2] = v;
+            break;
+        case SDL_CONTROLLER_AXIS_RIGHTY:
+            pad_axes_[3] = -v;
+            break;
+        default:
+            return false;
+        }
+        return true;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+        const auto& bindings = action_bindings();
+        for (std::size_t i = 0; i < bindings.size(); ++i)
+            if (bindings[i].pad == e.cbutton.button)
+                action(i, pad_pointer_base + static_cast<int>(i), pad_held_[i],
+                       e.type == SDL_CONTROLLERBUTTONDOWN);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void InputMapping::sync_axes() {
+    // Keys: a direction is held when any of its keys is (W and Up together are one full stick).
+    std::array<bool, 4> plus{}, minus{};
+    for (const auto& k : axis_keys())
+        if (keys_down_[k.key]) (k.direction > 0.0f ? plus : minus)[static_cast<int>(k.axis)] = true;
+    std::array<float, 4> value = pad_axes_;
+    for (int i = 0; i < 4; ++i)
+        value[i] += (plus[i] ? 1.0f : 0.0f) - (minus[i] ? 1.0f : 0.0f);
+    value[2] += drag_offset_.x;
+    value[3] += drag_offset_.y;
+    for (int i = 0; i < 4; ++i) {
+        const float v = std::clamp(value[i], -1.0f, 1.0f);
+        if (v == posted_[i]) continue;
+        posted_[i] = v;
+        engine_.input().post_axis(stick_axis_name(static_cast<StickAxis>(i)), v);
+    }
+}
+
+void InputMapping::release_all() {
+    std::fill(keys_down_.begin(), keys_down_.end(), false);
+    for (std::size_t i = 0; i < key_held_.size(); ++i) {
+        action(i, key_pointer_base + static_cast<int>(i), key_held_[i], false);
+        action(i, pad_pointer_base + static_cast<int>(i), pad_held_[i], false);
+    }
+    if (mouse_down_) {
+        mouse_down_ = false;
+        engine_.input().pointer_up(0, mouse_point_);
+    }
+    dragging_ = false;
+    drag_offset_ = {};
+    pad_axes_ = {};
+    sync_axes();
+}
+
+} // namespace vantor

@@ -1,0 +1,105 @@
+#pragma once
+// Keyboard, mouse and game pad into the game's input: one table says which key or pad button holds
+// which HUD ability and which keys move which stick. A held ability is a pointer down at the centre
+// of the active HUD button bound to its handler (one pointer per key), released with the key, so a
+// key reaches a button exactly when a finger there would: a covered button is not pressed by a key.
+//
+// Axes are the ground stick's ("Horizontal", "Vertical") and the flight stick's ("Horizontal_1",
+// "Vertical_1"); each is the sum of its keys, the pad's stick and a mouse drag, posted when it
+// changes. The mouse's left button is pointer 0; a right-button drag, or a left drag that starts on
+// nothing the pointer can reach, steers the flight stick.
+
+// Its parameter `colour` meets the reflection table's `colour` tag when both are seen.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#include "ui_renderer.hpp"
+#pragma GCC diagnostic pop
+
+#include <SDL.h>
+#include <glm/glm.hpp>
+
+#include <array>
+#include <vector>
+
+namespace vantor {
+
+class Engine;
+
+// A stick axis of the game's input.
+enum class StickAxis { ground_x, ground_y, flight_x, flight_y, count };
+const char* stick_axis_name(StickAxis axis); // "Horizontal", "Vertical", "Horizontal_1", "Vertical_1"
+
+struct AxisKey {
+    SDL_Scancode key;
+    StickAxis axis;
+    float direction; // +1 or -1
+};
+
+// A HUD button a binding may press: the first active one reached at its centre is pressed.
+struct ButtonTarget {
+    const char* class_name = nullptr;
+    const char* handler = nullptr;
+    const char* arg = nullptr; // nullptr: any argument
+};
+
+struct ActionBinding {
+    const char* name;  // what it does, for the controls table
+    const char* label; // key hint beside the button
+    std::array<SDL_Scancode, 2> keys;
+    SDL_GameControllerButton pad;
+    std::array<ButtonTarget, 2> targets; // tried in order
+};
+
+const std::vector<AxisKey>& axis_keys();
+const std::vector<ActionBinding>& action_bindings();
+// The hints the HUD shows beside each ability button, from the same table.
+std::vector<KeyHint> key_hints();
+
+class InputMapping {
+public:
+    explicit InputMapping(Engine& engine);
+    ~InputMapping();
+    InputMapping(const InputMapping&) = delete;
+    InputMapping& operator=(const InputMapping&) = delete;
+
+    // Window points times `scale` are drawable pixels (high-density screens).
+    void set_pixel_scale(glm::vec2 scale) { pixel_scale_ = scale; }
+    // A window event: true when it was input this mapping used.
+    bool handle(const SDL_Event& event);
+    // Before each frame: the axes that changed are posted.
+    void sync_axes();
+    // Focus lost: every held key, button and drag let go.
+    void release_all();
+
+    // Pointer ids of the keys' and pad's presses (the mouse is 0).
+    static constexpr int key_pointer_base = 100;
+    static constexpr int pad_pointer_base = 200;
+    // A mouse drag of this many pixels is a full stick.
+    static constexpr float drag_range = 120.0f;
+    static constexpr float pad_dead_zone = 0.2f;
+
+private:
+    struct Held {
+        bool down = false;
+        glm::vec2 point{0.0f};
+    };
+    void action(std::size_t index, int pointer, Held& held, bool down);
+    glm::vec2 screen_point(int x, int y) const;
+    void drag_to(glm::vec2 point);
+    void open_pad(int device_index);
+    void close_pad(SDL_JoystickID id);
+
+    Engine& engine_;
+    glm::vec2 pixel_scale_{1.0f};
+    std::vector<bool> keys_down_;           // by scancode
+    std::vector<Held> key_held_, pad_held_; // by action binding
+    std::array<float, 4> pad_axes_{};       // by StickAxis
+    std::array<float, 4> posted_{};         // the last value posted per axis
+    bool mouse_down_ = false;               // pointer 0 is down on something
+    glm::vec2 mouse_point_{0.0f};
+    bool dragging_ = false; // a drag steers the flight stick
+    glm::vec2 drag_start_{0.0f}, drag_offset_{0.0f};
+    std::vector<SDL_GameController*> pads_;
+};
+
+} // namespace vantor

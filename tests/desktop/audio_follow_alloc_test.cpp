@@ -1,0 +1,86 @@
+// The sounds that follow the game allocate nothing in a steady frame: follow() over a walking hero,
+// his footsteps starting and stopping, counted with a replaced operator new.
+
+#include "desktop/audio_mixer.hpp"
+#include "frontend/instruction.hpp"
+#include "support/gameplay_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+thread_local std::uint64_t allocations = 0;
+} // namespace
+
+void* operator new(std::size_t n) {
+    ++allocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+    return ::operator new(n);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace vantor {
+namespace {
+
+class FollowAllocations : public test::GameplayTest {
+protected:
+    int level() const override { return 4; }
+};
+
+TEST_F(FollowAllocations, NoneInSteadyFrames) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string note;
+    auto audio = DesktopAudio::open(note);
+    auto* mixer = dynamic_cast<MixerAudio*>(audio.get());
+    ASSERT_NE(mixer, nullptr) << note;
+    run(1);
+    Instruction::instance.get()->InstructionOk();
+    std::uint64_t in_follow = 0;
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            run(1);
+            const std::uint64_t before = allocations;
+            mixer->follow(engine);
+            in_follow += allocations - before;
+        }
+    };
+    std::vector<std::string> lines;
+    engine.log().add_sink([&](LogLevel, std::string_view line) { lines.emplace_back(line); });
+    mixer->play(1, "no such clip", 1.0f, false); // its debug line is copied by the sink in follow()
+    frames(30);                                  // the hero and the panels found once
+    EXPECT_GT(in_follow, 0u) << "the count sees the sink's copy";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "sound: no clip \"no such clip\": it plays nothing"), 1);
+    in_follow = 0;
+    for (int round = 0; round < 3; ++round) {
+        engine.input().set_axis("Vertical", 1.0f);
+        frames(20);
+        EXPECT_TRUE(mixer->playing(MixerAudio::footsteps_sound));
+        engine.input().set_axis("Vertical", 0.0f);
+        frames(20);
+        EXPECT_FALSE(mixer->playing(MixerAudio::footsteps_sound));
+    }
+    EXPECT_EQ(in_follow, 0u);
+}
+
+} // namespace
+} // namespace vantor

@@ -1,0 +1,255 @@
+// The window's key, mouse and pad table through real frames: keys hold the sticks' axes, ability
+// keys press the HUD button bound to their handler (and only when a finger there would reach it).
+
+#include "desktop/input_mapping.hpp"
+
+#include "app/game_classes.hpp"
+#include "core/store_keys.hpp"
+#include "platform/engine.hpp"
+#include "platform/game_object.hpp"
+#include "platform/ui.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vantor {
+namespace {
+
+SDL_Event key(SDL_Scancode code, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.scancode = code;
+    return e;
+}
+
+SDL_Event mouse_button(Uint8 button, bool down, int x, int y) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = button;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event mouse_move(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    return e;
+}
+
+Button* button_bound_to(Engine& engine, const char* class_name, const char* handler) {
+    Button* found = nullptr;
+    engine.scene()->for_each([&](GameObject& o) {
+        Button* b = o.get_component<Button>();
+        if (b && b->can_use() && b->bound_to(class_name, handler, nullptr)) found = b;
+        return !found;
+    });
+    return found;
+}
+
+class InputMappingTest : public ::testing::Test {
+protected:
+    void frame() {
+        mapping.sync_axes();
+        engine.frame(1.0 / 50);
+    }
+    void send(const SDL_Event& e) {
+        mapping.handle(e);
+        frame();
+    }
+    // A pointer click on the button bound to Class.Handler, as a player's finger.
+    void click(const char* class_name, const char* handler) {
+        Button* b = button_bound_to(engine, class_name, handler);
+        ASSERT_NE(b, nullptr) << class_name << "." << handler;
+        const glm::vec2 centre = *Input::centre_of(b->game_object(), engine.screen_size());
+        engine.input().pointer_down(50, centre);
+        engine.input().pointer_up(50, centre);
+        frame();
+    }
+    // Level 3 past its cut scene and briefing: the HUD is on.
+    void start_level3() {
+        engine.program_start();
+        engine.store().set_int(keys::Levels, 3);
+        ASSERT_FALSE(engine.load_scene_now("Gameplay"));
+        frame();
+        click("Level_Manager", "SkipScene");
+        click("Instruction", "InstructionOk");
+        frame();
+    }
+
+    Engine engine{game_classes(), VANTOR_SOURCE_DIR "/scenes"};
+    InputMapping mapping{engine};
+};
+
+TEST_F(InputMappingTest, KeysHoldTheSticksAxes) {
+    start_level3();
+    const struct {
+        SDL_Scancode key;
+        const char* axis;
+        float value;
+    } cases[] = {
+        {SDL_SCANCODE_W, "Vertical", 1.0f},         {SDL_SCANCODE_UP, "Vertical", 1.0f},
+        {SDL_SCANCODE_S, "Vertical", -1.0f},        {SDL_SCANCODE_DOWN, "Vertical", -1.0f},
+        {SDL_SCANCODE_A, "Horizontal", -1.0f},      {SDL_SCANCODE_LEFT, "Horizontal", -1.0f},
+        {SDL_SCANCODE_D, "Horizontal", 1.0f},       {SDL_SCANCODE_RIGHT, "Horizontal", 1.0f},
+        {SDL_SCANCODE_KP_8, "Vertical_1", 1.0f},    {SDL_SCANCODE_KP_5, "Vertical_1", -1.0f},
+        {SDL_SCANCODE_KP_4, "Horizontal_1", -1.0f}, {SDL_SCANCODE_KP_6, "Horizontal_1", 1.0f},
+    };
+    for (const auto& c : cases) {
+        send(key(c.key, true));
+        EXPECT_FLOAT_EQ(engine.input().axis(c.axis), c.value) << c.axis;
+        send(key(c.key, false));
+        EXPECT_FLOAT_EQ(engine.input().axis(c.axis), 0.0f) << c.axis;
+    }
+    // Two keys the same way are one full stick; opposite ways cancel.
+    send(key(SDL_SCANCODE_W, true));
+    send(key(SDL_SCANCODE_UP, true));
+    EXPECT_FLOAT_EQ(engine.input().axis("Vertical"), 1.0f);
+    send(key(SDL_SCANCODE_S, true));
+    EXPECT_FLOAT_EQ(engine.input().axis("Vertical"), 0.0f);
+    // Focus lost: everything let go.
+    mapping.release_all();
+    frame();
+    send(key(SDL_SCANCODE_S, false));
+    EXPECT_FLOAT_EQ(engine.input().axis("Vertical"), 0.0f);
+}
+
+TEST_F(InputMappingTest, AbilityKeysPressTheHudButtonsWhileHeld) {
+    start_level3();
+    const struct {
+        SDL_Scancode key;
+        const char* handler;
+    } cases[] = {
+        {SDL_SCANCODE_J, "kick"},     {SDL_SCANCODE_K, "Elactric"}, {SDL_SCANCODE_L, "LazerOn"},
+        {SDL_SCANCODE_LSHIFT, "Run"}, {SDL_SCANCODE_RSHIFT, "Run"},
+    };
+    for (const auto& c : cases) {
+        Button* b = button_bound_to(engine, "Game_Play", c.handler);
+        ASSERT_NE(b, nullptr) << c.handler;
+        send(key(c.key, true));
+        EXPECT_TRUE(b->pressed()) << c.handler;
+        EXPECT_TRUE(engine.input().key_held(SDL_GetScancodeName(c.key))) << c.handler;
+        EXPECT_TRUE(engine.input().pointer_holding(*b).has_value());
+        send(key(c.key, false));
+        EXPECT_FALSE(b->pressed()) << c.handler;
+    }
+
+    // Esc pauses through the pause button and, on the pause panel, resumes.
+    send(key(SDL_SCANCODE_ESCAPE, true));
+    send(key(SDL_SCANCODE_ESCAPE, false));
+    EXPECT_FLOAT_EQ(engine.time().time_scale(), 0.0f);
+    EXPECT_TRUE(engine.scene()->find_path("/PauseCanvas/Pause_Penal")->active_self());
+    send(key(SDL_SCANCODE_ESCAPE, true));
+    send(key(SDL_SCANCODE_ESCAPE, false));
+    EXPECT_FLOAT_EQ(engine.time().time_scale(), 1.0f);
+    EXPECT_FALSE(engine.scene()->find_path("/PauseCanvas/Pause_Penal")->active_self());
+}
+
+TEST_F(InputMappingTest, AKeyDoesNotPressACoveredButton) {
+    Engine keys{game_classes(), VANTOR_SOURCE_DIR "/tests/desktop/scenes"};
+    InputMapping map{keys};
+    keys.program_start();
+    ASSERT_FALSE(keys.load_scene_now("Keys"));
+    auto run = [&](const SDL_Event& e) {
+        map.handle(e);
+        map.sync_axes();
+        keys.frame(1.0 / 50);
+    };
+    Button* kick = button_bound_to(keys, "Game_Play", "kick");
+    ASSERT_NE(kick, nullptr);
+    run(key(SDL_SCANCODE_J, true));
+    EXPECT_TRUE(kick->pressed());
+    run(key(SDL_SCANCODE_J, false));
+    EXPECT_FALSE(kick->pressed());
+
+    keys.scene()->find_path("/Overlay/Veil")->set_active(true);
+    run(key(SDL_SCANCODE_J, true));
+    EXPECT_FALSE(kick->pressed());
+    run(key(SDL_SCANCODE_J, false));
+    EXPECT_FALSE(kick->pressed());
+}
+
+TEST_F(InputMappingTest, MouseIsPointerZeroAndADragOnNothingSteersFlight) {
+    start_level3();
+    Button* kick = button_bound_to(engine, "Game_Play", "kick");
+    ASSERT_NE(kick, nullptr);
+    // SDL counts y from the top; the kick button's centre is 100 px above the bottom.
+    const glm::vec2 centre = *Input::centre_of(kick->game_object(), engine.screen_size());
+    const int x = static_cast<int>(centre.x), y = static_cast<int>(engine.screen_size().y - centre.y);
+    send(mouse_button(SDL_BUTTON_LEFT, true, x, y));
+    EXPECT_TRUE(kick->pressed());
+    EXPECT_EQ(engine.input().pointer_holding(*kick), 0);
+    send(mouse_button(SDL_BUTTON_LEFT, false, x, y));
+    EXPECT_FALSE(kick->pressed());
+
+    // A left drag from the middle of the screen (no button there): right and up is a full stick.
+    send(mouse_button(SDL_BUTTON_LEFT, true, 640, 300));
+    send(mouse_move(640 + 60, 300 - 500));
+    EXPECT_FLOAT_EQ(engine.input().axis("Horizontal_1"), 0.5f);
+    EXPECT_FLOAT_EQ(engine.input().axis("Vertical_1"), 1.0f);
+    send(mouse_button(SDL_BUTTON_LEFT, false, 700, 0));
+    EXPECT_FLOAT_EQ(engine.input().axis("Horizontal_1"), 0.0f);
+    EXPECT_FLOAT_EQ(engine.input().axis("Vertical_1"), 0.0f);
+    // The right button drags from anywhere, over a button too.
+    send(mouse_button(SDL_BUTTON_RIGHT, true, x, y));
+    send(mouse_move(x - 240, y));
+    EXPECT_FALSE(kick->pressed());
+    EXPECT_FLOAT_EQ(engine.input().axis("Horizontal_1"), -1.0f);
+    send(mouse_button(SDL_BUTTON_RIGHT, false, x, y));
+    EXPECT_FLOAT_EQ(engine.input().axis("Horizontal_1"), 0.0f);
+}
+
+TEST_F(InputMappingTest, PadSticksAndButtons) {
+    start_level3();
+    auto stick = [](SDL_GameControllerAxis axis, Sint16 value) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERAXISMOTION;
+        e.caxis.axis = static_cast<Uint8>(axis);
+        e.caxis.value = value;
+        return e;
+    };
+    auto pad_button = [](SDL_GameControllerButton b, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+        e.cbutton.button = static_cast<Uint8>(b);
+        return e;
+    };
+    send(stick(SDL_CONTROLLER_AXIS_LEFTY, -32768)); // pushed forward
+    EXPECT_FLOAT_EQ(engine.input().axis("Vertical"), 1.0f);
+    send(stick(SDL_CONTROLLER_AXIS_LEFTY, 3000)); // inside the dead zone
+    EXPECT_FLOAT_EQ(engine.input().axis("Vertical"), 0.0f);
+    send(stick(SDL_CONTROLLER_AXIS_RIGHTX, 32767));
+    EXPECT_FLOAT_EQ(engine.input().axis("Horizontal_1"), 1.0f);
+    send(stick(SDL_CONTROLLER_AXIS_RIGHTX, 0));
+
+    Button* kick = button_bound_to(engine, "Game_Play", "kick");
+    ASSERT_NE(kick, nullptr);
+    send(pad_button(SDL_CONTROLLER_BUTTON_X, true));
+    EXPECT_TRUE(kick->pressed());
+    send(pad_button(SDL_CONTROLLER_BUTTON_X, false));
+    EXPECT_FALSE(kick->pressed());
+    send(pad_button(SDL_CONTROLLER_BUTTON_START, true));
+    send(pad_button(SDL_CONTROLLER_BUTTON_START, false));
+    EXPECT_FLOAT_EQ(engine.time().time_scale(), 0.0f);
+}
+
+TEST(KeyHints, ComeFromTheTable) {
+    const auto hints = key_hints();
+    auto label = [&](const std::string& handler) {
+        for (const auto& h : hints)
+            if (h.class_name == "Game_Play" && h.handler == handler) return h.label;
+        return std::string("none");
+    };
+    EXPECT_EQ(label("kick"), "J");
+    EXPECT_EQ(label("Elactric"), "K");
+    EXPECT_EQ(label("LazerOn"), "L");
+    EXPECT_EQ(label("Run"), "Shift");
+    EXPECT_EQ(label("fly"), "Space");
+    EXPECT_EQ(label("flyNot"), "Space");
+}
+
+} // namespace
+} // namespace vantor

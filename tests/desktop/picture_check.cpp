@@ -1,0 +1,101 @@
+// Checks the window journey's pictures: none of them may be blank (almost one colour), and the HUD's
+// timer at the top centre must differ between the two pictures of the level in play.
+//
+//   picture_check --changed FIRST SECOND PICTURE...
+//
+// Exit 0 when every check holds, 1 naming each one that does not, 2 when a picture cannot be read.
+
+#include <stb_image.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb; // rows from the top
+    const unsigned char* at(int x, int y) const {
+        return rgb.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x) * 3;
+    }
+};
+
+bool load(const std::string& file, Picture& out) {
+    int channels = 0;
+    unsigned char* data = stbi_load(file.c_str(), &out.width, &out.height, &channels, 3);
+    if (!data) {
+        std::fprintf(stderr, "%s: cannot read the picture (%s)\n", file.c_str(), stbi_failure_reason());
+        return false;
+    }
+    out.rgb.assign(data, data + static_cast<std::size_t>(out.width) * out.height * 3);
+    stbi_image_free(data);
+    return true;
+}
+
+// The share of pixels in the most common colour (each channel in steps of 16).
+double commonest_share(const Picture& p) {
+    std::map<int, long> counts;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const unsigned char* c = p.at(x, y);
+            ++counts[(c[0] >> 4) << 8 | (c[1] >> 4) << 4 | (c[2] >> 4)];
+        }
+    long most = 0;
+    for (const auto& [colour, n] : counts)
+        most = std::max(most, n);
+    return static_cast<double>(most) / (static_cast<double>(p.width) * p.height);
+}
+
+// Pixels of the top-centre band (the middle fifth across, the top eighth down) that differ clearly.
+long changed_in_timer(const Picture& a, const Picture& b) {
+    long changed = 0;
+    for (int y = 0; y < a.height / 8; ++y)
+        for (int x = a.width * 2 / 5; x < a.width * 3 / 5; ++x) {
+            const unsigned char* p = a.at(x, y);
+            const unsigned char* q = b.at(x, y);
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(p[c] - q[c]) > 24) {
+                    ++changed;
+                    break;
+                }
+        }
+    return changed;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4 || std::string(argv[1]) != "--changed") {
+        std::fprintf(stderr, "usage: picture_check --changed FIRST SECOND PICTURE...\n");
+        return 2;
+    }
+    constexpr double blank_share = 0.98;
+    constexpr long least_timer_change = 20;
+    int failures = 0;
+    std::map<std::string, Picture> pictures;
+    for (int i = 2; i < argc; ++i) {
+        Picture p;
+        if (!load(argv[i], p)) return 2;
+        const double share = commonest_share(p);
+        if (share > blank_share) {
+            std::fprintf(stderr, "%s: blank: %.1f%% of it is one colour\n", argv[i], share * 100.0);
+            ++failures;
+        }
+        pictures[argv[i]] = std::move(p);
+    }
+    const Picture& first = pictures[argv[2]];
+    const Picture& second = pictures[argv[3]];
+    if (first.width != second.width || first.height != second.height) {
+        std::fprintf(stderr, "%s and %s differ in size\n", argv[2], argv[3]);
+        ++failures;
+    } else if (const long n = changed_in_timer(first, second); n < least_timer_change) {
+        std::fprintf(stderr, "%s, %s: the timer at the top centre did not change (%ld pixels differ)\n",
+                     argv[2], argv[3], n);
+        ++failures;
+    }
+    return failures ? 1 : 0;
+}
