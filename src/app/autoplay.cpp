@@ -225,9 +225,12 @@ struct Autoplay::State {
     double dt;
     AutoplayResult result;
     bool started = false;
+    // Levels 1 to 10 in order: the whole game, from an empty store.
     bool whole_game() const {
-        return options.levels.size() == 10 && std::is_sorted(options.levels.begin(), options.levels.end()) &&
-               options.levels.front() == 1 && options.levels.back() == 10;
+        if (options.levels.size() != 10) return false;
+        for (std::size_t i = 0; i < 10; ++i)
+            if (options.levels[i] != static_cast<int>(i) + 1) return false;
+        return true;
     }
 
     // Which wanted level is next, and the frame at which the bot began working towards it.
@@ -248,7 +251,6 @@ struct Autoplay::State {
     bool level_recorded = false;
     bool leaving = false; // the level is not (or no more) the wanted one: out through the panels
     std::size_t step_index = 0;
-    std::int64_t step_began = 0;
     // What the step's target and `until` selectors can mean, found once per step (see gather).
     struct Candidates {
         bool gathered = false;
@@ -558,7 +560,6 @@ struct Autoplay::State {
         level_recorded = false;
         leaving = level_here != wanted();
         step_index = 0;
-        step_began = frame();
         target_objects.gathered = until_objects.gathered = false;
         path_frame = -1000;
         std::string error;
@@ -644,7 +645,6 @@ struct Autoplay::State {
     void advance() {
         trace("step done");
         ++step_index;
-        step_began = frame();
         target_objects.gathered = until_objects.gathered = false;
         path_frame = -1000;
         release_all();
