@@ -202,6 +202,8 @@ private:
     void expect_url(const Words& w);
     void expect_quit(const Words& w);
     void expect_share(const Words& w);
+    void expect_count(const Words& w);
+    void expect_sound(const Words& w);
 
     void expect_value(const std::string& what, const FieldValue& found, const std::string& want, double tol);
     void dump();
@@ -261,6 +263,7 @@ const Row Runner::expect_forms[] = {
     {{"position", 4, 5}, &Runner::expect_place},   {{"at", 2, 3}, &Runner::expect_place},
     {{"url", 1, 1}, &Runner::expect_url},          {{"quit", 0, 0}, &Runner::expect_quit},
     {{"share", 2, 2}, &Runner::expect_share},      {{"rotation", 4, 5}, &Runner::expect_rotation},
+    {{"count", 2, 2}, &Runner::expect_count},      {{"sound", 2, 3}, &Runner::expect_sound},
 };
 
 const Row* Runner::find(const Row* rows, std::size_t n, std::string_view name) {
@@ -658,6 +661,55 @@ void Runner::expect_share(const Words& w) {
                (share_->shared().empty() ? std::string("none")
                                          : in_quotes(share_->shared().back().subject) + " " +
                                                in_quotes(share_->shared().back().text)));
+}
+
+// name:N, tag:T or a class: how many objects active in the hierarchy have that name, that tag, or a
+// component of that class (enabled or not).
+void Runner::expect_count(const Words& w) {
+    const std::string& sel = w[2];
+    long want = 0;
+    if (!parse_int(w[3], want) || want < 0) bad("expected a count, found " + in_quotes(w[3]));
+    std::function<bool(const GameObject&)> match;
+    if (sel.starts_with("name:")) {
+        const std::string name = sel.substr(5);
+        match = [name](const GameObject& o) { return o.name() == name; };
+    } else if (sel.starts_with("tag:")) {
+        const std::string tag = sel.substr(4);
+        match = [tag](const GameObject& o) { return o.tag() == tag; };
+    } else if (const ClassInfo* info = engine_->classes().find(sel)) {
+        match = [info](const GameObject& o) { return find_component(o, *info) != nullptr; };
+    } else {
+        bad("expect count takes name:N, tag:T or a component class, found " + in_quotes(sel));
+    }
+    Scene* scene = engine_->scene();
+    if (!scene) bad("expect count: no scene is running");
+    long got = 0;
+    scene->for_each([&](GameObject& o) {
+        if (o.active_in_hierarchy() && !o.destroy_pending() && match(o)) ++got;
+        return true;
+    });
+    if (got != want) failed(fmt::format("expected {} active objects matching {}, found {}", want, sel, got));
+}
+
+// Plays of the clip since the script's start (or its last launch); with VOLUME, each at that volume.
+void Runner::expect_sound(const Words& w) {
+    long want = 0;
+    if (!parse_int(w[3], want) || want < 0) bad("expected a count, found " + in_quotes(w[3]));
+    const bool check_volume = w.size() > 4;
+    const double volume = check_volume ? number(w[4], "a volume") : 0.0;
+    long got = 0;
+    std::string heard;
+    for (const AudioSystem::Play& p : engine_->audio().plays()) {
+        if (p.clip != w[2]) continue;
+        ++got;
+        heard += (heard.empty() ? "" : ", ") + fmt::format("{:g} from {}", p.volume, p.object);
+        if (check_volume && std::abs(p.volume - volume) > 0.001)
+            failed(fmt::format("expected {} played at volume {}, found a play at {:g} from {}",
+                               in_quotes(w[2]), w[4], p.volume, p.object));
+    }
+    if (got != want)
+        failed(fmt::format("expected {} plays of {}, found {}{}", want, in_quotes(w[2]), got,
+                           heard.empty() ? std::string() : " (" + heard + ")"));
 }
 
 void Runner::dump() {

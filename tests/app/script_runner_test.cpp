@@ -215,6 +215,35 @@ TEST_F(ScriptRunnerTest, ChildStepsNameAndTagSelectors) {
     EXPECT_EQ(err_.str(), "t.play:2: name:Nobody: no active object named \"Nobody\"\n");
 }
 
+// expect count: active objects by name, tag or component class; expect sound: the plays of a clip.
+TEST_F(ScriptRunnerTest, CountsActiveObjectsAndSoundPlays) {
+    const std::string level6 =
+        "store Levels 6\nlaunch\nload Gameplay\nclick button:Level_Manager.SkipScene\n";
+    struct Case {
+        std::string lines;
+        int code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"expect count playhorn 1\nexpect count name:horn 1\nexpect count tag:Player 0\n"
+         "expect count Stop 0\nexpect sound click 1 1\nexpect sound horn 0\n",
+         0, ""},
+        {"expect count tag:Player 1\n", 1,
+         "t.play:5: expected 1 active objects matching tag:Player, found 0"},
+        {"expect count Nobody 1\n", 2,
+         "t.play:5: expect count takes name:N, tag:T or a component class, found \"Nobody\""},
+        {"expect count name:horn many\n", 2, "t.play:5: expected a count, found \"many\""},
+        {"expect sound click 2\n", 1,
+         "t.play:5: expected 2 plays of \"click\", found 1 (1 from /Level_Manager)"},
+        {"expect sound click 1 0.5\n", 1,
+         "t.play:5: expected \"click\" played at volume 0.5, found a play at 1 from /Level_Manager"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(level6 + c.lines), c.code) << c.lines << err_.str();
+        EXPECT_EQ(err_.str().substr(0, c.message.size()), c.message) << c.lines << err_.str();
+    }
+}
+
 TEST_F(ScriptRunnerTest, StoreSurvivesRestartThroughItsFile) {
     EXPECT_EQ(run("store Secore 600\nrestart\nexpect store Secore 600\nexpect store Nothing 0\n"), 0)
         << err_.str();
