@@ -278,6 +278,8 @@ struct Autoplay::State {
     std::int64_t sidestep_until = 0;
     float sidestep_sign = 1.0f;
     std::vector<Fighter*> roster;
+    // The sensors of the traffic cars (a car halts while the hero stands in its sensor).
+    std::vector<std::weak_ptr<GameObject>> car_sensors;
 
     // Closing.
     bool closing = false;
@@ -566,6 +568,13 @@ struct Autoplay::State {
         Selectors sel(engine);
         if (GameObject* o = sel.object("Level_Manager.Level_Fail", error)) fail_panel = o->weak_from_this();
         if (GameObject* o = sel.object("Level_Manager.Hud_Canvas", error)) hud = o->weak_from_this();
+        car_sensors.clear();
+        scene()->for_each([&](GameObject& o) {
+            for (const auto& c : o.components())
+                if (c->class_info().name == "avoidtrafic" && o.get_component<Collider>())
+                    car_sensors.push_back(o.weak_from_this());
+            return true;
+        });
     }
 
     // A trace line: the frame, the level's step and where the hero is.
@@ -804,12 +813,46 @@ struct Autoplay::State {
             path_frame = -1000; // plan again afterwards
         }
         const float left = glm::length(flat(to - at));
+        dir = around_traffic(at, dir, to);
         steer(me, dir, left < 1.0f ? 0.5f : 1.0f);
         // A long straight leg ahead: run (the run button pushes the hero along its heading).
         const bool straight = std::abs(bearing(me.transform().forward(), dir)) < 8.0f;
         hold(run, run_pointer, held_run,
              straight && frame() >= sidestep_until && glm::length(flat(corners[corner] - at)) > 10.0f);
         return false;
+    }
+
+    // Around the traffic cars: each car's sensor, as a circle a little wider than the box, is walked
+    // round when it lies across the way ahead and left sideways when the hero is in it, so that no car
+    // halts for him. A sensor over the goal itself is not avoided.
+    glm::vec3 around_traffic(glm::vec3 at, glm::vec3 dir, glm::vec3 goal) {
+        dir.y = 0.0f;
+        const float len = glm::length(dir);
+        if (len < 1e-4f) return dir;
+        const glm::vec3 way = dir / len;
+        constexpr float look_ahead = 4.0f;
+        for (const auto& weak : car_sensors) {
+            auto o = weak.lock();
+            if (!o || !o->active_in_hierarchy()) continue;
+            const Collider* sensor = o->get_component<Collider>();
+            if (!sensor) continue;
+            glm::vec3 c = sensor->world_center();
+            c.y = 0.0f;
+            const float r =
+                0.5f * std::sqrt(sensor->size.x * sensor->size.x + sensor->size.z * sensor->size.z) + 0.6f;
+            if (glm::length(flat(goal - c)) < r) continue;
+            glm::vec3 rel = c - at;
+            rel.y = 0.0f;
+            const float d = glm::length(rel);
+            if (d < r) return -rel / std::max(d, 1e-3f) + way * 0.3f; // in it: out sideways
+            const float t = glm::dot(rel, way);
+            if (t <= 0.0f || t > look_ahead + r || glm::length(rel - way * t) >= r) continue;
+            // Across the way: along its edge, on the side away from its centre.
+            const glm::vec3 right{way.z, 0.0f, -way.x};
+            const float side = glm::dot(rel, right) > 0.0f ? -1.0f : 1.0f;
+            return right * side + way * 0.4f;
+        }
+        return dir;
     }
 
     void plan_path(glm::vec3 from, glm::vec3 to) {
