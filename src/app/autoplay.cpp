@@ -623,10 +623,12 @@ struct Autoplay::State {
             level_ended(false, "time out (" + step_text() + ")");
             return;
         }
-        if (click(skip_scene)) return;
-        if (click(briefing_ok)) return;
+        // Before the mission starts: the cut scene's skip, then the briefing's OK.
         auto on = hud.lock();
-        if (!h || !on || !on->active_in_hierarchy() || scene_frame < 2) return;
+        if (!h || !on || !on->active_in_hierarchy()) {
+            if (!click(skip_scene)) click(briefing_ok);
+            return;
+        }
         play(*h);
     }
 
@@ -815,10 +817,15 @@ struct Autoplay::State {
         const float left = glm::length(flat(to - at));
         dir = around_traffic(at, dir, to);
         steer(me, dir, left < 1.0f ? 0.5f : 1.0f);
-        // A long straight leg ahead: run (the run button pushes the hero along its heading).
-        const bool straight = std::abs(bearing(me.transform().forward(), dir)) < 8.0f;
+        // A long straight leg ahead: run (the run button pushes the hero along its heading); on
+        // until the way turns or the leg is nearly done, so that the button is not pressed and let go
+        // in turn.
+        const float off_heading = std::abs(bearing(me.transform().forward(), dir));
+        const float leg = glm::length(flat(corners[corner] - at));
+        const bool sidestepping = frame() < sidestep_until;
+        const bool keep_running = held_run.down && off_heading < 25.0f && leg > 5.0f && !sidestepping;
         hold(run, run_pointer, held_run,
-             straight && frame() >= sidestep_until && glm::length(flat(corners[corner] - at)) > 10.0f);
+             keep_running || (off_heading < 8.0f && leg > 10.0f && !sidestepping));
         return false;
     }
 
@@ -834,6 +841,8 @@ struct Autoplay::State {
         for (const auto& weak : car_sensors) {
             auto o = weak.lock();
             if (!o || !o->active_in_hierarchy()) continue;
+            // Far off: not worth the sensor's exact place.
+            if (glm::length(flat(o->transform().position() - at)) > 20.0f) continue;
             const Collider* sensor = o->get_component<Collider>();
             if (!sensor) continue;
             glm::vec3 c = sensor->world_center();
