@@ -620,7 +620,7 @@ struct Autoplay::State {
             return;
         }
         if (auto panel = fail_panel.lock(); panel && panel->active_in_hierarchy()) {
-            level_ended(false, "time out (" + step_text() + ")");
+            level_ended(false, (time_left() <= 0.0 ? "time out (" : "mission failed (") + step_text() + ")");
             return;
         }
         // Before the mission starts: the cut scene's skip, then the briefing's OK.
@@ -630,6 +630,17 @@ struct Autoplay::State {
             return;
         }
         play(*h);
+    }
+
+    // The level manager's countdown, as the HUD's timer shows it.
+    double time_left() {
+        Component* owner = nullptr;
+        const FieldInfo* info = nullptr;
+        std::string error;
+        if (!Selectors(engine).field("Level_Manager.time", owner, info, error)) return 1.0;
+        const FieldValue v = info->value(*owner);
+        const auto* d = std::get_if<double>(&v);
+        return d ? *d : 1.0;
     }
 
     std::string won_by() {
