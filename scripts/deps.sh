@@ -14,6 +14,7 @@ VANTOR_PACKAGES=(
   libimgui-dev                               # the inspector (F1)
   libstb-dev                                 # screenshots as PNG (and reading them back in tests)
   fonts-dejavu-core                          # the interface's font
+  libstb-dev                                 # PNG pictures of the drawn interface (tests)
   xvfb xauth libgl1-mesa-dri libegl-mesa0    # window tests without a screen (llvmpipe)
 )
 

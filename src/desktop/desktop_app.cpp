@@ -168,8 +168,13 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
                 running = false;
                 continue;
             }
+            if (e.type == SDL_MOUSEMOTION) // the hover look follows the mouse, held or not
+                window->ui().set_hover_point(screen_point(*window, engine, e.motion.x, e.motion.y));
             if (e.type == SDL_WINDOWEVENT) {
                 switch (e.window.event) {
+                case SDL_WINDOWEVENT_LEAVE:
+                    window->ui().set_hover_point(std::nullopt);
+                    break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     follow_size(*window, engine, &input);
                     break;

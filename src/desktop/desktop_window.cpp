@@ -72,6 +72,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(glm::ivec2 size, std::string&
 }
 
 DesktopWindow::~DesktopWindow() {
+    drawers_.reset(); // their GL objects while the context is still current
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
     if (sdl_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);

@@ -61,9 +61,16 @@ private:
     SDL_GLContext context_ = nullptr;
     bool vsync_ = false;
     bool sdl_started_ = false;
-    WorldRenderer world_;
-    UiRenderer ui_;
-    Inspector inspector_;
+    // Held so that the drawers, which free GL objects, go before the context they belong to.
+    struct Drawers {
+        WorldRenderer world;
+        UiRenderer ui;
+        Inspector inspector;
+    };
+    std::unique_ptr<Drawers> drawers_ = std::make_unique<Drawers>();
+    WorldRenderer& world_ = drawers_->world;
+    UiRenderer& ui_ = drawers_->ui;
+    Inspector& inspector_ = drawers_->inspector;
 };
 
 } // namespace vantor

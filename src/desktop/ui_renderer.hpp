@@ -5,7 +5,9 @@
 
 #include <glm/glm.hpp>
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +20,8 @@ class Scene;
 // A key or pad button shown beside the buttons bound to Class.Handler (the HUD's abilities).
 struct KeyHint {
     std::string class_name;
-    std::string handler;
-    std::string label; // "J", "Space", "Ⓐ"
+    std::string handler; // "Handler", or "Handler(ARG)" for the buttons passing that argument only
+    std::string label;   // "J", "Space", "Ⓐ"
 };
 
 class UiRenderer {
@@ -32,13 +34,24 @@ public:
     // Needs a current GL 3.3 core context; loads the DejaVu fonts. False with the reason.
     bool init(std::string& error);
     void set_key_hints(std::vector<KeyHint> hints);
+    // Where the mouse is while no button is held (window pixels, bottom-left origin), for the hover
+    // look; nullopt when it is outside the window. Pointers that are down show their press instead.
+    void set_hover_point(std::optional<glm::vec2> point);
     // Draws every active canvas of the scene on a window of `size` pixels, lowest sort order first;
     // a button under a pointer of `input` shows its hover look, a pressed one its press look.
     void draw(const Scene& scene, glm::ivec2 size, const Input& input);
 
     // Overlay primitives, drawn at once over what is there.
-    void fill_rect(glm::vec4 rect, glm::vec4 colour, float corner_radius = 0.0f);
-    void text(std::string_view utf8, glm::vec2 centre, float pixel_size, glm::vec4 colour, bool bold = false);
+    void fill_rect(glm::vec4 rect, glm::vec4 fill, float corner_radius = 0.0f);
+    void text(std::string_view utf8, glm::vec2 centre, float pixel_size, glm::vec4 ink, bool bold = false);
+
+    // What the last draw cost: GL draw calls, and text images rendered since init (a steady frame
+    // adds none).
+    struct Stats {
+        int draw_calls = 0;
+        std::size_t text_renders = 0;
+    };
+    Stats stats() const;
 
 private:
     struct Impl;

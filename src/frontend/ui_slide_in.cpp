@@ -45,7 +45,7 @@ void UI_SlideIn::on_enable() {
 void UI_SlideIn::OpenWindow() {
     // One screen away from the current position, so that reopening mid-slide starts from where the
     // element is now.
-    const glm::vec2 screen = engine().screen_size();
+    const glm::vec2 screen = ui_reference_extent(engine().screen_size()); // in anchored units
     switch (slideType) {
     case SlideType::FromBottom:
         startingPosition.y -= screen.y;
@@ -64,7 +64,7 @@ void UI_SlideIn::OpenWindow() {
 }
 
 void UI_SlideIn::CloseWindow() {
-    const glm::vec2 screen = engine().screen_size();
+    const glm::vec2 screen = ui_reference_extent(engine().screen_size()); // in anchored units
     // Vertical slides leave upwards; horizontal ones go back out past the edge they came from, as a
     // vertical target alone would never move them.
     switch (slideType) {

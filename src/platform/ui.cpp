@@ -134,6 +134,7 @@ const ClassInfo& RectTransform::info() {
                                        .field("anchor", &RectTransform::anchor)
                                        .field("position", &RectTransform::anchored_position)
                                        .field("size", &RectTransform::size)
+                                       .field("stretch", &RectTransform::stretch)
                                        .build();
     return table;
 }
@@ -144,12 +145,17 @@ const ClassInfo& Text::info() {
                                        .dumped()
                                        .field("size", &Text::font_size)
                                        .field("color", &Text::color, colour)
+                                       .field("bold", &Text::bold)
+                                       .field("outline", &Text::outline)
                                        .build();
     return table;
 }
 
 const ClassInfo& Image::info() {
-    static const ClassInfo table = ClassBuilder<Image>("Image").field("color", &Image::color, colour).build();
+    static const ClassInfo table = ClassBuilder<Image>("Image")
+                                       .field("color", &Image::color, colour)
+                                       .field("radius", &Image::corner_radius)
+                                       .build();
     return table;
 }
 
@@ -174,18 +180,34 @@ const ClassInfo& Slider::info() {
     return table;
 }
 
+float ui_scale(glm::vec2 screen) {
+    return screen.y > 0.0f ? screen.y / ui_reference_screen.y : 1.0f;
+}
+
+glm::vec2 ui_reference_extent(glm::vec2 screen) {
+    return screen / ui_scale(screen);
+}
+
 glm::vec4 RectTransform::screen_rect(glm::vec2 screen) const {
+    return scaled_rect(screen, ui_scale(screen));
+}
+
+glm::vec4 RectTransform::scaled_rect(glm::vec2 screen, float scale) const {
+    // A canvas covers the screen, whatever its own rectangle says: anchors follow the window.
+    if (game_object().get_component<Canvas>()) return {0.0f, 0.0f, screen.x, screen.y};
     glm::vec2 origin{0.0f};
     glm::vec2 extent = screen;
     // Nested rectangles place themselves inside their parent's rectangle.
     if (GameObject* p = game_object().parent())
         if (auto* pr = p->get_component<RectTransform>()) {
-            const glm::vec4 r = pr->screen_rect(screen);
+            const glm::vec4 r = pr->scaled_rect(screen, scale);
             origin = {r.x, r.y};
             extent = {r.z, r.w};
         }
-    const glm::vec2 centre = origin + anchor * extent + anchored_position;
-    return {centre.x - size.x * 0.5f, centre.y - size.y * 0.5f, size.x, size.y};
+    const glm::vec2 centre =
+        origin + (stretch ? glm::vec2(0.5f) : anchor) * extent + anchored_position * scale;
+    const glm::vec2 s = stretch ? extent : size * scale;
+    return {centre.x - s.x * 0.5f, centre.y - s.y * 0.5f, s.x, s.y};
 }
 
 std::string ButtonBinding::text() const {

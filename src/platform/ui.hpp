@@ -21,8 +21,20 @@ public:
     int sort_order = 0;
 };
 
+// The interface is laid out for a reference screen of 1280x720 pixels and scales uniformly with the
+// window's height: sizes, anchored positions and text sizes are multiplied by screen height / 720.
+// Anchors follow the window itself, so a wider window gives the edges more room and a 1280x720
+// screen draws everything exactly as written. The height decides rather than the smaller of both
+// ratios so that buttons and text keep one size as a window widens or narrows (a desktop window is
+// landscape; below 4:3 the widest panels reach the sides).
+inline constexpr glm::vec2 ui_reference_screen{1280.0f, 720.0f};
+float ui_scale(glm::vec2 screen);
+// The screen measured in reference pixels (the units of sizes and anchored positions).
+glm::vec2 ui_reference_extent(glm::vec2 screen);
+
 // A rectangle placed by an anchor in its parent rectangle (0..1 each way, (0,0) bottom left) and a
-// position of its centre relative to that anchor, in screen pixels.
+// position of its centre relative to that anchor, in reference pixels (see ui_scale). A canvas's
+// own rectangle is the whole screen.
 class RectTransform : public Component {
 public:
     static const ClassInfo& info();
@@ -30,8 +42,14 @@ public:
     glm::vec2 anchor{0.5f, 0.5f};
     glm::vec2 anchored_position{0.0f};
     glm::vec2 size{100.0f, 30.0f};
-    // Bottom-left corner and size on a screen of `screen` pixels.
+    // Fills the parent's rectangle (the screen at the top), whatever the window's shape: anchor and
+    // size are not used, the position still moves it. For full-screen shades and control groups.
+    bool stretch = false;
+    // Bottom-left corner and size in pixels on a screen of `screen` pixels.
     glm::vec4 screen_rect(glm::vec2 screen) const;
+
+private:
+    glm::vec4 scaled_rect(glm::vec2 screen, float scale) const;
 };
 
 class Text : public Component {
@@ -39,8 +57,10 @@ public:
     static const ClassInfo& info();
     const ClassInfo& class_info() const override { return info(); }
     std::string text;
-    int font_size = 24;
+    int font_size = 24; // reference pixels
     glm::vec4 color{1.0f};
+    bool bold = false;
+    bool outline = false; // a dark outline around the letters (reads over the city)
 };
 
 class Image : public Component {
@@ -48,6 +68,9 @@ public:
     static const ClassInfo& info();
     const ClassInfo& class_info() const override { return info(); }
     glm::vec4 color{1.0f};
+    // Corner radius in reference pixels, at most half the shorter side (so a large one makes a
+    // square round); below 0 the drawing picks one by what the image is.
+    float corner_radius = -1.0f;
 };
 
 // What a button press, release or click does: call a handler of a component (a behaviour's), or

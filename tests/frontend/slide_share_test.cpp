@@ -50,6 +50,14 @@ TEST_F(SlideShare, SmoothZeroStaysOneScreenAway) {
     EXPECT_EQ(at("/Canvas/Still"), glm::vec2(1290.0f, 20.0f));
 }
 
+TEST_F(SlideShare, OneScreenAwayIsMeasuredInLayoutUnitsOnASmallWindow) {
+    // Anchored positions scale with the window: on 640x360 one screen is still 1280 layout units,
+    // so the element waits off the screen rather than a half screen in.
+    engine.set_screen_size({640, 360});
+    show("/Canvas/Still");
+    EXPECT_EQ(at("/Canvas/Still"), glm::vec2(1290.0f, 20.0f));
+}
+
 TEST_F(SlideShare, SmoothAboveOneArrivesInTheFirstFrame) {
     show("/Canvas/Quick");
     EXPECT_EQ(at("/Canvas/Quick"), glm::vec2(10.0f, 20.0f));

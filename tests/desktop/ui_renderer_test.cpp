@@ -1,0 +1,343 @@
+// The interface drawn into an offscreen GL 3.3 core context (SDL's offscreen video driver, no screen
+// needed) and read back pixel by pixel: panels fill their rectangles, texts draw in their colour,
+// buttons show their hover and press looks, and higher canvases cover lower ones. The real scenes'
+// main menu, level selection, HUD and completion panel are drawn too; with VANTOR_UI_PICTURES=DIR
+// set, each is written there as a PNG.
+
+#include "platform/test_support.hpp"
+
+#include "app/session.hpp"
+#include "desktop/ui_renderer.hpp"
+#include "platform/input.hpp"
+#include "platform/ui.hpp"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <glm/gtx/string_cast.hpp>
+#include <stb/stb_image_write.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace vantor::test {
+namespace {
+
+// A hidden window's GL context drawing into a framebuffer of its own, of any size.
+class OffscreenGl {
+public:
+    OffscreenGl() {
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            fail("SDL_Init");
+            return;
+        }
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        window_ = SDL_CreateWindow("ui test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!window_) {
+            fail("SDL_CreateWindow");
+            return;
+        }
+        context_ = SDL_GL_CreateContext(window_);
+        if (!context_) {
+            fail("SDL_GL_CreateContext");
+            return;
+        }
+    }
+    ~OffscreenGl() {
+        release_target();
+        if (context_) SDL_GL_DeleteContext(context_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_Quit();
+    }
+    const std::string& error() const { return error_; }
+
+    // Makes a `size` framebuffer current, cleared to `clear`.
+    void target(glm::ivec2 size, glm::vec4 clear = {0, 0, 0, 0}) {
+        release_target();
+        size_ = size;
+        glGenTextures(1, &colour_);
+        glBindTexture(GL_TEXTURE_2D, colour_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glGenFramebuffers(1, &fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
+        glViewport(0, 0, size.x, size.y);
+        glClearColor(clear.x, clear.y, clear.z, clear.w);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    // The pixel at (x, y) from the bottom left, 0..255 each.
+    glm::ivec4 pixel(int x, int y) const {
+        unsigned char p[4] = {};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+        return {p[0], p[1], p[2], p[3]};
+    }
+    bool write_png(const std::string& path) const {
+        std::vector<unsigned char> rgba(static_cast<std::size_t>(size_.x * size_.y * 4));
+        glReadPixels(0, 0, size_.x, size_.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        stbi_flip_vertically_on_write(1);
+        return stbi_write_png(path.c_str(), size_.x, size_.y, 4, rgba.data(), size_.x * 4) != 0;
+    }
+
+private:
+    void fail(const char* what) { error_ = std::string(what) + ": " + SDL_GetError(); }
+    void release_target() {
+        if (fbo_) glDeleteFramebuffers(1, &fbo_);
+        if (colour_) glDeleteTextures(1, &colour_);
+        fbo_ = colour_ = 0;
+    }
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    unsigned fbo_ = 0, colour_ = 0;
+    glm::ivec2 size_{0};
+    std::string error_;
+};
+
+glm::ivec4 bytes(glm::vec4 c) {
+    return glm::ivec4(glm::round(c * 255.0f));
+}
+
+bool near(glm::ivec4 a, glm::ivec4 b, int tolerance = 3) {
+    const glm::ivec4 d = glm::abs(a - b);
+    return d.x <= tolerance && d.y <= tolerance && d.z <= tolerance && d.w <= tolerance;
+}
+
+class UiRendererTest : public EngineTest {
+protected:
+    static void SetUpTestSuite() { gl = new OffscreenGl; }
+    static void TearDownTestSuite() {
+        delete gl;
+        gl = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_EQ(gl->error(), "");
+        std::string error;
+        ASSERT_TRUE(ui.init(error)) << error;
+    }
+    void draw(glm::ivec2 size = {320, 180}) {
+        gl->target(size);
+        ui.draw(*engine.scene(), size, engine.input());
+    }
+    // Counts the pixels inside `r` (x0, y0, x1, y1) whose colour is close to `c` (alpha aside).
+    int count_colour(glm::ivec4 r, glm::ivec3 c, int tolerance = 40) const {
+        int n = 0;
+        for (int y = r.y; y < r.w; ++y)
+            for (int x = r.x; x < r.z; ++x) {
+                const glm::ivec3 d = glm::abs(glm::ivec3(gl->pixel(x, y)) - c);
+                n += d.x <= tolerance && d.y <= tolerance && d.z <= tolerance && gl->pixel(x, y).w > 0;
+            }
+        return n;
+    }
+
+    static OffscreenGl* gl;
+    UiRenderer ui;
+};
+OffscreenGl* UiRendererTest::gl = nullptr;
+
+TEST_F(UiRendererTest, APanelFillsItsRectangleAndNothingFarOutside) {
+    // On a 320x180 window the layout is a quarter of the reference size: 400x240 becomes 100x60.
+    run_scene("Panel",
+              R"({"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "Rect"}], "children": [
+        {"name": "Panel", "components": [{"type": "Rect", "size": [400, 240]},
+          {"type": "Image", "color": [0.114, 0.133, 0.188, 0.878], "radius": 0}]}]})");
+    draw();
+    const glm::vec4 fill{0.114f, 0.133f, 0.188f, 0.878f};
+    // Blended over nothing: the colour times its alpha (its soft shadow under it adds to the alpha).
+    const glm::ivec4 centre = gl->pixel(160, 90);
+    EXPECT_TRUE(near(glm::ivec4(glm::ivec3(centre), 0), bytes(glm::vec4(glm::vec3(fill) * fill.w, 0.0f))))
+        << glm::to_string(centre);
+    EXPECT_GE(centre.w, bytes(fill).w);
+    EXPECT_TRUE(near(gl->pixel(112, 62), gl->pixel(160, 90))); // just inside the corner
+    for (glm::ivec2 p : {glm::ivec2{95, 90}, {225, 90}, {160, 20}, {160, 150}, {5, 5}})
+        EXPECT_EQ(gl->pixel(p.x, p.y), glm::ivec4(0)) << p.x << "," << p.y;
+}
+
+TEST_F(UiRendererTest, ATextDrawsPixelsOfItsColourInsideItsRectangle) {
+    run_scene("Label", R"({"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Label", "components": [{"type": "Rect", "size": [600, 200]},
+          {"type": "Text", "text": "Rescue", "size": 120, "color": [1, 0.2, 0.1], "bold": true}]}]})");
+    draw();
+    EXPECT_GT(count_colour({85, 65, 235, 115}, {255, 51, 25}), 100);
+    EXPECT_EQ(count_colour({0, 0, 320, 60}, {255, 51, 25}, 255), 0); // below the rectangle: nothing
+    const auto first = ui.stats();
+    draw(); // a steady frame: every text is in the cache, one draw call
+    EXPECT_EQ(ui.stats().text_renders, first.text_renders);
+    EXPECT_EQ(ui.stats().draw_calls, 1);
+}
+
+TEST_F(UiRendererTest, AButtonLooksBrighterUnderTheMouseAndDarkerWhilePressed) {
+    run_scene("Buttons", R"({"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Go", "components": [{"type": "Rect", "size": [400, 200]},
+          {"type": "Image", "color": [0.95, 0.61, 0.07]}, {"type": "Button"}]}]})");
+    draw();
+    const glm::ivec4 plain = gl->pixel(160, 90);
+    ui.set_hover_point(glm::vec2{160, 90});
+    draw();
+    const glm::ivec4 hovered = gl->pixel(160, 90);
+    EXPECT_GT(hovered.z, plain.z + 20) << glm::to_string(plain) << " " << glm::to_string(hovered);
+    ui.set_hover_point(std::nullopt);
+    engine.input().pointer_down(0, {640, 360}); // the engine's screen is 1280x720
+    frames(1);
+    ASSERT_TRUE(component<Button>("/Canvas/Go").pressed());
+    draw();
+    const glm::ivec4 pressed = gl->pixel(160, 90);
+    EXPECT_LT(pressed.x, plain.x - 20) << glm::to_string(pressed);
+    // Pressed, it shrinks a little: its edge shows what is behind it (its shadow, no colour).
+    EXPECT_EQ(glm::ivec3(gl->pixel(111, 90)), glm::ivec3(0));
+    EXPECT_TRUE(near(plain, bytes({0.95f, 0.61f, 0.07f, 1.0f}))) << glm::to_string(plain);
+}
+
+TEST_F(UiRendererTest, APanelOnAHigherCanvasCoversOneBelowWrittenLater) {
+    run_scene("Layers", R"({"name": "Top", "components": [{"type": "Canvas", "sort": 3}], "children": [
+          {"name": "Red", "components": [{"type": "Rect", "size": [400, 240]}, {"type": "Image", "color": [1, 0, 0]}]}]},
+        {"name": "Bottom", "components": [{"type": "Canvas", "sort": 0}], "children": [
+          {"name": "Green", "components": [{"type": "Rect", "size": [800, 400]}, {"type": "Image", "color": [0, 1, 0]}]}]})");
+    draw();
+    EXPECT_EQ(gl->pixel(160, 90), glm::ivec4(255, 0, 0, 255));
+    EXPECT_EQ(gl->pixel(160 - 90, 90), glm::ivec4(0, 255, 0, 255));
+    object("/Top").set_active(false);
+    draw();
+    EXPECT_EQ(gl->pixel(160, 90), glm::ivec4(0, 255, 0, 255));
+}
+
+TEST_F(UiRendererTest, TheOverlayPrimitivesDrawAtOnce) {
+    gl->target({320, 180});
+    ui.fill_rect({10, 10, 100, 50}, {0, 0, 1, 1});
+    ui.text("Ad", {200, 100}, 40, {1, 1, 0, 1}, true);
+    EXPECT_EQ(gl->pixel(60, 35), glm::ivec4(0, 0, 255, 255));
+    EXPECT_EQ(gl->pixel(150, 35), glm::ivec4(0));
+    EXPECT_GT(count_colour({170, 80, 230, 120}, {255, 255, 0}), 20);
+}
+
+// The real scenes, drawn over a plain sky colour at the reference size.
+class UiScenesTest : public UiRendererTest {
+protected:
+    void SetUp() override {
+        UiRendererTest::SetUp();
+        SessionOptions options;
+        options.scenes_dir = std::filesystem::path(VANTOR_SOURCE_DIR) / "scenes";
+        session = std::make_unique<Session>(options);
+        ASSERT_EQ(session->start(), std::nullopt);
+        session->frame(1.0 / 60);
+    }
+    Engine& eng() { return session->engine(); }
+    GameObject& find(std::string_view path) {
+        GameObject* o = eng().scene()->find_path(path);
+        if (!o) throw std::runtime_error("no object " + std::string(path));
+        return *o;
+    }
+    void click(std::string_view path) {
+        const glm::vec2 c = *Input::centre_of(find(path), eng().screen_size());
+        eng().input().pointer_down(0, c);
+        session->frame(1.0 / 60);
+        eng().input().pointer_up(0, c);
+        session->frame(1.0 / 60);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i)
+            session->frame(1.0 / 60);
+    }
+    // Draws the running scene at `size` and writes it as NAME.png when pictures are asked for.
+    void picture(const std::string& name, glm::ivec2 size = {1280, 720}) {
+        eng().set_screen_size(glm::vec2(size));
+        gl->target(size, {0.53f, 0.7f, 0.84f, 1.0f});
+        ui.draw(*eng().scene(), size, eng().input());
+        if (const char* dir = std::getenv("VANTOR_UI_PICTURES")) {
+            EXPECT_TRUE(gl->write_png(std::string(dir) + "/" + name + ".png"));
+        }
+    }
+    // A pixel of the object's rectangle beside its label: a tenth of its width in from the left.
+    glm::ivec4 inside(std::string_view path) {
+        const glm::vec4 r = find(path).get_component<RectTransform>()->screen_rect(eng().screen_size());
+        return gl->pixel(static_cast<int>(r.x + r.z * 0.1f), static_cast<int>(r.y + r.w * 0.5f));
+    }
+    std::unique_ptr<Session> session;
+};
+
+TEST_F(UiScenesTest, TheMenuAndLevelSelectionDrawTheirButtonsWhereTheyAreHit) {
+    picture("privacy");
+    click("/Canvas/Privicy_Penal/Box/Accept");
+    frames(60);
+    picture("main_menu");
+    EXPECT_TRUE(near(inside("/Canvas/Exit"), bytes({0.753f, 0.224f, 0.169f, 1.0f}), 40));
+    ui.set_key_hints({{"Main_Menu", "Play", "Enter"}});
+    ui.set_hover_point(*Input::centre_of(find("/Canvas/Main_Penal/Play"), eng().screen_size()));
+    picture("main_menu_hover");
+    ui.set_hover_point(std::nullopt);
+    picture("main_menu_1080p", {1920, 1080});
+    picture("main_menu_4x3", {1024, 768});
+    EXPECT_TRUE(near(inside("/Canvas/Exit"), bytes({0.753f, 0.224f, 0.169f, 1.0f}), 40));
+    eng().set_screen_size({1280, 720});
+    click("/Canvas/Main_Penal/Sound");
+    frames(90);
+    picture("sound");                         // the volume slider: track, fill and knob
+    eng().store().set_int("UnlockStatus", 2); // levels 1 to 3 open, the locks read at menu start
+    ASSERT_EQ(eng().load_scene_now("Main_Menu"), std::nullopt);
+    frames(60);
+    click("/Canvas/Main_Penal/Play");
+    frames(2);
+    ASSERT_TRUE(find("/Canvas/Level_Selection").active_self());
+    picture("level_selection");
+    click("/Canvas/Level_Selection/Level2");
+    click("/Canvas/Level_Selection/Select");
+    frames(2);
+    ASSERT_TRUE(find("/GarageCanvas/Charecterslection_pnl").active_self());
+    picture("characters");
+    ASSERT_EQ(eng().load_scene_now("Main_Menu"), std::nullopt);
+    frames(60);
+    click("/Canvas/GarageButton");
+    frames(2);
+    ASSERT_TRUE(find("/GarageCanvas/CarSelection_pnl").active_self());
+    picture("garage");
+}
+
+TEST_F(UiScenesTest, TheHudAndTheCompletionPanel) {
+    eng().store().set_int("Levels", 3);
+    ASSERT_EQ(eng().load_scene_now("Gameplay"), std::nullopt);
+    frames(1);
+    if (GameObject* skip = eng().scene()->find_path("/CutScenes/CutScene3/SkipCanvas/Skip"))
+        if (skip->active_in_hierarchy()) click("/CutScenes/CutScene3/SkipCanvas/Skip");
+    frames(600); // the briefing types itself out
+    picture("briefing");
+    if (find("/BriefingCanvas/Instruction_Panel").active_self())
+        click("/BriefingCanvas/Instruction_Panel/OK");
+    frames(60);
+    ASSERT_TRUE(find("/HUD").active_self());
+    // A key hint sits on the top-left corner of each button bound to its handler (outside the
+    // round button, over the city), and only there.
+    const auto corner = [&](std::string_view path) {
+        const glm::vec4 r = find(path).get_component<RectTransform>()->screen_rect(eng().screen_size());
+        return gl->pixel(static_cast<int>(r.x - 5), static_cast<int>(r.y + r.w - 2)); // beside its letter
+    };
+    const char* kick = "/HUD/ThirdPersonControls/ActionButtons/Kick";
+    const char* run = "/HUD/ThirdPersonControls/ActionButtons/Run";
+    picture("hud_no_hints");
+    const glm::ivec4 sky = corner(kick);
+    EXPECT_TRUE(near(sky, bytes({0.53f, 0.7f, 0.84f, 1.0f}), 8)) << glm::to_string(sky);
+    ui.set_key_hints({{"Game_Play", "kick", "\u24b6"},
+                      {"Game_Play", "Run", "Shift"},
+                      {"Game_Play", "Elactric", "K"},
+                      {"Game_Play", "LazerOn", "L"},
+                      {"Game_Play", "OnClickFunction(Pause)", "Esc"}});
+    picture("hud");
+    EXPECT_LT(corner(kick).x, sky.x / 2) << glm::to_string(corner(kick)); // the dark chip
+    ui.set_key_hints({{"Game_Play", "OnClickFunction(Resume)", "Esc"}});
+    picture("hud_other_hint");
+    EXPECT_EQ(corner(kick), sky);
+    EXPECT_EQ(corner(run), sky);
+    EXPECT_TRUE(near(corner("/HUD/PauseButton"), sky, 8)); // the pause passes "Pause", not "Resume"
+    picture("hud_ultrawide", {2560, 1080});
+    eng().set_screen_size({1280, 720});
+    find("/PauseCanvas/Pause_Penal").set_active(true);
+    picture("pause");
+    find("/PauseCanvas/Pause_Penal").set_active(false);
+    find("/FailCanvas/Level_Fail").set_active(true);
+    picture("fail");
+    find("/FailCanvas/Level_Fail").set_active(false);
+    find("/CompleteCanvas/Level_Complete").set_active(true);
+    picture("complete");
+}
+
+} // namespace
+} // namespace vantor::test
