@@ -17,6 +17,7 @@
 #include "session.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <iosfwd>
 #include <memory>
 #include <optional>
