@@ -24,11 +24,15 @@ public:
 
     // Needs a current GL 3.3 core context. False with the reason in `error`.
     bool init(std::string& error);
-    // Draws the scene as its active camera sees it into the bound framebuffer of `size` pixels.
-    // `time` is unscaled seconds since start, for effects that move (water, flames). A scene without
-    // an active camera shows the sky only.
+    // Draws the scene as its active camera sees it (the last active, enabled Camera in scene order,
+    // so that a camera switched on later in the tree, such as a cut scene's, takes over) into the bound
+    // framebuffer of `size` pixels. `time` is unscaled seconds since start, for effects that move (water,
+    // flames). A scene without an active camera shows the sky only.
     void draw(const Scene& scene, glm::ivec2 size, double time);
     WorldRenderStats stats() const;
+    // The part of draw() that needs no GL: walks the scene and fills the instance lists and the view
+    // and light matrices. draw() calls it; on its own it measures the CPU side of a frame.
+    void prepare(const Scene& scene, glm::ivec2 size, double time);
 
 private:
     struct Impl;

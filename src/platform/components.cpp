@@ -22,6 +22,8 @@ void register_builtin_components(ClassRegistry& registry) {
     registry.add<Animator>();
     registry.add<SkinnedMesh>();
     registry.add<Mesh>();
+    registry.add<Effect>();
+    registry.add<Spin>();
     registry.add<AudioSource>();
     registry.add<Canvas>();
     registry.add<RectTransform>();
@@ -130,6 +132,31 @@ const ClassInfo& Mesh::info() {
                                        .field("accent", &Mesh::accent, colour)
                                        .build();
     return table;
+}
+
+const ClassInfo& Effect::info() {
+    static const ClassInfo table = ClassBuilder<Effect>("Effect")
+                                       .field("kind", &Effect::kind,
+                                              enum_kind<Kind>({{"flames", Kind::flames},
+                                                               {"smoke", Kind::smoke},
+                                                               {"glow", Kind::glow},
+                                                               {"burst", Kind::burst},
+                                                               {"water", Kind::water}}))
+                                       .field("size", &Effect::size)
+                                       .field("duration", &Effect::duration)
+                                       .build();
+    return table;
+}
+
+const ClassInfo& Spin::info() {
+    static const ClassInfo table =
+        ClassBuilder<Spin>("Spin").field("degrees_per_second", &Spin::degrees_per_second).build();
+    return table;
+}
+
+void Spin::update() {
+    transform().rotate({0.0f, degrees_per_second * engine().time().unscaled_delta_time(), 0.0f},
+                       Space::world);
 }
 
 const ClassInfo& AudioSource::info() {

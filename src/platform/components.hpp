@@ -3,6 +3,7 @@
 // drawable primitive mesh. Each describes itself in a class table (reflection.hpp), as behaviours do.
 
 #include "assets.hpp"
+#include "behaviour.hpp"
 #include "component.hpp"
 #include "services.hpp"
 
@@ -95,6 +96,32 @@ public:
     glm::vec3 size{1.0f};
     glm::vec4 color{0.7f, 0.7f, 0.7f, 1.0f};
     glm::vec4 accent{0.0f};
+};
+
+// A drawn effect on its object, for the desktop renderer, in the box of the object's Mesh (or of
+// `size` when it has none), drawn instead of the mesh: flickering flames and drifting smoke rising
+// from the object's origin (the box stands on it), a soft pulsing glow, a burst that flashes, grows
+// and fades over `duration` seconds once shown; or, for water, the mesh itself with a moving surface.
+class Effect : public Component {
+public:
+    static const ClassInfo& info();
+    const ClassInfo& class_info() const override { return info(); }
+    enum class Kind { flames, smoke, glow, burst, water };
+    Kind kind = Kind::glow;
+    glm::vec3 size{1.0f};
+    float duration = 1.0f;
+};
+
+// Turns its object about the world's up axis at a steady rate, in unscaled time (a paused game
+// keeps turning): a slow camera drift round a set, a turning sign.
+//
+//   { "type": "Spin", "fields": { "degrees_per_second": 2 } }
+class Spin : public Behaviour {
+public:
+    static const ClassInfo& info();
+    const ClassInfo& class_info() const override { return info(); }
+    float degrees_per_second = 10.0f;
+    void update() override;
 };
 
 class AudioSource : public Component {

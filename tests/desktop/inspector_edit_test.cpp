@@ -48,7 +48,9 @@ TEST_F(InspectorEdit, ValuesThatFitAreWrittenThroughTheTable) {
         EXPECT_EQ(error, "");
         EXPECT_EQ(text(*k.c, k.field), k.reads);
     }
-    auto* mesh = hero->get_component<Mesh>();
+    GameObject* body = engine.scene()->find_path("/Players/Player_Car0/Hero/Body");
+    ASSERT_NE(body, nullptr);
+    auto* mesh = body->get_component<Mesh>();
     ASSERT_NE(mesh, nullptr);
     std::string error;
     EXPECT_TRUE(apply_field_edit(*mesh, "color", "[1, 0.5, 0]", error)) << error;
