@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     std::string window_size = "1280x720";
     long frames = 0;
     std::string screenshot;
+    std::string record;
     app.add_flag("--headless", headless, "run without a window");
     app.add_option("--script", script, "run a play script (in the window, or with --headless)");
     app.add_flag("--autoplay", autoplay, "the bot plays the levels (with --headless)");
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1L, 100000000L));
     auto* screenshot_option =
         app.add_option("--screenshot", screenshot, "with --frames: save the last picture as PNG");
+    auto* record_option = app.add_option(
+        "--record", record, "record the window's session (or its script run) as a play script FILE");
     app.add_option("--save-dir", save_dir, "folder of the progress file");
     app.add_option("--scenes", scenes, "folder of the scene files");
     app.add_option("--fps", fps, "frames per second of the run")->check(CLI::Range(1, 1000));
@@ -103,6 +106,15 @@ int main(int argc, char** argv) {
     }
     if (headless && (frames > 0 || !screenshot.empty())) {
         std::cerr << "vantor: --frames and --screenshot need the window (leave out --headless)\n";
+        return 2;
+    }
+    if (record_option->count() > 0 && record.empty()) {
+        std::cerr << "vantor: --record needs a file name\n";
+        return 2;
+    }
+    if (headless && !record.empty()) {
+        std::cerr << "vantor: --record records the window's input (leave out --headless); a headless "
+                     "script run is already a script\n";
         return 2;
     }
     if (!script.empty() && frames > 0) {
@@ -146,6 +158,7 @@ int main(int argc, char** argv) {
     window.fps = fps;
     window.frames = frames;
     window.screenshot = screenshot;
+    window.record = record;
     if (!script.empty()) return vantor::run_script_in_window(script, options, window);
     vantor::SessionOptions session;
     session.scenes_dir = options.scenes_dir;

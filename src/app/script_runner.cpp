@@ -78,6 +78,9 @@ public:
         if (front_end_) front_end_->attach(*engine_);
     }
 
+    void detach_front_end() {
+        if (front_end_) front_end_->detach(*engine_);
+    }
     // The last save, waited for while the log lines still have somewhere to go; false when it failed.
     bool close_store() { return engine_->store().close(); }
     const std::filesystem::path& save_file() { return engine_->store().file(); }
@@ -130,6 +133,7 @@ private:
     }
     void launch(bool reload) {
         reset_counts();
+        if (front_end_) front_end_->program_starting(*engine_, fps_, reload);
         if (auto err = reload ? session_->restart() : session_->start()) bad(*err);
         frames(1);
     }
@@ -766,6 +770,7 @@ int run_script_text(const std::string& text, const std::string& file_label, cons
         err << file_label << ":" << script.error_line << ": " << *script.error << '\n';
         code = exit_bad;
     }
+    runner.detach_front_end();
     const std::filesystem::path save_file = runner.save_file();
     if (!runner.close_store()) {
         err << file_label << ": progress could not be saved"

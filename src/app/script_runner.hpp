@@ -21,6 +21,10 @@ public:
     // Once, after the session is built and before the script's first line (the window sets the
     // engine's screen size here).
     virtual void attach(Engine& /*engine*/) {}
+    // Just before each program start the script asks for, between frames (`restart`: reload true).
+    virtual void program_starting(Engine& /*engine*/, int /*fps*/, bool /*reload*/) {}
+    // Once, after the script's last line, while the session still stands.
+    virtual void detach(Engine& /*engine*/) {}
     // After every frame the runner runs. False stops the script (the window was closed).
     virtual bool after_frame(Engine& engine) = 0;
     // Saves what the front end shows as a PNG file; the error says why it could not.

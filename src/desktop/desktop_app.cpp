@@ -1,5 +1,6 @@
 #include "desktop_app.hpp"
 
+#include "app/input_recorder.hpp"
 #include "desktop_ads.hpp"
 #include "desktop_audio.hpp"
 #include "desktop_window.hpp"
@@ -78,11 +79,19 @@ void follow_size(DesktopWindow& window, Engine& engine, InputMapping* input) {
 // plays it), but the window can be resized, made fullscreen and closed.
 class WindowFrontEnd : public FrontEndHook {
 public:
-    explicit WindowFrontEnd(DesktopWindow& window) : window_(window) {}
+    WindowFrontEnd(DesktopWindow& window, InputRecorder* recorder) : window_(window), recorder_(recorder) {}
 
     void attach(Engine& engine) override { follow_size(window_, engine, nullptr); }
+    void program_starting(Engine& engine, int fps, bool reload) override {
+        if (recorder_) recorder_->program_starting(engine, fps, reload);
+    }
+    void detach(Engine&) override {
+        if (recorder_) record_error_ = recorder_->finish();
+    }
+    const std::optional<std::string>& record_error() const { return record_error_; }
 
     bool after_frame(Engine& engine) override {
+        if (recorder_) recorder_->frame_ran();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) return false;
@@ -103,7 +112,22 @@ public:
 
 private:
     DesktopWindow& window_;
+    InputRecorder* recorder_;
+    std::optional<std::string> record_error_;
 };
+
+// A recording's file checked before anything else starts: nullptr with the message printed.
+std::unique_ptr<InputRecorder> open_recorder(const std::filesystem::path& file, bool& failed) {
+    failed = false;
+    if (file.empty()) return nullptr;
+    std::string error;
+    auto recorder = InputRecorder::open(file, error);
+    if (!recorder) {
+        std::cerr << "vantor: " << error << '\n';
+        failed = true;
+    }
+    return recorder;
+}
 
 } // namespace
 
@@ -128,6 +152,9 @@ std::optional<glm::ivec2> parse_window_size(std::string_view text) {
 }
 
 int play_in_window(const SessionOptions& session_options, const WindowOptions& options) {
+    bool record_failed = false;
+    auto opened_recorder = open_recorder(options.record, record_failed);
+    if (record_failed) return window_exit_failed;
     auto window = open_window(options.size);
     if (!window) return window_exit_failed;
 
@@ -149,21 +176,30 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
     InputMapping input(engine);
     follow_size(*window, engine, &input);
     window->ui().set_key_hints(key_hints());
+    // Held after the session is built, so that it stops watching the engine's input before the
+    // engine goes.
+    const std::unique_ptr<InputRecorder> recorder = std::move(opened_recorder);
+    if (recorder) recorder->program_starting(engine, options.fps);
     if (auto error = session.start()) {
         std::cerr << "vantor: " << *error << '\n';
         return window_exit_failed;
     }
 
     const bool fixed = options.frames > 0;
+    const bool fixed_deltas = fixed || recorder; // a recording replays the same frames
     const double fixed_delta = 1.0 / options.fps;
     FramePacer pacer(window->vsync(), options.fps);
     bool running = true, paused = false, ad_pointer = false;
+    // The first frame is program start's own: it runs before any window event is read, as a
+    // script's launch does.
+    bool launch_frame = true;
+    int code = window_exit_ok;
     long frame = 0;
     float frame_ms = 0.0f;
     auto last = Clock::now();
     while (running) {
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
+        while (!launch_frame && SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) {
                 running = false;
                 continue;
@@ -225,10 +261,11 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
 
         const auto now = Clock::now();
         const double dt =
-            fixed ? fixed_delta : std::clamp(seconds_between(last, now), 0.0, max_frame_seconds);
+            fixed_deltas ? fixed_delta : std::clamp(seconds_between(last, now), 0.0, max_frame_seconds);
         last = now;
-        input.sync_axes();
+        if (!std::exchange(launch_frame, false)) input.sync_axes();
         session.frame(dt);
+        if (recorder) recorder->frame_ran();
         elapsed += dt;
         if (engine.app().quit_requested()) break;
         window->draw(engine, elapsed, &shown_ads, frame_ms);
@@ -239,7 +276,7 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
                 if (auto error = window->save_picture(options.screenshot)) {
                     std::cerr << "vantor: screenshot " << options.screenshot.string() << ": " << *error
                               << '\n';
-                    return window_exit_failed;
+                    code = window_exit_failed;
                 }
             }
             window->swap();
@@ -248,16 +285,29 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
         window->swap();
         if (!fixed) pacer.after_swap();
     }
-    return window_exit_ok; // the session's destructor saves the store
+    if (recorder)
+        if (auto error = recorder->finish()) {
+            std::cerr << "vantor: " << *error << '\n';
+            code = window_exit_failed;
+        }
+    return code; // the session's destructor saves the store
 }
 
 int run_script_in_window(const std::filesystem::path& script, RunOptions options, const WindowOptions& wo) {
+    bool record_failed = false;
+    const auto recorder = open_recorder(wo.record, record_failed);
+    if (record_failed) return window_exit_failed;
     auto window = open_window(wo.size);
     if (!window) return window_exit_failed;
     window->ui().set_key_hints(key_hints());
-    WindowFrontEnd front_end(*window);
+    WindowFrontEnd front_end(*window, recorder.get());
     options.front_end = &front_end;
-    return run_script_file(script, options);
+    int code = run_script_file(script, options);
+    if (const auto& error = front_end.record_error()) {
+        std::cerr << "vantor: " << *error << '\n';
+        if (code == 0) code = window_exit_failed;
+    }
+    return code;
 }
 
 } // namespace vantor

@@ -18,10 +18,12 @@ struct WindowOptions {
     int fps = 60;                     // the delta of a --frames run; the paced rate when vsync is off
     long frames = 0;                  // above 0: that many frames of 1/fps each, then the window closes
     std::filesystem::path screenshot; // with frames: the picture after the last one, as PNG
+    std::filesystem::path record;     // not empty: the session recorded there as a play script, each
+                                      // frame 1/fps long (app/input_recorder.hpp)
 };
 
 // Exit codes of the window: 0 closed by the player (or the frames run done, picture saved);
-// 2 no display, no window or GL context, the first scene broken, or the picture not saved.
+// 2 no display, no window or GL context, the first scene broken, or the picture or recording not saved.
 constexpr int window_exit_ok = 0;
 constexpr int window_exit_failed = 2;
 

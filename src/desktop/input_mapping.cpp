@@ -105,7 +105,9 @@ std::vector<KeyHint> key_hints() {
     std::vector<KeyHint> hints;
     for (const auto& b : action_bindings())
         for (const auto& t : b.targets)
-            if (t.class_name) hints.push_back({t.class_name, t.handler, b.label});
+            if (t.class_name) // with an argument, "Handler(ARG)": only the button bound to that one
+                hints.push_back({t.class_name, t.arg ? std::string(t.handler) + "(" + t.arg + ")" : t.handler,
+                                 b.label});
     return hints;
 }
 

@@ -41,8 +41,29 @@ public:
     virtual void pointer_released() = 0;
 };
 
+// One posted input event, as a front end handed it over.
+enum class InputKind { down, move, up, key_down, key_up, axis };
+struct InputEvent {
+    InputKind kind;
+    int pointer;      // down, move, up
+    glm::vec2 point;  // down, move, up
+    std::string name; // key_down, key_up, axis
+    float value;      // axis
+};
+
+// Watches the input service: told of every event at the moment it is posted (a recorder of a
+// session writes them down). Set with Input::set_tap.
+class InputTap {
+public:
+    virtual ~InputTap() = default;
+    virtual void posted(const InputEvent& event) = 0;
+};
+
 class Input {
 public:
+    using Kind = InputKind;
+    using Event = InputEvent;
+
     // Pointer events in screen pixels from the bottom-left corner; `pointer` tells fingers apart.
     // Down presses the button it meets; up releases the button that pointer pressed, which clicks
     // when the pointer is still over it (an up without a press releases the button under it, unless
@@ -80,32 +101,32 @@ public:
     // The centre of the object's rectangle, or nullopt when it has no RectTransform.
     static std::optional<glm::vec2> centre_of(const GameObject& object, glm::vec2 screen);
 
+    // The watcher of posted events, or nullptr (none: posting costs nothing more). Not owned.
+    void set_tap(InputTap* tap) { tap_ = tap; }
+    InputTap* tap() const { return tap_; }
+
     // The engine's input phase: every posted event, in order.
     void deliver(Scene* scene, glm::vec2 screen);
     // Program start: nothing held, pressed or waiting.
     void reset();
 
 private:
-    enum class Kind { down, move, up, key_down, key_up, axis };
-    struct Event {
-        Kind kind;
-        int pointer;
-        glm::vec2 point;
-        std::string name;
-        float value;
-    };
     struct Pointer {
         int id;
         glm::vec2 point;
         std::weak_ptr<Component> pressed;
     };
-    void post(Event event) { queue_.push_back(std::move(event)); }
+    void post(Event event) {
+        if (tap_) tap_->posted(event);
+        queue_.push_back(std::move(event));
+    }
     void deliver_pointer(const Event& event, Scene* scene, glm::vec2 screen);
     Pointer* find_pointer(int id);
 
     std::vector<Event> queue_, delivering_;
     std::vector<Pointer> pointers_;
     VirtualAxes axes_;
+    InputTap* tap_ = nullptr;
     std::set<std::string, std::less<>> held_keys_, went_down_, went_up_;
 };
 

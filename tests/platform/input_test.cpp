@@ -55,6 +55,32 @@ TEST_F(InputTest, AxesAndKeysChangeInTheInputPhaseAndHoldUntilReleased) {
     EXPECT_EQ(input().axis("Horizontal"), 0.0f);
 }
 
+// The tap hears each event as it is posted, before any input phase, and the events still arrive.
+TEST_F(InputTest, ATapHearsEveryPostedEventAtOnce) {
+    struct Heard : InputTap {
+        std::vector<InputEvent> events;
+        void posted(const InputEvent& e) override { events.push_back(e); }
+    } heard;
+    input().set_tap(&heard);
+    input().pointer_down(3, {1.5f, 2.0f});
+    input().key_down("Left Shift");
+    input().post_axis("Vertical", 0.25f);
+    ASSERT_EQ(heard.events.size(), 3u);
+    EXPECT_EQ(heard.events[0].kind, InputKind::down);
+    EXPECT_EQ(heard.events[0].pointer, 3);
+    EXPECT_EQ(heard.events[0].point, glm::vec2(1.5f, 2.0f));
+    EXPECT_EQ(heard.events[1].kind, InputKind::key_down);
+    EXPECT_EQ(heard.events[1].name, "Left Shift");
+    EXPECT_EQ(heard.events[2].kind, InputKind::axis);
+    EXPECT_EQ(heard.events[2].value, 0.25f);
+    frames(1);
+    EXPECT_TRUE(input().key_held("Left Shift"));
+    EXPECT_EQ(input().axis("Vertical"), 0.25f);
+    input().set_tap(nullptr);
+    input().key_up("Left Shift");
+    EXPECT_EQ(heard.events.size(), 3u);
+}
+
 TEST_F(InputTest, AnUpClicksOnlyOverTheButtonItsPointerPressed) {
     button_scene();
     const glm::vec2 centre{640, 360};

@@ -1,0 +1,164 @@
+#include "input_recorder.hpp"
+
+#include "platform/engine.hpp"
+#include "script_parser.hpp"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace vantor {
+
+namespace {
+
+std::string number(double v) {
+    return fmt::format("{:.9g}", v); // enough digits that the replay reads back the same float
+}
+
+// A name as a script word: as it is, or in quotes when it holds what would split or end the word.
+std::string word(const std::string& name) {
+    if (!name.empty() && name.find_first_of(" \t\r\"\\#") == std::string::npos) return name;
+    return quote_word(name);
+}
+
+} // namespace
+
+std::unique_ptr<InputRecorder> InputRecorder::open(const std::filesystem::path& file, std::string& error) {
+    std::error_code ec;
+    if (file.empty() || std::filesystem::is_directory(file, ec)) {
+        error = "cannot record to " + quote_word(file.string()) + ": not a file name";
+        return nullptr;
+    }
+    std::filesystem::path temp = file;
+    temp += ".recording";
+    std::FILE* out = std::fopen(temp.c_str(), "wb");
+    if (!out) {
+        error = "cannot record to " + quote_word(file.string()) + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    return std::unique_ptr<InputRecorder>(new InputRecorder(file, std::move(temp), out));
+}
+
+InputRecorder::InputRecorder(std::filesystem::path file, std::filesystem::path temp, std::FILE* out)
+    : file_(std::move(file)), temp_(std::move(temp)), out_(out) {}
+
+InputRecorder::~InputRecorder() {
+    if (!out_) return;
+    if (engine_ && engine_->input().tap() == this) engine_->input().set_tap(nullptr);
+    close_temp();
+    std::error_code ec;
+    std::filesystem::remove(temp_, ec);
+}
+
+void InputRecorder::close_temp() {
+    if (!out_) return;
+    if (std::fclose(out_) != 0) write_failed_ = true;
+    out_ = nullptr;
+}
+
+void InputRecorder::line(const std::string& text) {
+    if (!out_) return;
+    if (std::fputs(text.c_str(), out_) < 0 || std::fputc('\n', out_) == EOF) write_failed_ = true;
+}
+
+void InputRecorder::program_starting(Engine& engine, int fps, bool reload) {
+    if (!out_) return;
+    if (engine_) {
+        catch_up();
+        line(reload ? "restart" : "launch");
+        launch_frame_ = true;
+        return;
+    }
+    engine_ = &engine;
+    fps_ = fps;
+    screen_ = engine.screen_size();
+    line("# A recorded session: its input as it was posted, frame by frame, from program start.");
+    line("# Replay it from an empty save folder (it starts from the store below, and checks at its");
+    line("# end that it finished in the same scene with the same store):");
+    line("#   vantor --headless --script FILE --save-dir EMPTY_FOLDER");
+    line(fmt::format("fps {}", fps_));
+    line(fmt::format("screen {} {}", number(screen_.x), number(screen_.y)));
+    for (const auto& [key, value] : engine.store().values())
+        line(fmt::format("store {} {}", word(key), value));
+    line("launch");
+    launch_frame_ = true;
+    engine.input().set_tap(this);
+}
+
+void InputRecorder::catch_up() {
+    const glm::vec2 screen = engine_->screen_size();
+    if (screen != screen_) {
+        if (frames_ > 0) line(fmt::format("frames {}", std::exchange(frames_, 0)));
+        screen_ = screen;
+        line(fmt::format("screen {} {}", number(screen_.x), number(screen_.y)));
+    }
+    if (frames_ > 0) line(fmt::format("frames {}", std::exchange(frames_, 0)));
+}
+
+void InputRecorder::frame_ran() {
+    if (!engine_ || !out_) return;
+    if (std::exchange(launch_frame_, false)) return;
+    // A resize before this frame goes before it; so does a change of the frame rate.
+    const glm::vec2 screen = engine_->screen_size();
+    const double delta = engine_->time().unscaled_delta();
+    const long rate = delta > 0 ? std::lround(1.0 / delta) : fps_;
+    const bool new_rate = rate != fps_ && rate >= 1 && rate <= 1000; // a script's rates
+    if (screen != screen_ || new_rate) {
+        catch_up();
+        if (new_rate) {
+            fps_ = static_cast<int>(rate);
+            line(fmt::format("fps {}", fps_));
+        }
+    }
+    ++frames_;
+}
+
+void InputRecorder::posted(const InputEvent& e) {
+    if (!engine_ || !out_) return;
+    catch_up();
+    switch (e.kind) {
+    case InputKind::down:
+    case InputKind::move:
+    case InputKind::up: {
+        const char* what = e.kind == InputKind::down ? "down" : e.kind == InputKind::move ? "move" : "up";
+        line(fmt::format("pointer {} {} {} {}", what, e.pointer, number(e.point.x), number(e.point.y)));
+        break;
+    }
+    case InputKind::key_down:
+    case InputKind::key_up:
+        line(fmt::format("key {} {}", e.kind == InputKind::key_down ? "down" : "up", word(e.name)));
+        break;
+    case InputKind::axis:
+        line(fmt::format("axis {} {}", word(e.name), number(e.value)));
+        break;
+    }
+}
+
+std::optional<std::string> InputRecorder::finish() {
+    if (!out_) return "the recording to " + quote_word(file_.string()) + " is already finished";
+    std::error_code ec;
+    if (!engine_) {
+        close_temp();
+        std::filesystem::remove(temp_, ec);
+        return "nothing recorded to " + quote_word(file_.string()) + ": the program never started";
+    }
+    if (engine_->input().tap() == this) engine_->input().set_tap(nullptr);
+    catch_up();
+    if (!engine_->scene_name().empty()) line("expect scene " + word(engine_->scene_name()));
+    for (const auto& [key, value] : engine_->store().values())
+        line(fmt::format("expect store {} {}", word(key), value));
+    if (std::fflush(out_) != 0) write_failed_ = true;
+    close_temp();
+    if (!write_failed_) std::filesystem::rename(temp_, file_, ec);
+    if (write_failed_ || ec) {
+        const std::string why = write_failed_ ? "the recording could not be written" : ec.message();
+        std::filesystem::remove(temp_, ec);
+        return "cannot record to " + quote_word(file_.string()) + ": " + why;
+    }
+    return std::nullopt;
+}
+
+} // namespace vantor

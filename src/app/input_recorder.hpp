@@ -1,0 +1,65 @@
+#pragma once
+// Records a session's input as a play script that replays it headless: the store it started from,
+// program start, every event posted to the input service in order with the frames between them, and
+// at the end the scene and store it finished with as the script's own expectations.
+//
+// The script is written to a temporary file beside FILE as the session goes and renamed over FILE
+// when the recording finishes, so a session that is killed leaves FILE as it was.
+
+#include "platform/input.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vantor {
+
+class Engine;
+
+class InputRecorder final : public InputTap {
+public:
+    // Creates the temporary file; nullptr with `error` saying why when it cannot be written.
+    static std::unique_ptr<InputRecorder> open(const std::filesystem::path& file, std::string& error);
+    // Without finish(): the temporary removed and FILE untouched. The engine must still be alive
+    // when the recorder was started and not finished (it stops watching its input).
+    ~InputRecorder() override;
+    InputRecorder(const InputRecorder&) = delete;
+    InputRecorder& operator=(const InputRecorder&) = delete;
+
+    // Just before a program start runs (between frames). The first writes the header, `fps`, `screen`,
+    // a `store` line per key the store holds and `launch`, and starts watching the engine's input;
+    // a later one writes another `launch` (`restart` when the store is read back from its file
+    // first). The frame that follows is the start's own.
+    void program_starting(Engine& engine, int fps, bool reload = false);
+    // After every frame the front end runs.
+    void frame_ran();
+    // Writes the frames not yet written and `expect scene` and `expect store` lines for the state
+    // now, stops watching, and renames the file over FILE. The error says what failed (nothing is
+    // left at FILE then). Nothing recorded (no program start) is an error too.
+    std::optional<std::string> finish();
+
+    bool started() const { return engine_ != nullptr; }
+    const std::filesystem::path& file() const { return file_; }
+
+    void posted(const InputEvent& event) override;
+
+private:
+    InputRecorder(std::filesystem::path file, std::filesystem::path temp, std::FILE* out);
+    // A resize or a frame rate change since the last line, then the frames that passed.
+    void catch_up();
+    void line(const std::string& text);
+    void close_temp();
+
+    std::filesystem::path file_, temp_;
+    std::FILE* out_;
+    Engine* engine_ = nullptr;
+    int fps_ = 60;
+    glm::vec2 screen_{0.0f};
+    long frames_ = 0;           // frames run and not yet written
+    bool launch_frame_ = false; // the next frame is the launch's own
+    bool write_failed_ = false;
+};
+
+} // namespace vantor
