@@ -1,5 +1,6 @@
 // The vantor executable: the desktop window (when built), and the headless runner (play scripts).
 
+#include "autoplay.hpp"
 #include "game_classes.hpp"
 #include "platform/engine.hpp"
 #include "platform/scene_loader.hpp"
@@ -55,6 +56,9 @@ int main(int argc, char** argv) {
     bool headless = false;
     bool quiet = false;
     bool check = false;
+    bool autoplay = false;
+    bool trace = false;
+    std::vector<int> levels;
     std::string script;
     std::string save_dir;
     std::string scenes;
@@ -65,6 +69,11 @@ int main(int argc, char** argv) {
     std::string record;
     app.add_flag("--headless", headless, "run without a window");
     app.add_option("--script", script, "run a play script (in the window, or with --headless)");
+    app.add_flag("--autoplay", autoplay, "the bot plays the levels (with --headless)");
+    app.add_flag("--trace", trace, "autoplay: a line a second on what the bot does");
+    app.add_option("--levels", levels, "autoplay: only these levels, e.g. 3,5,6 (all levels open)")
+        ->delimiter(',')
+        ->check(CLI::Range(1, 10));
     app.add_option("--window", window_size, "size of the window, WxH (default 1280x720)");
     app.add_option("--frames", frames, "run N frames of 1/fps in the window, then close it")
         ->check(CLI::Range(1L, 100000000L));
@@ -114,6 +123,19 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (headless && autoplay) {
+        vantor::AutoplayRunOptions options;
+        options.scenes_dir = scenes_dir;
+        options.save_dir = save_dir; // empty: a temporary folder, never the player's own saves
+        options.play.fps = fps;
+        if (!levels.empty()) options.play.levels = levels;
+        if (trace) options.play.trace = &std::cout;
+        return vantor::run_autoplay(options, std::cout, std::cerr);
+    }
+    if (autoplay) {
+        std::cerr << "vantor: --autoplay plays headless for now: add --headless\n";
+        return 2;
+    }
     vantor::RunOptions options;
     options.scenes_dir = scenes_dir;
     options.save_dir = save_dir.empty() ? vantor::ProgressStore::default_dir() : fs::path(save_dir);
@@ -121,7 +143,7 @@ int main(int argc, char** argv) {
     options.echo_log = !quiet;
     if (headless && !script.empty()) return vantor::run_script_file(script, options);
     if (headless) {
-        std::cerr << "vantor: --headless needs --script FILE\n";
+        std::cerr << "vantor: --headless needs --script FILE or --autoplay\n";
         return 2;
     }
 #ifdef VANTOR_HAVE_DESKTOP
