@@ -7,6 +7,7 @@
 #include "platform/navigation.hpp"
 #include "platform/physics_system.hpp"
 #include "platform/ui.hpp"
+#include "script_runner.hpp"
 #include "selector.hpp"
 
 #include <fmt/format.h>
@@ -1064,8 +1065,19 @@ int run_autoplay(const AutoplayRunOptions& options, std::ostream& out, std::ostr
         AutoplayOptions play = options.play;
         play.out = &out;
         Autoplay bot(session, play);
+        FrontEndHook* window = options.front_end;
+        if (window) window->attach(session.engine());
         const auto began = std::chrono::steady_clock::now(); // the wall clock: the summary's only
-        while (bot.step()) {
+        bool closed = false;
+        while (bot.step())
+            if (window && !window->after_frame(session.engine())) {
+                closed = true;
+                break;
+            }
+        if (window) window->detach(session.engine());
+        if (closed) {
+            err << "vantor: stopped: the window was closed\n";
+            return 2;
         }
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         out << Autoplay::summary(bot.result(), wall) << '\n';

@@ -26,6 +26,8 @@
 
 namespace vantor {
 
+class FrontEndHook;
+
 struct AutoplayOptions {
     // The levels to play, in order (1 to 10). All ten: the whole game from an empty store. Fewer: the
     // store is given "UnlockStatus" 9 before the program starts (every level open on level
@@ -93,6 +95,9 @@ struct AutoplayRunOptions {
     std::filesystem::path scenes_dir = "scenes";
     std::filesystem::path save_dir;
     AutoplayOptions play;
+    // The window, to watch the bot: attached before the first frame, called after each one (false:
+    // the window was closed, the run stops with 2). nullptr: headless.
+    FrontEndHook* front_end = nullptr;
 };
 int run_autoplay(const AutoplayRunOptions& options, std::ostream& out, std::ostream& err);
 

@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     std::string record;
     app.add_flag("--headless", headless, "run without a window");
     app.add_option("--script", script, "run a play script (in the window, or with --headless)");
-    app.add_flag("--autoplay", autoplay, "the bot plays the levels (with --headless)");
+    app.add_flag("--autoplay", autoplay, "the bot plays the levels (in the window to watch, or --headless)");
     app.add_flag("--trace", trace, "autoplay: a line a second on what the bot does");
     app.add_option("--levels", levels, "autoplay: only these levels, e.g. 3,5,6 (all levels open)")
         ->delimiter(',')
@@ -123,18 +123,28 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    if (headless && autoplay) {
+    if (autoplay) {
         vantor::AutoplayRunOptions options;
         options.scenes_dir = scenes_dir;
         options.save_dir = save_dir; // empty: a temporary folder, never the player's own saves
         options.play.fps = fps;
         if (!levels.empty()) options.play.levels = levels;
         if (trace) options.play.trace = &std::cout;
-        return vantor::run_autoplay(options, std::cout, std::cerr);
-    }
-    if (autoplay) {
-        std::cerr << "vantor: --autoplay plays headless for now: add --headless\n";
+        if (headless) return vantor::run_autoplay(options, std::cout, std::cerr);
+#ifdef VANTOR_HAVE_DESKTOP
+        vantor::WindowOptions window;
+        const auto size = vantor::parse_window_size(window_size);
+        if (!size) {
+            std::cerr << "vantor: --window: expected WxH (64 to 16384 each, such as 1280x720), found \""
+                      << window_size << "\"\n";
+            return 2;
+        }
+        window.size = *size;
+        return vantor::run_autoplay_in_window(options, window);
+#else
+        std::cerr << "vantor: this build has no window: add --headless to --autoplay\n";
         return 2;
+#endif
     }
     vantor::RunOptions options;
     options.scenes_dir = scenes_dir;

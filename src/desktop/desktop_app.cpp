@@ -310,4 +310,13 @@ int run_script_in_window(const std::filesystem::path& script, RunOptions options
     return code;
 }
 
+int run_autoplay_in_window(AutoplayRunOptions options, const WindowOptions& wo) {
+    auto window = open_window(wo.size);
+    if (!window) return window_exit_failed;
+    window->ui().set_key_hints(key_hints());
+    WindowFrontEnd front_end(*window, nullptr);
+    options.front_end = &front_end;
+    return run_autoplay(options, std::cout, std::cerr);
+}
+
 } // namespace vantor

@@ -2,6 +2,7 @@
 // The desktop front end: the game played in a window, and play scripts run in one (each of the
 // runner's frames drawn and shown, `screenshot FILE` saving the picture).
 
+#include "app/autoplay.hpp"
 #include "app/script_runner.hpp"
 #include "app/session.hpp"
 
@@ -32,6 +33,10 @@ int play_in_window(const SessionOptions& session, const WindowOptions& window);
 // Runs a play script in a window with the runner's own services; the runner's exit codes.
 int run_script_in_window(const std::filesystem::path& script, RunOptions options,
                          const WindowOptions& window);
+
+// The autoplay bot in a window, each of its frames drawn, so that a person can watch; the exit codes
+// of the headless run (2 also when the window is closed first).
+int run_autoplay_in_window(AutoplayRunOptions options, const WindowOptions& window);
 
 // "WxH" (each from 64 to 16384), or nullopt.
 std::optional<glm::ivec2> parse_window_size(std::string_view text);

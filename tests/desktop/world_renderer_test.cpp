@@ -37,6 +37,7 @@ constexpr int height = 180;
 class GlContext {
 public:
     GlContext() {
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 0); // no screen needed
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             error_ = SDL_GetError();
             return;
