@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -382,16 +383,48 @@ private:
     std::optional<std::string> problem_;
 };
 
+// The parsed document of a scene file's text. A scene is loaded again and again (every level start
+// reloads Gameplay), so the last few documents are kept by their exact text: the same text gives the
+// same document, and only a changed file is parsed again. Comments are allowed: scene files are
+// content that people edit.
+std::shared_ptr<const Json> parse_document(const std::string& text, std::string& problem) {
+    struct Entry {
+        std::string text;
+        std::shared_ptr<const Json> doc;
+    };
+    static std::mutex lock;
+    static std::vector<Entry> recent; // most recent first
+    constexpr std::size_t kept = 4;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (auto it = recent.begin(); it != recent.end(); ++it)
+            if (it->text == text) {
+                std::rotate(recent.begin(), it, it + 1);
+                return recent.front().doc;
+            }
+    }
+    auto doc = std::make_shared<Json>();
+    DocumentReader reader(text, *doc);
+    if (!Json::sax_parse(text, &reader, Json::input_format_t::json, true, true)) {
+        problem = reader.problem().value_or("not valid JSON");
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    recent.insert(recent.begin(), Entry{text, doc});
+    if (recent.size() > kept) recent.pop_back();
+    return doc;
+}
+
 SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::string& text,
                             const std::string& file_label) {
     SceneLoadResult result;
-    Json doc;
-    DocumentReader reader(text, doc);
-    // Comments are allowed: scene files are content that people edit.
-    if (!Json::sax_parse(text, &reader, Json::input_format_t::json, true, true)) {
-        result.error = file_label + ": " + reader.problem().value_or("not valid JSON");
+    std::string problem;
+    const std::shared_ptr<const Json> parsed = parse_document(text, problem);
+    if (!parsed) {
+        result.error = file_label + ": " + problem;
         return result;
     }
+    const Json& doc = *parsed;
     if (!doc.is_object()) {
         result.error = file_label +
                        ": /: expected an object with \"scene\", \"materials\", \"templates\" and \"objects\"";

@@ -110,7 +110,10 @@ void Transform::translate(const glm::vec3& delta, Space space) {
 }
 
 void Transform::rotate(const glm::vec3& euler_deg, Space space) {
-    const glm::quat q = quat_from_euler_deg(euler_deg);
+    // A turn about one axis (wheels, every frame) needs no three-angle composition.
+    const glm::quat q = euler_deg.y == 0.0f && euler_deg.z == 0.0f
+                            ? glm::angleAxis(glm::radians(euler_deg.x), glm::vec3(1, 0, 0))
+                            : quat_from_euler_deg(euler_deg);
     if (space == Space::self)
         set_local_rotation(local_rotation_ * q);
     else
