@@ -41,15 +41,18 @@ void Strike::update() {
 }
 
 const ClassInfo& FollowHero::info() {
-    static const ClassInfo table = ClassBuilder<FollowHero>("FollowHero").build();
+    static const ClassInfo table = ClassBuilder<FollowHero>("FollowHero")
+                                       .field("offset", &FollowHero::offset)
+                                       .field("follow_rotation", &FollowHero::follow_rotation)
+                                       .build();
     return table;
 }
 
 void FollowHero::update() {
     if (Fighter* hero = Fighter::hero_of(scene())) {
         const Transform& t = hero->game_object().transform();
-        transform().set_position(t.position());
-        transform().set_rotation(t.rotation());
+        transform().set_position(t.position() + offset);
+        if (follow_rotation) transform().set_rotation(t.rotation());
     }
 }
 

@@ -11,6 +11,8 @@
 #include "platform/object_ref.hpp"
 #include "platform/reflection.hpp"
 
+#include <glm/glm.hpp>
+
 #include <string>
 
 namespace vantor {
@@ -38,10 +40,14 @@ private:
 
 // Keeps its object at the hero's position and rotation (the first active hero fighter tagged
 // "Player"), so that effects shown with the powers appear on whichever player object is in use.
+// `offset` is added to the position in world axes (the guidance arrow floats above his head); with
+// `follow_rotation` off the object keeps its own rotation.
 class FollowHero : public Behaviour {
 public:
     static const ClassInfo& info();
     const ClassInfo& class_info() const override { return info(); }
+    glm::vec3 offset{0.0f};
+    bool follow_rotation = true;
     void update() override;
 };
 
