@@ -123,6 +123,14 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+#ifdef VANTOR_HAVE_DESKTOP
+    const auto window_px = vantor::parse_window_size(window_size);
+    if (!window_px) {
+        std::cerr << "vantor: --window: expected WxH (64 to 16384 each, such as 1280x720), found \""
+                  << window_size << "\"\n";
+        return 2;
+    }
+#endif
     if (autoplay) {
         vantor::AutoplayRunOptions options;
         options.scenes_dir = scenes_dir;
@@ -133,13 +141,7 @@ int main(int argc, char** argv) {
         if (headless) return vantor::run_autoplay(options, std::cout, std::cerr);
 #ifdef VANTOR_HAVE_DESKTOP
         vantor::WindowOptions window;
-        const auto size = vantor::parse_window_size(window_size);
-        if (!size) {
-            std::cerr << "vantor: --window: expected WxH (64 to 16384 each, such as 1280x720), found \""
-                      << window_size << "\"\n";
-            return 2;
-        }
-        window.size = *size;
+        window.size = *window_px;
         return vantor::run_autoplay_in_window(options, window);
 #else
         std::cerr << "vantor: this build has no window: add --headless to --autoplay\n";
@@ -158,13 +160,7 @@ int main(int argc, char** argv) {
     }
 #ifdef VANTOR_HAVE_DESKTOP
     vantor::WindowOptions window;
-    const auto size = vantor::parse_window_size(window_size);
-    if (!size) {
-        std::cerr << "vantor: --window: expected WxH (64 to 16384 each, such as 1280x720), found \""
-                  << window_size << "\"\n";
-        return 2;
-    }
-    window.size = *size;
+    window.size = *window_px;
     window.fps = fps;
     window.frames = frames;
     window.screenshot = screenshot;
