@@ -12,7 +12,7 @@ namespace {
 constexpr float pi = 3.14159265358979f;
 constexpr float two_pi = 2.0f * pi;
 
-constexpr std::array<ClipSpec, 10> specs{{
+constexpr std::array<ClipInfo, 10> clips{{
     {"click", false},
     {"footsteps", true},
     {"zap", false},
@@ -290,8 +290,8 @@ std::vector<float> music(int rate) {
 
 } // namespace
 
-std::span<const ClipSpec> clip_specs() {
-    return specs;
+std::span<const ClipInfo> clip_table() {
+    return clips;
 }
 
 std::vector<float> make(std::string_view name, int rate) {

@@ -12,14 +12,14 @@ inline constexpr int sample_rate = 44100;
 // The loudest sample of any clip: headroom so that a few overlapping sounds stay clean.
 inline constexpr float max_peak = 0.9f;
 
-struct ClipSpec {
+struct ClipInfo {
     std::string_view name;
     bool loop; // made to repeat seamlessly
 };
 
 // Every clip, in a fixed order.
-std::span<const ClipSpec> clip_specs();
-// The samples of clip `name` (one of clip_specs()) at `rate` samples a second; empty for other names.
+std::span<const ClipInfo> clip_table();
+// The samples of clip `name` (one of clip_table()) at `rate` samples a second; empty for other names.
 std::vector<float> make(std::string_view name, int rate = sample_rate);
 
 } // namespace vantor::synth

@@ -31,12 +31,12 @@ MixerAudio::MixerAudio() {
     int channels = 2;
     Mix_QuerySpec(&rate, &format, &channels);
     Mix_AllocateChannels(channel_count);
-    const auto specs = synth::clip_specs();
-    clips_.reserve(specs.size());
-    for (const synth::ClipSpec& spec : specs) {
+    const auto clips = synth::clip_table();
+    clips_.reserve(clips.size());
+    for (const synth::ClipInfo& clip : clips) {
         Clip& c = clips_.emplace_back();
-        c.name = spec.name;
-        const std::vector<float> mono = synth::make(spec.name, rate);
+        c.name = clip.name;
+        const std::vector<float> mono = synth::make(clip.name, rate);
         c.pcm.resize(mono.size() * static_cast<std::size_t>(channels));
         for (std::size_t i = 0; i < mono.size(); ++i)
             for (int k = 0; k < channels; ++k)

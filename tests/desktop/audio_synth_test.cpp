@@ -31,16 +31,16 @@ Stats stats(const std::vector<float>& s) {
 }
 
 TEST(AudioSynth, EveryClipIsCleanAndDeterministic) {
-    const auto specs = synth::clip_specs();
-    ASSERT_EQ(specs.size(), 10u);
-    for (const synth::ClipSpec& spec : specs) {
-        SCOPED_TRACE(std::string(spec.name));
-        const std::vector<float> s = synth::make(spec.name);
+    const auto clips = synth::clip_table();
+    ASSERT_EQ(clips.size(), 10u);
+    for (const synth::ClipInfo& clip : clips) {
+        SCOPED_TRACE(std::string(clip.name));
+        const std::vector<float> s = synth::make(clip.name);
         ASSERT_GT(s.size(), 1000u);
         const Stats st = stats(s);
         EXPECT_LE(st.peak, synth::max_peak);
         EXPECT_GT(st.peak, 0.2f) << "too quiet to hear";
-        if (spec.loop) {
+        if (clip.loop) {
             // A loop's wrap is no bigger a step than its own (filtered noise never rests at 0).
             EXPECT_LE(st.seam, std::max(4.0f * st.mean_step, 0.01f));
         } else {
@@ -49,10 +49,10 @@ TEST(AudioSynth, EveryClipIsCleanAndDeterministic) {
             // It fades out: no step at the end bigger than a soft one.
             EXPECT_LE(std::fabs(s[s.size() - 2]), 0.05f);
         }
-        if (spec.name != "wind") {
+        if (clip.name != "wind") {
             EXPECT_LE(std::fabs(s.front()), 1e-6f) << "starts from silence";
         }
-        EXPECT_EQ(synth::make(spec.name), s) << "the same samples every time";
+        EXPECT_EQ(synth::make(clip.name), s) << "the same samples every time";
     }
 }
 
