@@ -19,6 +19,7 @@
 #include "platform/navigation.hpp"
 #include "platform/physics_system.hpp"
 #include "platform/scene.hpp"
+#include "support/counting_new.hpp"
 
 #include <LinearMath/btAlignedAllocator.h>
 #include <benchmark/benchmark.h>
@@ -39,10 +40,10 @@
 // operator new, and the allocators of Bullet and Detour, which go to malloc on their own (Recast
 // runs only when a mesh is built).
 namespace {
-thread_local std::uint64_t heap_allocations = 0;
+using vantor::test::heap_allocations;
 
 void* counted_malloc(std::size_t n) {
-    ++heap_allocations;
+    vantor::test::count_allocation();
     return std::malloc(n);
 }
 void* counted_nav_alloc(std::size_t n, dtAllocHint) {
@@ -56,34 +57,6 @@ const bool libraries_counted = [] {
     return true;
 }();
 } // namespace
-
-void* operator new(std::size_t n) {
-    ++heap_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    return ::operator new(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    ++heap_allocations;
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    return ::operator new(n, std::nothrow);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 

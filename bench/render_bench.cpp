@@ -11,31 +11,15 @@
 #include "frontend/instruction.hpp"
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
+#include "support/counting_new.hpp"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <string>
-
-// Heap allocations, counted to show that a steady frame makes none.
-namespace {
-std::atomic<long> allocations{0};
-}
-void* operator new(std::size_t n) {
-    ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -94,7 +78,7 @@ void world_frame(benchmark::State& state, Part part) {
     for (int i = 0; i < 3; ++i)
         renderer.draw(*engine.scene(), {1280, 720}, time);
     glFinish();
-    const long allocs_before = allocations.load();
+    const std::uint64_t allocs_before = vantor::test::heap_allocations_all.load();
     for (auto _ : state) {
         time += 1.0 / 60;
         if (part == Part::prepare) {
@@ -111,8 +95,9 @@ void world_frame(benchmark::State& state, Part part) {
             state.ResumeTiming();
         }
     }
-    state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations.load() - allocs_before),
-                                                  benchmark::Counter::kAvgIterations);
+    state.counters["allocs"] =
+        benchmark::Counter(static_cast<double>(vantor::test::heap_allocations_all.load() - allocs_before),
+                           benchmark::Counter::kAvgIterations);
     state.counters["draw_calls"] = renderer.stats().draw_calls;
     state.counters["instances"] = renderer.stats().instances;
     glDeleteFramebuffers(1, &fbo);

@@ -5,6 +5,7 @@
 
 #include "app/session.hpp"
 #include "desktop/ui_renderer.hpp"
+#include "support/counting_new.hpp"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -14,37 +15,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace {
-thread_local std::uint64_t heap_allocations = 0;
-} // namespace
-
-void* operator new(std::size_t n) {
-    ++heap_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    return ::operator new(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    ++heap_allocations;
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    return ::operator new(n, std::nothrow);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+using vantor::test::heap_allocations;
 
 namespace {
 

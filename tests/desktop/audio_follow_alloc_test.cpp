@@ -3,6 +3,7 @@
 
 #include "desktop/audio_mixer.hpp"
 #include "frontend/instruction.hpp"
+#include "support/counting_new.hpp"
 #include "support/gameplay_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -13,31 +14,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-namespace {
-thread_local std::uint64_t allocations = 0;
-} // namespace
-
-void* operator new(std::size_t n) {
-    ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    return ::operator new(n);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace vantor {
 namespace {
@@ -59,9 +35,9 @@ TEST_F(FollowAllocations, NoneInSteadyFrames) {
     auto frames = [&](int n) {
         for (int i = 0; i < n; ++i) {
             run(1);
-            const std::uint64_t before = allocations;
+            const std::uint64_t before = test::heap_allocations;
             mixer->follow(engine);
-            in_follow += allocations - before;
+            in_follow += test::heap_allocations - before;
         }
     };
     std::vector<std::string> lines;
