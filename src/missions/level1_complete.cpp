@@ -1,4 +1,5 @@
 #include "level1_complete.hpp"
+#include "mission_progress.hpp"
 
 #include "core/store_keys.hpp"
 #include "platform/collider.hpp"
@@ -53,14 +54,14 @@ void Level1Complete::contact(const GameObject& other) {
     Engine& e = engine();
     a = e.store().get_int(keys::Levels);
     e.log().debug(fmt::format("a = {}", a));
-    if (a >= 1 && a <= 10) e.store().set_int(keys::Unlock, a);
+    record_level_won(e.store(), a);
 }
 
 DelayedAction Level1Complete::wait() {
     co_await seconds(completion_delay);
     switch_to(Complete_Penal, true);
     Engine& e = engine();
-    e.store().set_int(keys::Secore, keys::wrapped_add(e.store().get_int(keys::Secore), reward));
+    pay_reward(e.store(), reward);
     e.ads().show_interstitial();
 }
 

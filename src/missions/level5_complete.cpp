@@ -1,4 +1,5 @@
 #include "level5_complete.hpp"
+#include "mission_progress.hpp"
 
 #include "core/store_keys.hpp"
 #include "platform/collider.hpp"
@@ -56,12 +57,11 @@ void Level5Complete::switch_to(ObjRef& ref, bool on) {
 void Level5Complete::level_log_and_unlock() {
     a = engine().store().get_int(keys::Levels);
     engine().log().debug(fmt::format("a = {}", a));
-    if (a >= 1 && a <= 10) engine().store().set_int(keys::Unlock, a);
+    record_level_won(engine().store(), a);
 }
 
 void Level5Complete::pay_reward() {
-    ProgressStore& store = engine().store();
-    store.set_int(keys::Secore, keys::wrapped_add(store.get_int(keys::Secore), reward));
+    vantor::pay_reward(engine().store(), reward);
 }
 
 void Level5Complete::on_trigger_enter(Collider& other) {

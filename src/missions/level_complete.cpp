@@ -1,4 +1,5 @@
 #include "level_complete.hpp"
+#include "mission_progress.hpp"
 
 #include "core/store_keys.hpp"
 #include "platform/collider.hpp"
@@ -36,7 +37,7 @@ void Level_Complete::switch_to(ObjRef& ref, bool on) {
 
 void Level_Complete::unlock_step() {
     a = engine().store().get_int(keys::Levels);
-    if (a >= 1 && a <= 10) engine().store().set_int(keys::Unlock, a);
+    record_level_won(engine().store(), a);
 }
 
 void Level_Complete::update() {
@@ -79,7 +80,7 @@ void Level_Complete::contact(const GameObject& other) {
 DelayedAction Level_Complete::Wait() {
     co_await seconds(completion_delay);
     Engine& e = engine();
-    e.store().set_int(keys::Secore, keys::wrapped_add(e.store().get_int(keys::Secore), reward));
+    pay_reward(e.store(), reward);
     switch_to(complete, true);
     e.store().set_int(keys::Enemy, 0);
     e.time().set_time_scale(0.0f);
@@ -90,7 +91,7 @@ DelayedAction Level_Complete::Wait() {
 DelayedAction Level_Complete::wait2() {
     co_await seconds(completion_delay);
     Engine& e = engine();
-    e.store().set_int(keys::Secore, keys::wrapped_add(e.store().get_int(keys::Secore), reward));
+    pay_reward(e.store(), reward);
     switch_to(complete, true);
     e.time().set_time_scale(0.0f);
     e.audio().set_master_volume(0.0f);

@@ -1,4 +1,5 @@
 #include "level_complete9.hpp"
+#include "mission_progress.hpp"
 
 #include "core/store_keys.hpp"
 #include "platform/collider.hpp"
@@ -29,7 +30,7 @@ void Level_Complete9::contact(const GameObject& other) {
     if (other.tag() != "Player") return;
     start_action(wait());
     a = engine().store().get_int(keys::Levels);
-    if (a >= 1 && a <= 10) engine().store().set_int(keys::Unlock, a);
+    record_level_won(engine().store(), a);
 }
 
 DelayedAction Level_Complete9::wait() {
@@ -38,7 +39,7 @@ DelayedAction Level_Complete9::wait() {
     switch_to(DropDaiyingMan, true);
     switch_to(Complete_Penal, true);
     Engine& e = engine();
-    e.store().set_int(keys::Secore, keys::wrapped_add(e.store().get_int(keys::Secore), reward));
+    pay_reward(e.store(), reward);
     e.ads().show_interstitial();
 }
 

@@ -1,4 +1,5 @@
 #include "plane_levels.hpp"
+#include "mission_progress.hpp"
 
 #include "core/store_keys.hpp"
 #include "platform/collider.hpp"
@@ -58,7 +59,7 @@ void Plane_Levels::contact(const GameObject& other) {
         // The level is recorded at the drop itself, before either wait.
         a = engine().store().get_int(keys::Levels);
         engine().log().debug(fmt::format("a = {}", a));
-        if (a >= 1 && a <= 10) engine().store().set_int(keys::Unlock, a);
+        record_level_won(engine().store(), a);
     }
 }
 
@@ -110,8 +111,7 @@ DelayedAction Plane_Levels::wait6() {
     // Game time is stopped now: the panel follows after a wait of real time.
     co_await real_seconds(panel_delay);
     switch_to(Complete_Penal, true);
-    ProgressStore& store = engine().store();
-    store.set_int(keys::Secore, keys::wrapped_add(store.get_int(keys::Secore), reward));
+    pay_reward(engine().store(), reward);
 }
 
 } // namespace vantor
