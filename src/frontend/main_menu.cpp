@@ -162,7 +162,9 @@ void Main_Menu::PrivicyAccept() {
 void Main_Menu::Exit() {
     buttonClicked();
     switch_to(Exit_Penal, true);
-    engine().ads().show_interstitial();
+    // Exit is reachable over the privacy notice too: a player who has not accepted the policy (which
+    // is what allows adverts) leaves without one.
+    if (engine().store().get_int(keys::check) == 1) engine().ads().show_interstitial();
 }
 
 void Main_Menu::ExitYes() {
