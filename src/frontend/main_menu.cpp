@@ -78,7 +78,10 @@ void Main_Menu::Play() {
 }
 
 void Main_Menu::Sea_Mode() {
+    // The second way into level selection; like Play it takes the main panel's place, so that one
+    // page of the menu shows at a time and Back has one page to return to.
     buttonClicked();
+    switch_to(Main_Penal, false);
     switch_to(Level_Selection, true);
     C = 1;
 }
