@@ -80,6 +80,18 @@ void Game_Play::show_button_images(bool shown) {
             if (auto* image = o->get_component<Image>()) image->set_enabled(shown);
 }
 
+namespace {
+
+// A button that goes away while a finger holds it would never hear its release: let go of every
+// pressed button in `o` first (its release bindings run, no click).
+void let_go(GameObject& o) {
+    if (auto* b = o.get_component<Button>(); b && b->pressed()) b->release(false);
+    for (const auto& child : o.children())
+        let_go(*child);
+}
+
+} // namespace
+
 GameObject* Game_Play::moved_hero() {
     if (!rb)
         if (GameObject* h = hero()) rb = Ref<GameObject>(h->shared_from_this());
@@ -163,6 +175,7 @@ void Game_Play::fly() {
 }
 
 void Game_Play::flyNot() {
+    if (GameObject* controls = need(JoyStick_FlyControl)) let_go(*controls); // a held lift
     switch_to(JoyStick_FlyControl, false);
     set_hero_bool("fly", false);
     set_hero_bool("IdleFly", false);
