@@ -238,6 +238,38 @@ TEST_F(InputMappingTest, PadSticksAndButtons) {
     EXPECT_FLOAT_EQ(engine.time().time_scale(), 0.0f);
 }
 
+// Level 4: Space presses whichever of Fly and Land shows, so one key takes off and lands; only one
+// of the two buttons is there to carry the key's hint.
+TEST_F(InputMappingTest, SpaceTakesOffAndLandsByTurns) {
+    start_level(4);
+    GameObject* hero = engine.scene()->find_with_tag("Player");
+    ASSERT_NE(hero, nullptr);
+    const FlyMode& mode = *hero->get_component<FlyMode>();
+    GameObject* flight_set = engine.scene()->find_path("/HUD/JoyStick_FlyControl");
+    auto tap = [&] {
+        send(key(SDL_SCANCODE_SPACE, true));
+        send(key(SDL_SCANCODE_SPACE, false));
+    };
+    for (int round = 0; round < 2; ++round) {
+        const glm::vec3 start = hero->transform().position();
+        ASSERT_NE(button_bound_to(engine, "Game_Play", "fly"), nullptr) << round;
+        EXPECT_EQ(button_bound_to(engine, "Game_Play", "flyNot"), nullptr) << round;
+        tap();
+        EXPECT_TRUE(mode.flying()) << round;
+        EXPECT_NEAR(hero->transform().position().y, start.y + 7.0f, 1e-3f) << round;
+        EXPECT_EQ(button_bound_to(engine, "Game_Play", "fly"), nullptr) << round;
+        ASSERT_NE(button_bound_to(engine, "Game_Play", "flyNot"), nullptr) << round;
+
+        tap(); // Land, not a second take-off
+        EXPECT_FALSE(mode.flying()) << round;
+        EXPECT_FALSE(flight_set->active_self()) << round;
+        EXPECT_NEAR(hero->transform().position().y, start.y + 7.0f, 0.5f) << round;
+        for (int i = 0; i < 150; ++i)
+            frame();
+        EXPECT_NEAR(hero->transform().position().y, start.y, 1e-3f) << round;
+    }
+}
+
 // In flight E (and the pad's left shoulder) holds the Up button: the hero climbs while it is held.
 TEST_F(InputMappingTest, EAndTheLeftShoulderLiftTheFlyingHeroWhileHeld) {
     start_level(4);
