@@ -146,6 +146,7 @@ enum Btn {
     laser,
     fly_up,
     fly_land,
+    fly_lift,
     run,
     level_1, // ten level buttons follow
     button_count = level_1 + 10,
@@ -181,6 +182,8 @@ Binding binding(int b) {
         return {"Game_Play", "fly", nullptr};
     case fly_land:
         return {"Game_Play", "flyNot", nullptr};
+    case fly_lift:
+        return {"FlyingControl", "FlyBtn", nullptr};
     case run:
         return {"Game_Play", "Run", nullptr};
     default:
@@ -193,6 +196,7 @@ constexpr int click_pointer = 1;
 constexpr int kick_pointer = 2;
 constexpr int laser_pointer = 3;
 constexpr int run_pointer = 4;
+constexpr int lift_pointer = 5;
 
 constexpr float pi = 3.14159265f;
 
@@ -266,7 +270,7 @@ struct Autoplay::State {
         bool down = false;
         glm::vec2 at{0.0f};
     };
-    Held held_kick, held_laser, held_run;
+    Held held_kick, held_laser, held_run, held_lift;
     float posted_h = 0.0f, posted_v = 0.0f, posted_fh = 0.0f, posted_fv = 0.0f;
 
     // The walk: the path's corners and where it was planned to.
@@ -448,6 +452,7 @@ struct Autoplay::State {
     }
 
     void release_all() {
+        hold(fly_lift, lift_pointer, held_lift, false);
         hold(kick, kick_pointer, held_kick, false);
         hold(laser, laser_pointer, held_laser, false);
         hold(run, run_pointer, held_run, false);
@@ -583,10 +588,11 @@ struct Autoplay::State {
         if (!options.trace) return;
         const Fighter* h = hero();
         const glm::vec3 p = h ? h->game_object().transform().position() : glm::vec3(0.0f);
-        *options.trace << fmt::format("frame {} level {} {}: hero at ({:.1f}, {:.1f}, {:.1f}){}{}{}{}{}{}\n",
+        *options.trace << fmt::format("frame {} level {} {}: hero at ({:.1f}, {:.1f}, {:.1f}){}{}{}{}{}{}{}\n",
                                       frame(), level_here, step_text(), p.x, p.y, p.z,
                                       h && flying(h->game_object()) ? " flying" : "",
-                                      held_run.down ? " running" : "", held_kick.down ? " kicking" : "",
+                                      held_lift.down ? " lifting" : "", held_run.down ? " running" : "",
+                                      held_kick.down ? " kicking" : "",
                                       held_laser.down ? " laser" : "", *what ? ", " : "", what);
     }
 
@@ -922,10 +928,9 @@ struct Autoplay::State {
         return true;
     }
 
-    // Flying: each press of the fly button lifts the hero 7 m (and toggles the flight), so the bot
-    // climbs by pressing it until it is above the point and flying; then the flight stick turns it
-    // toward the point and flies it there, and the land button lets it down. True once it stands
-    // within reach of the point again.
+    // Flying: the fly button takes off (7 m up), Up held lifts the hero until he is above the point,
+    // then the flight stick turns him toward it and flies him there, and Land lets him down. True
+    // once he stands within reach of the point again.
     bool fly_to(const GameObject& me, glm::vec3 to) {
         stand();
         const glm::vec3 at = me.transform().position();
@@ -936,14 +941,16 @@ struct Autoplay::State {
             post("Horizontal_1", posted_fh, std::round(h * 64.0f) / 64.0f);
             post("Vertical_1", posted_fv, std::round(v * 64.0f) / 64.0f);
         };
+        const bool climb = in_flight && dist >= 1.5f && at.y < to.y + 0.5f;
+        hold(fly_lift, lift_pointer, held_lift, climb);
         if (dist < 1.5f) {
             sticks(0.0f, 0.0f);
             if (in_flight) click(fly_land);
             return !in_flight && std::abs(d.y) < 2.5f;
         }
-        if (at.y < to.y + 0.5f || !in_flight) {
+        if (!in_flight || climb) {
             sticks(0.0f, 0.0f);
-            if (frame() - fly_pressed >= 15 && click(fly_up)) fly_pressed = frame();
+            if (!in_flight && frame() - fly_pressed >= 15 && click(fly_up)) fly_pressed = frame();
             return false;
         }
         const float turn = bearing(me.transform().forward(), d);
