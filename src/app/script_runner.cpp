@@ -322,8 +322,11 @@ void Runner::fps(const Words& w) {
 }
 
 void Runner::frames(const Words& w) {
+    const long most = max_script_frames(fps_);
     long n = 0;
-    if (!parse_int(w[1], n) || n < 0) bad("expected a number of frames, found " + in_quotes(w[1]));
+    if (!parse_int(w[1], n) || n < 0 || n > most)
+        bad(fmt::format("expected a number of frames from 0 to {} (a day at {} fps), found {}", most, fps_,
+                        in_quotes(w[1])));
     frames(n);
 }
 
