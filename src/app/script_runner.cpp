@@ -1,12 +1,12 @@
 #include "script_runner.hpp"
 
+#include "log_tally.hpp"
 #include "platform/collider.hpp"
 #include "platform/components.hpp"
 #include "platform/engine.hpp"
 #include "platform/fighter.hpp"
 #include "platform/physics_system.hpp"
 #include "platform/ui.hpp"
-#include "log_tally.hpp"
 #include "recording_services.hpp"
 #include "script_parser.hpp"
 #include "selector.hpp"

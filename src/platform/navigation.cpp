@@ -190,10 +190,11 @@ std::string nav_input_problem(const NavInput& in) {
     if (!std::isfinite(in.area_max.y))
         return fmt::format("the top of the space above the ground is not a number ({:g})", in.area_max.y);
     if (!within_bounds(in.area_min) || !within_bounds(ground_max))
-        return fmt::format("the ground from ({:g}, {:g}, {:g}) to ({:g}, {:g}, {:g}) lies beyond {:g} m of the "
-                           "origin",
-                           in.area_min.x, in.area_min.y, in.area_min.z, in.area_max.x, in.area_min.y,
-                           in.area_max.z, nav_max_coordinate);
+        return fmt::format(
+            "the ground from ({:g}, {:g}, {:g}) to ({:g}, {:g}, {:g}) lies beyond {:g} m of the "
+            "origin",
+            in.area_min.x, in.area_min.y, in.area_min.z, in.area_max.x, in.area_min.y, in.area_max.z,
+            nav_max_coordinate);
     if (!(in.area_max.x > in.area_min.x) || !(in.area_max.z > in.area_min.z) ||
         !(in.area_max.y > in.area_min.y))
         return fmt::format("the area must have a size in x, y and z (min {} {} {}, max {} {} {})",

@@ -92,9 +92,10 @@ NavInput PhysicsSystem::nav_input() const {
 std::optional<std::string> PhysicsSystem::nav_box_problem(const Collider& c) {
     const Footprint f = footprint(c);
     if (!finite_point(f.min) || !finite_point(f.max))
-        return fmt::format("/size: the box, [{:g}, {:g}, {:g}] at a world scale of [{:g}, {:g}, {:g}], has no "
-                           "finite size or place in the world",
-                           c.size.x, c.size.y, c.size.z, f.scale.x, f.scale.y, f.scale.z);
+        return fmt::format(
+            "/size: the box, [{:g}, {:g}, {:g}] at a world scale of [{:g}, {:g}, {:g}], has no "
+            "finite size or place in the world",
+            c.size.x, c.size.y, c.size.z, f.scale.x, f.scale.y, f.scale.z);
     // In double: the width of a box from -3e38 to 3e38 is no float.
     const glm::dvec3 size = glm::dvec3(f.max) - glm::dvec3(f.min);
     const double cells = nav_cells(size.x, size.z, scene_cell_size);
@@ -109,9 +110,10 @@ std::optional<std::string> PhysicsSystem::nav_box_problem(const Collider& c) {
                            "mesh's reach of {:g} m from the origin",
                            size.x, size.y, size.z, nav_max_coordinate);
     if (!within_reach(f.min) || !within_reach(f.max))
-        return fmt::format("the box stands at ({:g}, {:g}, {:g}), beyond the navigation mesh's reach of {:g} m "
-                           "from the origin",
-                           f.box.center.x, f.box.center.y, f.box.center.z, nav_max_coordinate);
+        return fmt::format(
+            "the box stands at ({:g}, {:g}, {:g}), beyond the navigation mesh's reach of {:g} m "
+            "from the origin",
+            f.box.center.x, f.box.center.y, f.box.center.z, nav_max_coordinate);
     return std::nullopt;
 }
 

@@ -136,7 +136,8 @@ TEST_F(RunnerLog, SteadyFramesWithALogLineAllocateNothing) {
 TEST_F(RunnerLog, LinesPastAFullTableCannotBeCounted) {
     const fs::path scenes = save_ / "scenes";
     fs::create_directories(scenes);
-    std::ofstream(scenes / "Main_Menu.json") << R"({ "scene": "Main_Menu", "objects": [{ "name": "Empty" }] })";
+    std::ofstream(scenes / "Main_Menu.json")
+        << R"({ "scene": "Main_Menu", "objects": [{ "name": "Empty" }] })";
     std::ofstream(scenes / "Lines.json")
         << R"({ "scene": "Lines", "objects": [{ "name": "Writer", "components": [{ "type": "LineWriter" }] }] })";
     ClassRegistry classes = game_classes();

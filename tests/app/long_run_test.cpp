@@ -37,8 +37,8 @@ Finished run_vantor(const fs::path& dir, const std::string& script) {
     const std::string scenes = VANTOR_SOURCE_DIR "/tests/app/scenes";
     const std::string save = (dir / "save").string();
     const std::string script_file = file.string();
-    std::vector<std::string> args = {exe,      "--headless", "--quiet",    "--script",
-                                     script_file, "--scenes", scenes, "--save-dir", save};
+    std::vector<std::string> args = {exe,        "--headless", "--quiet",    "--script", script_file,
+                                     "--scenes", scenes,       "--save-dir", save};
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());

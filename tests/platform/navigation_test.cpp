@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <limits>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -355,27 +355,31 @@ TEST(Navigation, AGroundOrBoxPastTheMeshsLimitsIsRefusedSayingWhy) {
          "the ground from (-20, 200000, -20) to (20, 200000, 20) lies beyond 100000 m of the origin"},
         {"a top that is no number", [](NavInput& in) { in.area_max.y = inf; },
          "the top of the space above the ground is not a number (inf)"},
-        {"a building 3.4e38 m tall",
-         [](NavInput& in) { in.obstacles[0].half_extents.y = 1.7e38f; },
+        {"a building 3.4e38 m tall", [](NavInput& in) { in.obstacles[0].half_extents.y = 1.7e38f; },
          "obstacle 0 at (0, 2, 0) reaches beyond 100000 m of the origin"},
-        {"a building of no finite size",
-         [](NavInput& in) { in.obstacles[0].half_extents.x = inf; },
+        {"a building of no finite size", [](NavInput& in) { in.obstacles[0].half_extents.x = inf; },
          "obstacle 0 has a position that is not a number or a negative size"},
-        {"4096 x 4096 cells, the most", [](NavInput& in) {
+        {"4096 x 4096 cells, the most",
+         [](NavInput& in) {
              in.area_min = {-1024, 0, -1024};
              in.area_max = {1024, 10, 1024};
              in.settings.cell_size = 0.5f;
-         }, ""},
-        {"one cell more", [](NavInput& in) {
+         },
+         ""},
+        {"one cell more",
+         [](NavInput& in) {
              in.area_min = {-1024, 0, -1024};
              in.area_max = {1024.5f, 10, 1024};
              in.settings.cell_size = 0.5f;
-         }, "the ground is 2048.5 x 2048 m, 1.67813e+07 cells of 0.5 m: more than the 16777216 one mesh holds"},
-        {"a ground out at 99 km", [](NavInput& in) {
+         },
+         "the ground is 2048.5 x 2048 m, 1.67813e+07 cells of 0.5 m: more than the 16777216 one mesh holds"},
+        {"a ground out at 99 km",
+         [](NavInput& in) {
              in.area_min = {98000, 0, 98000};
              in.area_max = {99000, 10, 99000};
              in.obstacles[0].center = {98500, 2, 98500};
-         }, ""},
+         },
+         ""},
     };
     for (const Case& c : cases) {
         NavInput in = walled_ground();

@@ -322,7 +322,8 @@ TEST_F(PhysicsSystemTest, StaticBoxesPastTheNavigationMeshsLimitsAreLoadErrors) 
         {R"("components": [{"type": "Collider", "size": [10, 10, 10], "center": [1e30, 0, 0]}])",
          "s.json: /objects/0/components/0: the box stands at (1e+30, 0, 0)"},
         {R"("scale": [1e9, 1, 1], "components": [{"type": "Collider", "size": [1e30, 1, 1]}])",
-         "s.json: /objects/0/components/0/size: the box, [1e+30, 1, 1] at a world scale of [1e+09, 1, 1], has "
+         "s.json: /objects/0/components/0/size: the box, [1e+30, 1, 1] at a world scale of [1e+09, 1, 1], "
+         "has "
          "no finite size or place in the world"},
         // The most cells there are, out to the limit's edge.
         {R"("position": [98976, 0, 0], "components": [{"type": "Collider", "size": [2048, 1, 2048]}])", ""},
@@ -350,7 +351,9 @@ TEST_F(PhysicsSystemTest, StaticBoxesPastTheNavigationMeshsLimitsAreLoadErrors) 
 // A ground that the game stretches past the mesh's limits while the scene runs: the error line names
 // its object, and the agent on it stands still.
 TEST_F(PhysicsSystemTest, AGroundStretchedPastTheLimitsIsNamedInTheMeshsErrorLine) {
-    run_scene("S", R"({"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "Collider", "size": [40, 1, 40]}]},
+    run_scene(
+        "S",
+        R"({"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "Collider", "size": [40, 1, 40]}]},
                       {"name": "Walker", "components": [{"type": "NavAgent"}]})");
     step();
     ASSERT_NE(engine.physics().nav_mesh(), nullptr);
@@ -358,10 +361,11 @@ TEST_F(PhysicsSystemTest, AGroundStretchedPastTheLimitsIsNamedInTheMeshsErrorLin
     step();
     step();
     EXPECT_EQ(engine.physics().nav_mesh(), nullptr);
-    EXPECT_THAT(errors, ElementsAre("navigation mesh of scene S: /Ground's Collider size: the box covers 4e+06 x "
-                                    "4e+06 m of ground, 6.4e+13 cells of 0.5 m: more than the 16777216 (such as "
-                                    "2048 x 2048 m) that the navigation mesh holds; there is no mesh, so agents "
-                                    "stand still"));
+    EXPECT_THAT(errors,
+                ElementsAre("navigation mesh of scene S: /Ground's Collider size: the box covers 4e+06 x "
+                            "4e+06 m of ground, 6.4e+13 cells of 0.5 m: more than the 16777216 (such as "
+                            "2048 x 2048 m) that the navigation mesh holds; there is no mesh, so agents "
+                            "stand still"));
 }
 
 // A template brings the ground and a building after the scene has started; the agent walks around
