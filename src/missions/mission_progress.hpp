@@ -13,9 +13,9 @@ inline void record_level_won(ProgressStore& store, std::int32_t level) {
     if (level >= 1 && level <= 10) store.set_int(keys::Unlock, level);
 }
 
-// "Secore" += `reward`, wrapping at the int limits.
+// "Secore" += `reward`, held at the int limits: a score near the largest number stops there.
 inline void pay_reward(ProgressStore& store, std::int32_t reward) {
-    store.set_int(keys::Secore, keys::wrapped_add(store.get_int(keys::Secore), reward));
+    store.set_int(keys::Secore, keys::saturated_add(store.get_int(keys::Secore), reward));
 }
 
 } // namespace vantor
