@@ -162,23 +162,19 @@ void Level_Manager::LevelsCheck() {
     engine().log().debug(fmt::format("a = {}", a));
     if (a < 1 || a > level_count) return;
 
+    // Every level starts the selected player object (the selected car's) at its start point.
     GameObject* selected = SlectedCharacterIndex < static_cast<std::int32_t>(SelectCharacter.size())
                                ? SelectCharacter[static_cast<std::size_t>(SlectedCharacterIndex)].get()
                                : nullptr;
-    // Levels 1 and 2 always place the first player object, whichever is selected.
-    GameObject* placed = a <= 2 ? (SelectCharacter.empty() ? nullptr : SelectCharacter[0].get()) : selected;
-    if (!placed) {
+    if (!selected) {
         report_missing(SelectCharacter);
     } else if (GameObject* point = need(start_point(a))) {
-        placed->transform().set_position(point->transform().position());
-        placed->transform().set_rotation(point->transform().rotation());
+        selected->transform().set_position(point->transform().position());
+        selected->transform().set_rotation(point->transform().rotation());
     }
 
     switch_on(playercam);
-    if (selected)
-        selected->set_active(true);
-    else
-        report_missing(SelectCharacter);
+    if (selected) selected->set_active(true);
     switch_on(Hud_Canvas);
     switch_on(mission_objects(a));
     if (a == 4) switch_on(FlyButton);
