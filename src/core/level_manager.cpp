@@ -1,6 +1,7 @@
 #include "level_manager.hpp"
 
 #include "frontend/instruction.hpp"
+#include "missions/level_complete.hpp"
 #include "platform/engine.hpp"
 #include "store_keys.hpp"
 
@@ -98,6 +99,8 @@ void Level_Manager::start() {
     e.store().set_int(keys::Enemy, 0);
     instance = self_ref<Level_Manager>();
     Add = true;
+    // Every level is set up with its knock-out check armed, however the last one ended.
+    Level_Complete::Adss = true;
 
     if (const Template* city = need(Envirnmnet)) scene().instantiate(*city);
 

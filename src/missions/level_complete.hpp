@@ -45,8 +45,9 @@ public:
     ObjRef HospitalDropGirl; // the injured person shown delivered at the hospital
     ObjRef playerhandGirl;   // the injured person shown in the hero's arms
 
-    // The knock-out check runs while this is true: armed at program start, disarmed by a knock-out
-    // finish, armed again only by "start" or by the panel's Next. Shared by every instance.
+    // The knock-out check runs while this is true: armed at program start and at every level's
+    // set-up (Level_Manager), disarmed by a knock-out finish, armed again by "start" or by the
+    // panel's Next. Shared by every instance.
     static inline bool Adss = true;
 
     // The public handler "start": arms the knock-out check and lets time run. It is bound to a
