@@ -2,6 +2,7 @@
 
 #include "frontend/instruction.hpp"
 #include "missions/level_complete.hpp"
+#include "missions/mission_progress.hpp"
 #include "platform/engine.hpp"
 #include "store_keys.hpp"
 
@@ -139,9 +140,12 @@ void Level_Manager::start() {
 
 void Level_Manager::update() {
     if (!Instruction::TimeTrue) return;
+    // The countdown stands still once the level is won: its clock never fails a won level.
+    if (LevelRun::won(scene())) return;
     time -= engine().time().delta_time();
     if (Text* t = need(Timertext)) t->text = format_seconds(time);
     if (time <= 0.0f && Add) {
+        LevelRun::fail(scene());
         engine().time().set_time_scale(0.0f);
         switch_on(Level_Fail);
         Add = false;
@@ -184,6 +188,7 @@ void Level_Manager::LevelsCheck() {
 }
 
 void Level_Manager::Fail() {
+    if (!LevelRun::fail(scene())) return; // a won level is not failed
     switch_on(Level_Fail);
     show_interstitial();
 }

@@ -4,7 +4,8 @@
 // or by knock-outs (every frame the stored level and knock-out count are compared with a fixed
 // table). Either way the level is recorded in "Unlock" at once, and three seconds of game time
 // later the reward is paid, the completion panel shows, time and sound stop and an interstitial
-// is requested.
+// is requested. Only the run's first end finishes (LevelRun, mission_progress.hpp): a delivery or a
+// count reached after it records nothing.
 
 #include "platform/behaviour.hpp"
 #include "platform/object_ref.hpp"
