@@ -51,9 +51,9 @@ public:
     // panel's Next. Shared by every instance.
     static inline bool Adss = true;
 
-    // The public handler "start": arms the knock-out check and lets time run. It is bound to a
-    // control in the scene; the engine's start of the behaviour does not call it (that would arm
-    // the check at every scene start).
+    // The public handler "start": arms the knock-out check and lets time run. The engine's start of
+    // the behaviour does not call it: the level's set-up has armed the check already. A run that
+    // has ended stays so (mission_progress.hpp): a count reached after "start" records nothing.
     void start_handler();
 
     // The knock-out check, every frame while active (also at time scale 0).
