@@ -46,8 +46,9 @@ private:
         outcome_ = outcome;
     }
 
-    // The scene whose run has ended (serials start at 1) and how. A new scene has a new serial, so
-    // its run starts open without a reset; program start needs none either.
+    // The scene whose run has ended (serials start at 1) and how: one game a process, so one scene
+    // at a time. A new scene has a new serial, so its run starts open without a reset; program
+    // start needs none either.
     static inline std::uint64_t decided_scene_ = 0;
     static inline Outcome outcome_ = Outcome::open;
 };

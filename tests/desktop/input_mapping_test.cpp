@@ -155,8 +155,10 @@ TEST_F(InputMappingTest, BehindAPanelTheHudKeysReachNothing) {
     const struct {
         SDL_Scancode key;
         const char* handler;
-    } abilities[] = {
-        {SDL_SCANCODE_J, "kick"}, {SDL_SCANCODE_K, "Elactric"}, {SDL_SCANCODE_L, "LazerOn"}, {SDL_SCANCODE_LSHIFT, "Run"}};
+    } abilities[] = {{SDL_SCANCODE_J, "kick"},
+                     {SDL_SCANCODE_K, "Elactric"},
+                     {SDL_SCANCODE_L, "LazerOn"},
+                     {SDL_SCANCODE_LSHIFT, "Run"}};
     const auto press_each = [&](const char* label) {
         for (const auto& a : abilities) {
             Button* b = button_bound_to(engine, "Game_Play", a.handler);

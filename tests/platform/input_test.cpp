@@ -130,8 +130,7 @@ TEST_F(InputTest, AModalPanelKeepsEverythingUnderItOutOfReachAcrossTheScreen) {
             {"name": "Close", "components": [{"type": "Rect", "anchor": [0, 1], "position": [60, -40],
               "size": [80, 60]}, {"type": "Button"}]}]})");
     const Scene& scene = *engine.scene();
-    const glm::vec2 screen{1280, 720}, pause{1220, 680}, earlier{60, 40}, resume{640, 360},
-        close{60, 680};
+    const glm::vec2 screen{1280, 720}, pause{1220, 680}, earlier{60, 40}, resume{640, 360}, close{60, 680};
     Button* const hud = &component<Button>("/Hud/Pause");
     struct Case {
         const char* shown; // the panel switched on, or none
