@@ -150,6 +150,49 @@ TEST_F(InputMappingTest, AbilityKeysPressTheHudButtonsWhileHeld) {
     EXPECT_FALSE(engine.scene()->find_path("/PauseCanvas/Pause_Penal")->active_self());
 }
 
+// Behind the completion, failure or pause panel the HUD is out of reach, keys too: the ability keys
+// press nothing, and Esc does not pause over the completion or failure panel (it resumes from the
+// pause panel, whose own button it reaches).
+TEST_F(InputMappingTest, BehindAPanelTheHudKeysReachNothing) {
+    const struct {
+        SDL_Scancode key;
+        const char* handler;
+    } abilities[] = {{SDL_SCANCODE_J, "kick"},
+                     {SDL_SCANCODE_K, "Elactric"},
+                     {SDL_SCANCODE_L, "LazerOn"},
+                     {SDL_SCANCODE_LSHIFT, "Run"}};
+    const auto press_each = [&](const char* label) {
+        for (const auto& a : abilities) {
+            Button* b = button_bound_to(engine, "Game_Play", a.handler);
+            ASSERT_NE(b, nullptr) << a.handler;
+            send(key(a.key, true));
+            EXPECT_FALSE(b->pressed()) << label << " " << a.handler;
+            EXPECT_FALSE(engine.input().pointer_holding(*b).has_value()) << label << " " << a.handler;
+            send(key(a.key, false));
+        }
+    };
+    for (const char* panel : {"/CompleteCanvas/Level_Complete", "/FailCanvas/Level_Fail"}) {
+        start_level3();
+        engine.scene()->find_path(panel)->set_active(true);
+        engine.time().set_time_scale(0.0f);
+        press_each(panel);
+        send(key(SDL_SCANCODE_ESCAPE, true));
+        send(key(SDL_SCANCODE_ESCAPE, false));
+        EXPECT_FALSE(engine.scene()->find_path("/PauseCanvas/Pause_Penal")->active_self()) << panel;
+        EXPECT_FLOAT_EQ(engine.time().time_scale(), 0.0f) << panel;
+    }
+
+    start_level3();
+    send(key(SDL_SCANCODE_ESCAPE, true));
+    send(key(SDL_SCANCODE_ESCAPE, false));
+    ASSERT_TRUE(engine.scene()->find_path("/PauseCanvas/Pause_Penal")->active_self());
+    press_each("pause");
+    send(key(SDL_SCANCODE_ESCAPE, true));
+    send(key(SDL_SCANCODE_ESCAPE, false));
+    EXPECT_FALSE(engine.scene()->find_path("/PauseCanvas/Pause_Penal")->active_self());
+    EXPECT_FLOAT_EQ(engine.time().time_scale(), 1.0f);
+}
+
 TEST_F(InputMappingTest, AKeyDoesNotPressACoveredButton) {
     Engine keys{game_classes(), VANTOR_SOURCE_DIR "/tests/desktop/scenes"};
     InputMapping map{keys};
