@@ -1062,6 +1062,10 @@ int run_autoplay(const AutoplayRunOptions& options, std::ostream& out, std::ostr
                 errors.emplace_back(line);
         });
         Session session(so);
+        if (auto refusal = session.save_folder_refusal()) {
+            err << "vantor: " << *refusal << '\n';
+            return 2;
+        }
         if (temp)
             if (auto cache = user_cache_dir(); !cache.empty())
                 session.engine().nav_cache().set_directory(cache / "navmesh-cache");

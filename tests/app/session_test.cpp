@@ -76,5 +76,31 @@ TEST_F(SessionTest, ARequestedStartWaitsForTheFrameToEndAndRestartReadsTheStoreB
     EXPECT_TRUE(errors_.empty()) << errors_.front();
 }
 
+TEST_F(SessionTest, ASecondSessionOnTheSaveFolderIsToldToRunNothing) {
+    Session first(options_);
+    EXPECT_EQ(first.save_folder_refusal(), std::nullopt);
+    first.engine().store().set_int(keys::Secore, 600);
+
+    Session second(options_);
+    ASSERT_TRUE(second.save_folder_refusal().has_value());
+    EXPECT_EQ(*second.save_folder_refusal(), "cannot hold the save folder: " + save_.string() +
+                                                 " is in use by another game (process " +
+                                                 std::to_string(::getpid()) + "); nothing was run");
+    ASSERT_EQ(errors_.size(), 1u) << "the store's own line reaches the log";
+    EXPECT_NE(errors_[0].find("saving is off"), std::string::npos) << errors_[0];
+}
+
+TEST_F(SessionTest, AFolderLockedForTheRunIsHandedToTheStore) {
+    SaveFolderLock lock;
+    ASSERT_EQ(lock.acquire(save_), SaveFolderLock::Result::held);
+    options_.save_lock = &lock;
+    Session session(options_);
+    EXPECT_FALSE(lock.held()) << "the store has it now";
+    EXPECT_EQ(session.save_folder_refusal(), std::nullopt);
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+    SaveFolderLock other;
+    EXPECT_EQ(other.acquire(save_), SaveFolderLock::Result::in_use);
+}
+
 } // namespace
 } // namespace vantor
