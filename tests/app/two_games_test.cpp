@@ -1,5 +1,6 @@
 // Two games of the real vantor executable on one save folder: the first holds it, the second is told
-// and stops (status 2) without touching it, and neither one's progress is lost.
+// and stops (status 2) without touching it, and neither one's progress is lost. And the autoplay's
+// temporary save folders: a killed run's folder is removed by the next run, a live run's never.
 
 #include "platform/test_support.hpp"
 
@@ -179,6 +180,58 @@ TEST_F(TwoGamesTest, GamesStartedTogetherLoseNothing) {
         }
         EXPECT_GE(ran, 1);
     }
+}
+
+TEST_F(TwoGamesTest, AKilledAutoplayRunsFolderIsClearedByTheNextAndALiveOneIsKept) {
+    // The runs' temporary folders under a temporary folder of the test's own.
+    const fs::path tmp = dir_ / "tmp";
+    fs::create_directories(tmp);
+    const Env env{{"TMPDIR", tmp.string()}, {"XDG_CACHE_HOME", (dir_ / "cache").string()}};
+    const fs::path parent = tmp / ("vantor-autoplay-runs-" + std::to_string(::geteuid()));
+    const std::vector<std::string> bot_args{"--headless", "--autoplay", "--scenes",
+                                            VANTOR_SOURCE_DIR "/scenes"};
+    const auto run_folders = [&] {
+        std::vector<fs::path> found;
+        std::error_code ec;
+        for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec))
+            found.push_back(it->path());
+        return found;
+    };
+
+    // A run that is alive (stopped in the middle of its game) keeps its folder through another run.
+    Game alive(bot_args, dir_ / "alive.out", env);
+    fs::path alive_folder;
+    ASSERT_TRUE(wait_for(alive,
+                         [&] {
+                             for (const auto& folder : run_folders())
+                                 if (fs::exists(folder / "vantor.lock")) alive_folder = folder;
+                             return !alive_folder.empty();
+                         }))
+        << "no locked run folder under " << parent << ": " << alive.output();
+    ::kill(alive.pid(), SIGSTOP);
+    {
+        std::vector<std::string> args = bot_args;
+        args.insert(args.end(), {"--levels", "3"});
+        Game other(args, dir_ / "other.out", env);
+        EXPECT_EQ(other.wait(), 0) << other.output();
+    }
+    EXPECT_EQ(run_folders(), std::vector<fs::path>{alive_folder}) << "the other run removed its own only";
+
+    // Killed, its folder stays until the next run clears it.
+    ::kill(alive.pid(), SIGKILL);
+    EXPECT_EQ(alive.wait(), 128 + SIGKILL);
+    EXPECT_EQ(run_folders(), std::vector<fs::path>{alive_folder});
+    {
+        std::vector<std::string> args = bot_args;
+        args.insert(args.end(), {"--levels", "3"});
+        Game next(args, dir_ / "next.out", env);
+        EXPECT_EQ(next.wait(), 0) << next.output();
+    }
+    EXPECT_TRUE(run_folders().empty()) << run_folders().front();
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(tmp))
+        left.push_back(entry.path());
+    EXPECT_EQ(left, std::vector<fs::path>{parent}) << "nothing else is left in the temporary folder";
 }
 
 } // namespace
