@@ -32,8 +32,10 @@ Session::Session(const SessionOptions& options, Services services)
     if (!options.save_dir.empty()) {
         engine_->open_store(options.save_dir,
                             options.save_lock ? std::move(*options.save_lock) : SaveFolderLock{});
-        // Beside the progress file: the City's mesh is read rather than built on later runs.
-        engine_->nav_cache().set_directory(options.save_dir / "navmesh-cache");
+        // Beside the progress file: the City's mesh is read rather than built on later runs. Not in a
+        // folder another game holds: this game writes nothing there.
+        if (engine_->store().lock_problem().empty())
+            engine_->nav_cache().set_directory(options.save_dir / "navmesh-cache");
     }
     engine_->program_start();
 }
