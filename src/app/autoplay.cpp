@@ -7,6 +7,7 @@
 #include "platform/navigation.hpp"
 #include "platform/physics_system.hpp"
 #include "platform/ui.hpp"
+#include "run_folder.hpp"
 #include "script_runner.hpp"
 #include "selector.hpp"
 
@@ -1007,21 +1008,6 @@ std::optional<std::string> Autoplay::store_problem(const ProgressStore& store) {
 
 namespace {
 
-// A new folder under the system's temporary folder, removed when the run ends.
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        std::error_code ec;
-        const auto base = std::filesystem::temp_directory_path(ec);
-        std::string name = ((ec ? std::filesystem::path("/tmp") : base) / "vantor-autoplay-XXXXXX").string();
-        if (::mkdtemp(name.data())) path = name;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-};
-
 // Where the navigation mesh of a run in a temporary folder is kept for the next run (the user's cache
 // folder), or empty.
 std::filesystem::path user_cache_dir() {
@@ -1038,21 +1024,26 @@ int run_autoplay(const AutoplayRunOptions& options, std::ostream& out, std::ostr
             err << "vantor: --levels takes levels 1 to 10, found " << l << '\n';
             return 2;
         }
-    std::optional<TempDir> temp;
+    // Without a save folder: a new one of this run's alone, removed when it ends (or by a later run when
+    // this one is killed).
+    std::optional<RunFolder> temp;
     std::filesystem::path save_dir = options.save_dir;
     if (save_dir.empty()) {
-        temp.emplace();
-        if (temp->path.empty()) {
-            err << "vantor: no temporary save folder could be made\n";
+        std::string problem;
+        if (const auto parent = run_folders_parent(problem); !parent.empty())
+            temp.emplace(RunFolder::make(parent, problem));
+        if (!temp || temp->path().empty()) {
+            err << "vantor: no temporary save folder could be made: " << problem << '\n';
             return 2;
         }
-        save_dir = temp->path;
+        save_dir = temp->path();
     }
     int code = 1;
     {
         SessionOptions so;
         so.scenes_dir = options.scenes_dir;
         so.save_dir = save_dir;
+        if (temp) so.save_lock = &temp->lock();
         // The game's error lines (a scene file that does not load, a save that cannot be written),
         // shown when the run fails.
         std::vector<std::string> errors;
@@ -1062,6 +1053,10 @@ int run_autoplay(const AutoplayRunOptions& options, std::ostream& out, std::ostr
                 errors.emplace_back(line);
         });
         Session session(so);
+        if (auto refusal = session.save_folder_refusal()) {
+            err << "vantor: " << *refusal << '\n';
+            return 2;
+        }
         if (temp)
             if (auto cache = user_cache_dir(); !cache.empty())
                 session.engine().nav_cache().set_directory(cache / "navmesh-cache");

@@ -85,6 +85,7 @@ public:
     // The last save, waited for while the log lines still have somewhere to go; false when it failed.
     bool close_store() { return engine_->store().close(); }
     const std::filesystem::path& save_file() { return engine_->store().file(); }
+    std::optional<std::string> save_folder_refusal() const { return session_->save_folder_refusal(); }
 
     void run(const ScriptLine& line);
     static const Grammar& grammar();
@@ -764,6 +765,12 @@ int run_script_text(const std::string& text, const std::string& file_label, cons
     // The lines before a line that cannot be read still run: an earlier failing expect is the news.
     const ParsedScript script = parse_script(text, script_grammar());
     Runner runner(options, out);
+    // Another game's save folder: the script would play on progress it cannot keep.
+    if (auto refusal = runner.save_folder_refusal()) {
+        err << file_label << ": " << *refusal << '\n';
+        runner.detach_front_end();
+        return exit_bad;
+    }
     int code = exit_pass;
     for (const auto& line : script.lines) {
         try {
