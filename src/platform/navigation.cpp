@@ -228,6 +228,11 @@ TileSections tile_sections(const dtMeshHeader& h) {
     return t;
 }
 
+// A detail triangle's flags: two bits for each of its three edges, the low one set for an edge on the
+// polygon's boundary.
+constexpr unsigned char any_boundary_edge =
+    DT_DETAIL_EDGE_BOUNDARY | (DT_DETAIL_EDGE_BOUNDARY << 2) | (DT_DETAIL_EDGE_BOUNDARY << 4);
+
 bool near(float a, float b, float tolerance) {
     return std::abs(a - b) <= tolerance; // false for a value that is not a number
 }
@@ -325,11 +330,19 @@ std::string check_tile(const NavInput& in, const unsigned char* tile, std::size_
             std::uint64_t{d.triBase} + d.triCount > static_cast<std::uint64_t>(h.detailTriCount))
             return layout(fmt::format("the detail mesh of polygon {} lies outside the detail data", i));
         const int corners = polys[i].vertCount + d.vertCount;
-        for (std::size_t t = d.triBase; t < std::size_t{d.triBase} + d.triCount; ++t)
+        bool boundary = false;
+        for (std::size_t t = d.triBase; t < std::size_t{d.triBase} + d.triCount; ++t) {
             for (std::size_t k = 0; k < 3; ++k)
                 if (detail_tris[t * 4 + k] >= corners)
                     return layout(fmt::format("detail triangle {} of polygon {} uses corner {} of {}", t, i,
                                               detail_tris[t * 4 + k], corners));
+            boundary = boundary || (detail_tris[t * 4 + 3] & any_boundary_edge) != 0;
+        }
+        // Detour finds the nearest point of a polygon on its detail mesh's boundary edges, and reads
+        // through a null pointer when there is none.
+        if (!boundary)
+            return layout(
+                fmt::format("the detail mesh of polygon {} has no edge on the polygon's boundary", i));
     }
     for (int k = 0; k < h.bvNodeCount; ++k) {
         const std::int64_t i = nodes[k].i;

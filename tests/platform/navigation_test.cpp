@@ -444,6 +444,14 @@ TEST_F(NavCacheFile, ATileWithARightChecksumAndWrongContentIsRefusedWithOneLine)
         {"a detail mesh beyond the detail triangles",
          set(details_at + offsetof(dtPolyDetail, triBase), static_cast<unsigned>(h.detailTriCount))},
         {"a detail triangle using a corner beyond its polygon's", set(detail_tris_at, std::uint8_t{200})},
+        {"a polygon without detail triangles", set(details_at + offsetof(dtPolyDetail, triCount), std::uint8_t{0})},
+        {"a detail mesh without an edge on its polygon's boundary",
+         [&](std::string& tile) {
+             dtPolyDetail d{};
+             std::memcpy(&d, tile.data() + details_at, sizeof d);
+             for (unsigned t = d.triBase; t < d.triBase + d.triCount; ++t)
+                 tile[detail_tris_at + t * 4 + 3] = 0;
+         }},
         {"a BV-tree leaf naming a polygon beyond the polygons",
          set(nodes_at + offsetof(dtBVNode, i), h.polyCount)},
         {"a BV-tree node skipping past the tree", set(nodes_at + offsetof(dtBVNode, i), -(2 * h.polyCount + 1))},
