@@ -320,6 +320,40 @@ std::string check_tile(const NavInput& in, const unsigned char* tile, std::size_
         if (flags) ++walkable;
     }
     if (walkable == 0) return "holds a mesh with nothing walkable";
+    // Detour walks from polygon to polygon across their shared edges (a ray cast has no other bound),
+    // which ends only when each polygon is convex, wound as Recast winds them (clockwise seen from
+    // above), and each neighbour shares the edge and names the polygon back.
+    const auto vertex = [&](int i, int j) {
+        const dtPoly& p = polys[i];
+        const float* v = &verts[std::size_t{p.verts[j % p.vertCount]} * 3];
+        return glm::dvec2(v[0], v[2]);
+    };
+    for (int i = 0; i < h.polyCount; ++i) {
+        const dtPoly& p = polys[i];
+        double area = 0.0;
+        for (int j = 0; j < p.vertCount; ++j) {
+            const glm::dvec2 a = vertex(i, j);
+            const glm::dvec2 b = vertex(i, j + 1);
+            const glm::dvec2 c = vertex(i, j + 2);
+            area += a.x * b.y - b.x * a.y;
+            if ((b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x) > 0.0)
+                return layout(fmt::format("polygon {} is not convex", i));
+        }
+        if (!(area < 0.0)) return layout(fmt::format("polygon {} is wound the wrong way or has no area", i));
+        for (int j = 0; j < p.vertCount; ++j) {
+            const unsigned nei = p.neis[j];
+            if (nei == 0 || (nei & DT_EXT_LINK)) continue;
+            const int other = static_cast<int>(nei) - 1;
+            const dtPoly& q = polys[other];
+            bool shared = false;
+            for (int k = 0; k < q.vertCount && !shared; ++k)
+                shared = q.verts[k] == p.verts[(j + 1) % p.vertCount] &&
+                         q.verts[(k + 1) % q.vertCount] == p.verts[j] && q.neis[k] == i + 1;
+            if (other == i || !shared)
+                return layout(
+                    fmt::format("polygon {} and its neighbour {} do not share edge {}", i, other, j));
+        }
+    }
     // Detour links every edge, and a portal both ways.
     if (h.maxLinkCount != edges + 2 * portals)
         return layout(

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -411,6 +412,20 @@ TEST_F(NavCacheFile, ATileWithARightChecksumAndWrongContentIsRefusedWithOneLine)
     const auto header = [&](std::size_t field, auto value) { return set(field, value); };
     const auto poly = [&](int i) { return polys_at + sizeof(dtPoly) * std::size_t(i); };
     const float nan = std::nanf("");
+    // The first polygon's first neighbour edge made to name the polygon itself, or (with ITSELF false)
+    // another polygon that does not name it.
+    const auto own_neighbour = [&](std::string& tile, bool itself) {
+        dtPoly p{};
+        std::memcpy(&p, tile.data() + poly(0), sizeof p);
+        for (int j = 0; j < p.vertCount; ++j) {
+            if (p.neis[j] == 0 || (p.neis[j] & DT_EXT_LINK)) continue;
+            p.neis[j] = itself ? 1 : static_cast<unsigned short>(p.neis[j] % h.polyCount + 1);
+            if (!itself && p.neis[j] == 1)
+                p.neis[j] = static_cast<unsigned short>(p.neis[j] % h.polyCount + 1);
+            break;
+        }
+        std::memcpy(tile.data() + poly(0), &p, sizeof p);
+    };
     const std::pair<const char*, Change> cases[] = {
         {"polyCount of a million", header(offsetof(dtMeshHeader, polyCount), 1000000)},
         {"vertCount of a million", header(offsetof(dtMeshHeader, vertCount), 1000000)},
@@ -432,6 +447,22 @@ TEST_F(NavCacheFile, ATileWithARightChecksumAndWrongContentIsRefusedWithOneLine)
         {"a polygon naming a neighbour beyond the polygons",
          set(poly(1) + offsetof(dtPoly, neis), static_cast<unsigned short>(h.polyCount + 1))},
         {"a polygon with seven corners", set(poly(0) + offsetof(dtPoly, vertCount), std::uint8_t{7})},
+        {"a polygon naming itself as its neighbour", [&](std::string& tile) { own_neighbour(tile, true); }},
+        {"a neighbour that does not name the polygon back", [&](std::string& tile) { own_neighbour(tile, false); }},
+        {"a polygon that is not convex",
+         [&](std::string& tile) {
+             dtPoly p{};
+             std::memcpy(&p, tile.data() + poly(0), sizeof p);
+             std::swap(p.verts[1], p.verts[2]);
+             std::memcpy(tile.data() + poly(0), &p, sizeof p);
+         }},
+        {"a polygon wound the other way",
+         [&](std::string& tile) {
+             dtPoly p{};
+             std::memcpy(&p, tile.data() + poly(0), sizeof p);
+             std::reverse(p.verts, p.verts + p.vertCount);
+             std::memcpy(tile.data() + poly(0), &p, sizeof p);
+         }},
         {"an off-mesh polygon", set(poly(0) + offsetof(dtPoly, areaAndtype), std::uint8_t{63 | (1 << 6)})},
         {"a walkable polygon that is not flagged so", set(poly(0) + offsetof(dtPoly, flags), std::uint16_t{0})},
         {"nothing walkable",
