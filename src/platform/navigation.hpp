@@ -72,9 +72,11 @@ public:
     const unsigned char* tile_data(int& size) const;
     // A mesh from a tile packed by tile_data for this input, or null with `problem` saying what is wrong.
     // Before Detour reads any of it, every count, offset and index of the tile is checked against its
-    // size and its own layout, and the mesh against what build() makes for this input (its bounds,
-    // cell size, agent, polygon flags): a tile that is consistent but wrong is refused like a damaged
-    // one, and so is one with nothing walkable.
+    // size and its own layout, its polygons against what Detour's walks over them need (convex, wound
+    // as Recast winds them, neighbours that share the edge and name them back, a detail mesh with an
+    // edge on the polygon's boundary), and the mesh against what build() makes for this input (its
+    // bounds, cell size, agent, polygon flags): a tile that is consistent but wrong is refused like a
+    // damaged one, and so is one with nothing walkable.
     static std::shared_ptr<NavMesh> from_tile(const NavInput& input, const unsigned char* data,
                                               std::size_t size, std::string& problem);
 
