@@ -1,5 +1,6 @@
 #pragma once
-// Ads on the desktop: local placeholders. A banner at the top; an interstitial overlay that closes
+// Ads on the desktop: local placeholders. A banner at the top, which keeps its strip of the screen
+// for itself while it is up (top_kept: the interface lays out below it); an interstitial overlay that closes
 // by a click or after 3 s; a rewarded overlay with a 5 s countdown that ends completed, or not
 // completed when its close box is clicked before. One overlay at a time, the others wait in turn.
 // Callbacks run on the game thread in poll(). Time comes from the clock passed in (seconds).
@@ -30,6 +31,8 @@ public:
     void show_rewarded(RewardedDone done) override;
     // Ends overlays whose time is up, delivers finished rewarded videos, opens the next overlay.
     void poll() override;
+    // The banner's strip, kept while an overlay covers it too, so that the layout stays put.
+    float top_kept(float screen_height) const override;
 
     bool banner() const { return banner_; }
     Overlay overlay() const { return shown_ ? shown_->kind : Overlay::none; }
@@ -44,6 +47,8 @@ public:
     static glm::vec4 banner_rect(glm::vec2 screen);
 
     void draw(UiRenderer& ui, glm::vec2 screen) const;
+    // The banner's placeholder on its strip (also drawn for a script run's ads, which show nothing).
+    static void draw_banner(UiRenderer& ui, glm::vec2 screen);
 
     static constexpr double interstitial_seconds = 3.0;
     static constexpr double rewarded_seconds = 5.0;

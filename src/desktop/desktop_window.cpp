@@ -111,12 +111,15 @@ void DesktopWindow::draw(Engine& engine, double time, DesktopAds* ads, float fra
     glViewport(0, 0, size.x, size.y);
     if (const Scene* scene = engine.scene()) {
         world_.draw(*scene, size, time);
-        ui_.draw(*scene, size, engine.input());
+        ui_.draw(*scene, engine.ui_screen(), engine.input());
     } else {
         glClearColor(0.62f, 0.78f, 0.92f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    if (ads) ads->draw(ui_, glm::vec2(size));
+    if (ads)
+        ads->draw(ui_, glm::vec2(size));
+    else if (engine.ads().top_kept(static_cast<float>(size.y)) > 0.0f) // a script run's ads show nothing
+        DesktopAds::draw_banner(ui_, glm::vec2(size));
     inspector_.draw(engine, frame_ms); // draws nothing while closed
 }
 

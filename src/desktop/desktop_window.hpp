@@ -47,8 +47,9 @@ public:
     Inspector& inspector() { return inspector_; }
     WorldRenderStats world_stats() const { return world_.stats(); }
 
-    // The frame's picture into the back buffer: the 3D view, the canvases, the ad overlays (when
-    // given) and the inspector (with `frame_ms`). `time` is unscaled seconds since start.
+    // The frame's picture into the back buffer: the 3D view, the canvases (laid out in the engine's
+    // safe area), the ad overlays (when given; else the banner's placeholder while the engine's ads
+    // keep its strip) and the inspector (with `frame_ms`). `time` is unscaled seconds since start.
     void draw(Engine& engine, double time, DesktopAds* ads, float frame_ms);
     void swap() { SDL_GL_SwapWindow(window_); }
     // Saves the back buffer as it was last drawn as PNG; the error says why not.
