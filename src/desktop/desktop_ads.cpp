@@ -14,6 +14,7 @@
 namespace vantor {
 
 void DesktopAds::show_interstitial() {
+    if (shown_) return; // never a second one over (or after) the overlay that shows
     waiting_.push_back({Overlay::interstitial, nullptr});
     open_next();
 }
@@ -47,9 +48,13 @@ float DesktopAds::top_kept(float screen_height) const {
     return banner_ ? smart_banner_height(screen_height) : 0.0f;
 }
 
-void DesktopAds::poll() {
+void DesktopAds::expire() {
     if (shown_ && seconds_left() <= 0.0) close(true);
     open_next();
+}
+
+void DesktopAds::poll() {
+    expire();
     // A callback may ask for another video: it waits in turn, it is not delivered in this loop.
     auto done = std::move(finished_);
     finished_.clear();
@@ -76,6 +81,12 @@ bool DesktopAds::pointer_down(glm::vec2 point, glm::vec2 screen) {
     return true;
 }
 
+bool DesktopAds::back() {
+    if (!shown_) return false;
+    close(false);
+    return true;
+}
+
 void DesktopAds::draw_banner(UiRenderer& ui, glm::vec2 screen) {
     const glm::vec4 r = banner_rect(screen);
     ui.fill_rect(r, {0.11f, 0.13f, 0.19f, 0.88f});
@@ -93,7 +104,7 @@ void DesktopAds::draw(UiRenderer& ui, glm::vec2 screen) const {
     const int left = static_cast<int>(std::ceil(seconds_left()));
     if (shown_->kind == Overlay::interstitial) {
         ui.text("Ad placeholder", centre + glm::vec2(0.0f, text * 1.5f), text * 2.0f, white, true);
-        ui.text("Click to close", centre - glm::vec2(0.0f, text * 1.5f), text, dim);
+        ui.text("Click or press Esc to close", centre - glm::vec2(0.0f, text * 1.5f), text, dim);
     } else {
         ui.text("Rewarded video placeholder", centre + glm::vec2(0.0f, text * 1.5f), text * 2.0f, white,
                 true);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 namespace vantor {
 
@@ -99,6 +100,18 @@ const std::vector<ActionBinding>& action_bindings() {
          {{{"Game_Play", "OnClickFunction", "Resume"}, {"Game_Play", "OnClickFunction", "Pause"}}}},
     };
     return bindings;
+}
+
+// The row with a target that pauses (the pause button's "OnClickFunction(Pause)"); the table holds one.
+const ActionBinding& pause_binding() {
+    static const std::size_t row = [] {
+        const auto& all = action_bindings();
+        for (std::size_t i = 0; i < all.size(); ++i)
+            for (const auto& t : all[i].targets)
+                if (t.arg && std::string_view(t.arg) == "Pause") return i;
+        return all.size() - 1;
+    }();
+    return action_bindings()[row];
 }
 
 std::vector<KeyHint> key_hints() {
