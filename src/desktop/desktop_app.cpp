@@ -71,7 +71,9 @@ glm::vec2 screen_point(const DesktopWindow& window, const Engine& engine, int x,
     return {p.x, engine.screen_size().y - p.y};
 }
 
+// After every size event and fullscreen toggle: the layout follows the size the window really has.
 void follow_size(DesktopWindow& window, Engine& engine, InputMapping* input) {
+    window.measure();
     engine.set_screen_size(glm::vec2(window.drawable_size()));
     if (input) input->set_pixel_scale(window.pixel_scale());
 }
@@ -98,7 +100,7 @@ public:
             if (e.type == SDL_QUIT) return false;
             if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 follow_size(window_, engine, nullptr);
-            window_.window_key(e);
+            if (window_.window_key(e)) follow_size(window_, engine, nullptr);
         }
         window_.draw(engine, engine.time().unscaled_time(), nullptr, 0.0f);
         window_.swap();
@@ -241,7 +243,10 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
                 window->inspector().toggle();
                 continue;
             }
-            if (window->window_key(e)) continue;
+            if (window->window_key(e)) {
+                follow_size(*window, engine, &input); // the size it really has now
+                continue;
+            }
             if (window->inspector().open() && window->inspector().handle(e)) continue;
             game.handle(e); // an open ad overlay takes it, else the input mapping
         }
