@@ -176,6 +176,12 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
     services.audio = std::move(audio);
     Session session(session_options, std::move(services));
     Engine& engine = session.engine();
+    // Another game holds the save folder (or it cannot be locked): this window plays on with saving off,
+    // and says so in every frame, so that no one plays here believing that the progress is kept.
+    if (const std::string& problem = engine.store().lock_problem(); !problem.empty()) {
+        std::cerr << "vantor: " << problem << ": this window plays with saving off\n";
+        window->set_notice({"Saving is off: nothing played in this window is kept", problem});
+    }
     InputMapping input(engine);
     follow_size(*window, engine, &input);
     window->ui().set_key_hints(key_hints());

@@ -7,6 +7,7 @@
 #include <SDL_syswm.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -14,6 +15,9 @@
 namespace vantor {
 
 namespace {
+
+// The notice strip's colour: opaque, so that nothing of the game shows through.
+constexpr glm::vec4 notice_fill{0.55f, 0.12f, 0.08f, 1.0f};
 
 bool has_display() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -144,6 +148,17 @@ void DesktopWindow::draw(Engine& engine, double time, DesktopAds* ads, float fra
         ads->draw(ui_, glm::vec2(size));
     else if (engine.ads().top_kept(static_cast<float>(size.y)) > 0.0f) // a script run's ads show nothing
         DesktopAds::draw_banner(ui_, glm::vec2(size));
+    if (!notice_.empty()) {
+        const float text = std::max(14.0f, static_cast<float>(size.y) * 0.026f);
+        const float line = text * 1.5f;
+        const float height = line * static_cast<float>(notice_.size()) + text * 0.6f;
+        ui_.fill_rect({0.0f, 0.0f, static_cast<float>(size.x), height}, notice_fill);
+        for (std::size_t i = 0; i < notice_.size(); ++i)
+            ui_.text(notice_[i],
+                     {static_cast<float>(size.x) * 0.5f,
+                      height - text * 0.3f - line * (static_cast<float>(i) + 0.5f)},
+                     text, glm::vec4(1.0f), i == 0);
+    }
     inspector_.draw(engine, frame_ms); // draws nothing while closed
 }
 

@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vantor {
 
@@ -53,9 +55,15 @@ public:
     Inspector& inspector() { return inspector_; }
     WorldRenderStats world_stats() const { return world_.stats(); }
 
+    // Lines shown in a strip along the bottom, over everything but the inspector, in every frame drawn
+    // from now on (none: no strip): what the player must know about the whole run, such as its saving
+    // being off.
+    void set_notice(std::vector<std::string> lines) { notice_ = std::move(lines); }
+
     // The frame's picture into the back buffer: the 3D view, the canvases (laid out in the engine's
     // safe area), the ad overlays (when given; else the banner's placeholder while the engine's ads
-    // keep its strip) and the inspector (with `frame_ms`). `time` is unscaled seconds since start.
+    // keep its strip), the notice and the inspector (with `frame_ms`). `time` is unscaled seconds
+    // since start.
     void draw(Engine& engine, double time, DesktopAds* ads, float frame_ms);
     void swap() { SDL_GL_SwapWindow(window_); }
     // Saves the back buffer as it was last drawn as PNG; the error says why not.
@@ -70,6 +78,7 @@ private:
     glm::vec2 pixel_scale_{1.0f};
     bool vsync_ = false;
     bool sdl_started_ = false;
+    std::vector<std::string> notice_;
     // Held so that the drawers, which free GL objects, go before the context they belong to.
     struct Drawers {
         WorldRenderer world;

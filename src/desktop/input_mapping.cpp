@@ -60,7 +60,7 @@ const std::vector<AxisKey>& axis_keys() {
 }
 
 // The HUD's abilities (press and release handlers of Game_Play), flight and pause. Esc tries the
-// pause panel's Resume first: the pause button stays reachable beside the panel.
+// pause panel's Resume first, then the HUD's pause button (out of reach behind any panel).
 const std::vector<ActionBinding>& action_bindings() {
     static const std::vector<ActionBinding> bindings = {
         {"run",

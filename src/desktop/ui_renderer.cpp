@@ -178,6 +178,10 @@ struct UiRenderer::Impl {
             }
         }
         const bool covers_screen = r.z >= screen.area.z * 0.98f || r.w >= screen.area.w * 0.98f;
+        // A modal panel first shades everything drawn so far, the whole screen (the input service's
+        // hit test lets nothing under it be reached either).
+        if (image && image->modal())
+            batch.rect({0.0f, 0.0f, screen.size.x, screen.size.y}, image->shade, 0.0f);
         if (image) {
             glm::vec4 c = image->color * tint;
             c = glm::vec4(glm::mix(glm::vec3(c), glm::vec3(1.0f), lift), c.w);

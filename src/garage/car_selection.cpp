@@ -25,10 +25,12 @@ const ClassInfo& CarSelection::info() {
             .field("_priceButton", &CarSelection::_priceButton)
             .field("_carSelection", &CarSelection::_carSelection)
             .field("_coins", &CarSelection::_coins)
+            .field("_menuPages", &CarSelection::_menuPages)
             .state("_current", &CarSelection::_current)
             .state("_prev", &CarSelection::_prev)
             .state("_prices", &CarSelection::_prices)
             .state("_coinsCash", &CarSelection::_coinsCash)
+            .state("_openedOver", &CarSelection::_openedOver)
             .handler("right", &CarSelection::right)
             .handler("left", &CarSelection::left)
             .handler("nextCar", &CarSelection::nextCar)
@@ -55,6 +57,13 @@ void switch_to(const ObjRef& ref, bool on) {
 } // namespace
 
 void CarSelection::on_enable() {
+    // One page of the menu at a time: the panel replaces whatever page it was opened from.
+    _openedOver.clear();
+    for (const ObjRef& page : _menuPages)
+        if (GameObject* o = page.get(); o && o->active_self()) {
+            _openedOver.push_back(page);
+            o->set_active(false);
+        }
     start_action(animateHand());
     engine().log().debug("CarSelection enabled");
     switch_to(_leftButton, false);
@@ -156,13 +165,22 @@ void CarSelection::select() {
     engine().log().debug(fmt::format("Car {} Selected ", _current));
     engine().store().set_int(keys::SelectedCar, _current);
     engine().log().debug(fmt::format("SelectedCar Player pref value: {}", _current));
+    // On to level selection alone, with the garage button back and the showroom put away, whichever
+    // page the panel was opened over.
+    _openedOver.clear();
     switch_to(_levelSelectionPanel, true);
+    switch_to(_liveMenu, true);
+    switch_to(_carSelection, false);
     game_object().set_active(false);
 }
 
 void CarSelection::back() {
     buttonClicked();
-    switch_to(_mainMenuPanel, true);
+    // Back to the page the player came from.
+    if (_openedOver.empty()) switch_to(_mainMenuPanel, true);
+    for (const ObjRef& page : _openedOver)
+        switch_to(page, true);
+    _openedOver.clear();
     switch_to(_liveMenu, true);
     switch_to(_carSelection, false);
     game_object().set_active(false);

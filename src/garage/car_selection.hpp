@@ -1,6 +1,8 @@
 #pragma once
 // The car showroom of the menu: browse the cars, buy a locked one with the coin balance, select an
-// owned one for the next level. Purchases and the selection are stored at once.
+// owned one for the next level. Purchases and the selection are stored at once. The panel takes the
+// place of the menu page it is opened over (main panel, level selection, character panel, ...): that
+// page goes off while the panel shows, and back brings it again.
 
 #include "platform/behaviour.hpp"
 #include "platform/object_ref.hpp"
@@ -35,6 +37,8 @@ public:
     Ref<Button> _priceButton;
     ObjRef _carSelection;
     Ref<Button> _coins;
+    // The menu's pages the panel can open over; the ones on when it opens are hidden and remembered.
+    std::vector<ObjRef> _menuPages;
 
     void on_enable() override;
 
@@ -63,6 +67,7 @@ private:
     std::int32_t _prev = 0;
     std::vector<std::int32_t> _prices{car_prices.begin(), car_prices.end()};
     std::int32_t _coinsCash = 0;
+    std::vector<ObjRef> _openedOver; // the pages `back` shows again; `_mainMenuPanel` when none
 };
 
 } // namespace vantor

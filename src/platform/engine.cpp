@@ -34,8 +34,9 @@ Engine::~Engine() {
     audio_.set_backend(nullptr);
 }
 
-bool Engine::open_store(const std::filesystem::path& dir) {
-    return store_.open(dir, [this](const std::string& line) { log_.error(line); });
+bool Engine::open_store(const std::filesystem::path& dir, SaveFolderLock lock) {
+    return store_.open(
+        dir, [this](const std::string& line) { log_.error(line); }, std::move(lock));
 }
 
 void Engine::install(Services services) {

@@ -68,9 +68,10 @@ public:
     GameTime& time() { return time_; }
     Log& log() { return log_; }
     ProgressStore& store() { return store_; }
-    // Opens the progress store on DIR with its error lines going to log() as errors. The engine closes
-    // the store (last save, wait for the disk, report) in its destructor while the log is still there.
-    bool open_store(const std::filesystem::path& dir);
+    // Opens the progress store on DIR with its error lines going to log() as errors (LOCK: see
+    // ProgressStore::open). The engine closes the store (last save, wait for the disk, report) in its
+    // destructor while the log is still there.
+    bool open_store(const std::filesystem::path& dir, SaveFolderLock lock = {});
     AudioSystem& audio() { return audio_; }
     AdService& ads() { return *services_.ads; }
     UrlOpener& urls() { return *services_.urls; }

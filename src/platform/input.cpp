@@ -10,6 +10,12 @@ namespace vantor {
 
 namespace {
 
+// An enabled modal image (Image::shade): it holds every point of the screen.
+bool modal(const GameObject& o) {
+    const auto* image = o.get_component<Image>();
+    return image && image->enabled() && image->modal();
+}
+
 bool blocks_pointer(const GameObject& o) {
     for (const auto& c : o.components())
         if (c->enabled() &&
@@ -33,7 +39,7 @@ void hit_walk(GameObject& o, std::optional<int> sort, const UiScreen& screen, gl
     }
     if (sort && blocks_pointer(o))
         if (const auto* rect = o.get_component<RectTransform>();
-            rect && holds(rect->screen_rect(screen), point))
+            rect && (modal(o) || holds(rect->screen_rect(screen), point)))
             if (!best || *sort >= best_sort) {
                 best = &o;
                 best_sort = *sort;

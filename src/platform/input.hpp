@@ -9,6 +9,7 @@
 // point and that draws on top: the higher canvas sort order, then the later object in scene order
 // (children over their parent, later siblings over earlier ones). The event goes to the first
 // enabled Button on that object or its parents; a panel on top takes the event from what it covers.
+// A modal image (Image::shade) covers the whole screen that way, whatever its rectangle.
 // An on-screen control (a PointerControl such as a Joystick) on that object or a parent, met before
 // any Button, takes the pointer instead: it gets the down, every move of that pointer and its up.
 //

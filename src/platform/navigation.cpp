@@ -19,9 +19,6 @@ using namespace nav_internal;
 
 namespace {
 
-// A cell count above this is a level far bigger than a city block: refused rather than built slowly.
-constexpr long long max_cells = 4096LL * 4096LL;
-
 void fnv(std::uint64_t& h, const void* data, std::size_t n) {
     const auto* p = static_cast<const unsigned char*>(data);
     for (std::size_t i = 0; i < n; ++i) {
@@ -135,29 +132,18 @@ void fill_box(rcContext& ctx, rcHeightfield& hf, const NavBox& box, int merge) {
     }
 }
 
-std::string check_input(const NavInput& in) {
-    const NavSettings& s = in.settings;
-    if (!(s.cell_size > 0.0f) || !(s.cell_height > 0.0f)) return "cell_size and cell_height must be above 0";
-    if (!(s.agent_height > 0.0f) || !(s.agent_radius >= 0.0f) || !(s.agent_max_climb >= 0.0f))
-        return "agent_height must be above 0, agent_radius and agent_max_climb at least 0";
-    if (!(in.area_max.x > in.area_min.x) || !(in.area_max.z > in.area_min.z) ||
-        !(in.area_max.y > in.area_min.y))
-        return fmt::format("the area must have a size in x, y and z (min {} {} {}, max {} {} {})",
-                           in.area_min.x, in.area_min.y, in.area_min.z, in.area_max.x, in.area_max.y,
-                           in.area_max.z);
-    const double cells = std::ceil((in.area_max.x - in.area_min.x) / s.cell_size) *
-                         std::ceil((in.area_max.z - in.area_min.z) / s.cell_size);
-    if (cells > static_cast<double>(max_cells))
-        return fmt::format("the area is {} cells, more than {}: use a larger cell_size", cells, max_cells);
-    for (std::size_t i = 0; i < in.obstacles.size(); ++i) {
-        const NavBox& b = in.obstacles[i];
-        const bool finite =
-            std::isfinite(b.center.x) && std::isfinite(b.center.y) && std::isfinite(b.center.z);
-        if (!finite || !(b.half_extents.x >= 0.0f) || !(b.half_extents.y >= 0.0f) ||
-            !(b.half_extents.z >= 0.0f))
-            return fmt::format("obstacle {} has a position that is not a number or a negative size", i);
-    }
-    return {};
+// How far the box reaches from its centre along each world axis.
+glm::vec3 box_reach(const NavBox& box) {
+    const glm::mat3 r = glm::mat3_cast(box.rotation);
+    glm::vec3 reach{0.0f};
+    for (int i = 0; i < 3; ++i)
+        reach += glm::abs(r[i]) * box.half_extents[i];
+    return reach;
+}
+
+bool within_bounds(glm::vec3 v) {
+    return std::abs(v.x) <= nav_max_coordinate && std::abs(v.y) <= nav_max_coordinate &&
+           std::abs(v.z) <= nav_max_coordinate; // false for a NaN too
 }
 
 } // namespace
@@ -181,6 +167,55 @@ std::uint64_t nav_input_hash(const NavInput& in) {
     return h;
 }
 
+double nav_cells(double size_x, double size_z, float cell_size) {
+    return std::ceil(size_x / cell_size) * std::ceil(size_z / cell_size);
+}
+
+std::string nav_input_problem(const NavInput& in) {
+    const NavSettings& s = in.settings;
+    if (!(s.cell_size > 0.0f) || !(s.cell_height > 0.0f)) return "cell_size and cell_height must be above 0";
+    if (!(s.agent_height > 0.0f) || !(s.agent_radius >= 0.0f) || !(s.agent_max_climb >= 0.0f))
+        return "agent_height must be above 0, agent_radius and agent_max_climb at least 0";
+    // In double: the width of a ground from -3e38 to 3e38 is no float.
+    const double size_x = static_cast<double>(in.area_max.x) - in.area_min.x;
+    const double size_z = static_cast<double>(in.area_max.z) - in.area_min.z;
+    const double cells = nav_cells(size_x, size_z, s.cell_size);
+    if (size_x > 0.0 && size_z > 0.0 && cells > nav_max_cells)
+        return fmt::format("the ground is {:g} x {:g} m, {:g} cells of {:g} m: more than the {:.0f} one mesh "
+                           "holds",
+                           size_x, size_z, cells, s.cell_size, nav_max_cells);
+    // The top of the space looked at need only be a number: it lies a little above the highest box,
+    // and the boxes are bounded below.
+    const glm::vec3 ground_max{in.area_max.x, in.area_min.y, in.area_max.z};
+    if (!std::isfinite(in.area_max.y))
+        return fmt::format("the top of the space above the ground is not a number ({:g})", in.area_max.y);
+    if (!within_bounds(in.area_min) || !within_bounds(ground_max))
+        return fmt::format(
+            "the ground from ({:g}, {:g}, {:g}) to ({:g}, {:g}, {:g}) lies beyond {:g} m of the "
+            "origin",
+            in.area_min.x, in.area_min.y, in.area_min.z, in.area_max.x, in.area_min.y, in.area_max.z,
+            nav_max_coordinate);
+    if (!(in.area_max.x > in.area_min.x) || !(in.area_max.z > in.area_min.z) ||
+        !(in.area_max.y > in.area_min.y))
+        return fmt::format("the area must have a size in x, y and z (min {} {} {}, max {} {} {})",
+                           in.area_min.x, in.area_min.y, in.area_min.z, in.area_max.x, in.area_max.y,
+                           in.area_max.z);
+    for (std::size_t i = 0; i < in.obstacles.size(); ++i) {
+        const NavBox& b = in.obstacles[i];
+        const bool finite = std::isfinite(b.center.x) && std::isfinite(b.center.y) &&
+                            std::isfinite(b.center.z) && std::isfinite(b.half_extents.x) &&
+                            std::isfinite(b.half_extents.y) && std::isfinite(b.half_extents.z);
+        if (!finite || !(b.half_extents.x >= 0.0f) || !(b.half_extents.y >= 0.0f) ||
+            !(b.half_extents.z >= 0.0f))
+            return fmt::format("obstacle {} has a position that is not a number or a negative size", i);
+        const glm::vec3 reach = box_reach(b);
+        if (!within_bounds(b.center - reach) || !within_bounds(b.center + reach))
+            return fmt::format("obstacle {} at ({:g}, {:g}, {:g}) reaches beyond {:g} m of the origin", i,
+                               b.center.x, b.center.y, b.center.z, nav_max_coordinate);
+    }
+    return {};
+}
+
 NavMesh::NavMesh(NavInput input, std::uint64_t hash)
     : input_(std::move(input)), hash_(hash), impl_(std::make_unique<Impl>()) {}
 NavMesh::~NavMesh() = default;
@@ -190,7 +225,7 @@ int NavMesh::polygon_count() const {
 }
 
 std::shared_ptr<NavMesh> NavMesh::build(const NavInput& in, std::string& error) {
-    error = check_input(in);
+    error = nav_input_problem(in);
     if (!error.empty()) return nullptr;
     const NavSettings& s = in.settings;
 

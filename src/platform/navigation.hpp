@@ -46,6 +46,18 @@ struct NavInput {
 // A content hash of everything the build reads.
 std::uint64_t nav_input_hash(const NavInput& input);
 
+// What one mesh can cover: at most nav_max_cells cells of ground (4096 x 4096, a level far bigger
+// than a city; more would be built slowly or not at all), and every coordinate of the ground and of
+// its boxes within nav_max_coordinate metres of the origin (there a float still steps by 1/128 m,
+// a small part of a cell; farther out the grid's cells and the agents' steps lose their shape).
+inline constexpr double nav_max_cells = 4096.0 * 4096.0;
+inline constexpr float nav_max_coordinate = 100000.0f;
+// The cells of a ground of size_x by size_z metres at this cell size.
+double nav_cells(double size_x, double size_z, float cell_size);
+// What NavMesh::build refuses in this input (its settings, the size or place of the ground, a box
+// that is not a number or reaches past nav_max_coordinate); empty when it can be built.
+std::string nav_input_problem(const NavInput& input);
+
 enum class NavPathResult { none, partial, complete };
 
 class NavMesh {

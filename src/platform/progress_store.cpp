@@ -420,15 +420,17 @@ WriteResult write_snapshot(const Values& values, const fs::path& file, std::size
     return WriteResult::saved;
 }
 
-// Removes the temporary files a killed save may have left in DIR (regular files only: anything else is
-// not the store's).
+// Removes the temporary files a killed save (or a game killed while making the lock file) may have left in
+// DIR (regular files only: anything else is not the store's). Only the folder's holder may: another game's
+// temporary file would be deleted in the middle of its save.
 void remove_leftover_temps(const fs::path& dir) {
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         const bool ours = name == std::string(k_main_name) + ".tmp" ||
                           name.starts_with(std::string(k_main_name) + std::string(k_temp_mark)) ||
-                          name.starts_with(std::string(k_prev_name) + std::string(k_temp_mark));
+                          name.starts_with(std::string(k_prev_name) + std::string(k_temp_mark)) ||
+                          name.starts_with(std::string(SaveFolderLock::file_name) + std::string(k_temp_mark));
         std::error_code type_ec;
         if (ours && it->symlink_status(type_ec).type() == fs::file_type::regular)
             ::unlink(it->path().c_str());
@@ -507,13 +509,15 @@ ProgressStore::~ProgressStore() {
     close();
 }
 
-bool ProgressStore::open(const fs::path& dir, ErrorSink errors) {
+bool ProgressStore::open(const fs::path& dir, ErrorSink errors, SaveFolderLock lock) {
     // Whatever belongs to the current file goes there first, reported through the old sink.
     const bool was_memory_only = file_.empty();
     if (!was_memory_only) {
         persist();
         wait_idle();
     }
+    lock_.release();
+    lock_problem_.clear();
     errors_ = std::move(errors);
     file_.clear();
     read_only_ = false;
@@ -533,7 +537,16 @@ bool ProgressStore::open(const fs::path& dir, ErrorSink errors) {
     if (ec) return give_up(ec.message());
     if (!fs::is_directory(target, ec)) return give_up("not a directory");
 
-    if (const int err = probe_writable(target)) {
+    // The folder is this game's while it holds the lock; a folder another game holds is only read.
+    using Lock = SaveFolderLock::Result;
+    const Lock locked = lock.holds(target) ? Lock::held : lock.acquire(target);
+    lock_ = std::move(lock);
+    const int write_err = locked == Lock::in_use ? 0 : probe_writable(target);
+    if (locked == Lock::in_use || (locked == Lock::unusable && write_err == 0)) {
+        // (A lock file that cannot be made in a folder that cannot be written is the folder's problem.)
+        lock_problem_ = lock_.problem();
+        report(std::string(k_prefix) + lock_problem_ + "; progress is loaded from it but saving is off");
+    } else if (const int err = write_err) {
         read_only_ = true;
         report(std::string(k_prefix) + "cannot write in " + target.string() + " (" + errno_text(err) +
                "); progress is loaded from it but saving is off");
@@ -546,8 +559,9 @@ bool ProgressStore::open(const fs::path& dir, ErrorSink errors) {
         }
     }
     file_ = target / k_main_name;
-    // Temporary files can only be left over from a process killed mid-save; progress.json is intact.
-    if (!read_only_) remove_leftover_temps(target);
+    // Temporary files of the holder's folder can only be left over from a process killed mid-save;
+    // progress.json is intact.
+    if (lock_.held() && !read_only_) remove_leftover_temps(target);
 
     Values written_before_open;
     if (was_memory_only && dirty_) written_before_open = std::move(values_);
@@ -574,6 +588,8 @@ bool ProgressStore::close() {
     }
     save_wanted_ = false;
     file_.clear();
+    lock_.release();
+    lock_problem_.clear();
     return !last_save_failed_;
 }
 
@@ -718,7 +734,8 @@ void ProgressStore::load_files() {
         break;
     }
 
-    const auto set_aside = [](const fs::path& file) {
+    const auto set_aside = [this](const fs::path& file) {
+        if (!lock_problem_.empty()) return std::string("left it in place (saving is off)");
         std::string error;
         const auto kept = move_aside(file, error);
         return kept ? "kept it as " + kept->string()
@@ -745,7 +762,7 @@ void ProgressStore::load_files() {
 
     if (previous.state == FileState::good) {
         values_ = std::move(previous.values);
-        dirty_ = !unreadable_; // write progress.json back at the next persist()
+        dirty_ = !unreadable_ && lock_problem_.empty(); // write progress.json back at the next persist()
     }
 }
 

@@ -157,6 +157,7 @@ const ClassInfo& Image::info() {
     static const ClassInfo table = ClassBuilder<Image>("Image")
                                        .field("color", &Image::color, colour)
                                        .field("radius", &Image::corner_radius)
+                                       .field("shade", &Image::shade, colour)
                                        .build();
     return table;
 }

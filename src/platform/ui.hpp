@@ -61,6 +61,12 @@ public:
     // Corner radius in reference pixels, at most half the shorter side (so a large one makes a
     // square round); below 0 the drawing picks one by what the image is.
     float corner_radius = -1.0f;
+    // A panel's backdrop. With an alpha above 0 the image is modal while it shows: everything drawn
+    // under it (lower canvases, earlier objects of its own) is shaded with this colour across the
+    // whole screen, and a pointer anywhere on the screen meets the image or what lies on top of it,
+    // never what lies under it (a HUD behind a pause panel is out of reach, its keys too).
+    glm::vec4 shade{0.0f};
+    bool modal() const { return shade.w > 0.0f; }
 };
 
 // What a button press, release or click does: call a handler of a component (a behaviour's), or

@@ -329,14 +329,40 @@ TEST_F(UiScenesTest, TheHudAndTheCompletionPanel) {
     EXPECT_TRUE(near(corner("/HUD/PauseButton"), sky, 8)); // the pause passes "Pause", not "Resume"
     picture("hud_ultrawide", {2560, 1080});
     eng().set_screen_size({1280, 720});
-    find("/PauseCanvas/Pause_Penal").set_active(true);
-    picture("pause");
-    find("/PauseCanvas/Pause_Penal").set_active(false);
-    find("/FailCanvas/Level_Fail").set_active(true);
-    picture("fail");
-    find("/FailCanvas/Level_Fail").set_active(false);
-    find("/CompleteCanvas/Level_Complete").set_active(true);
-    picture("complete");
+    // Behind each panel the whole HUD is shaded: the pause, kick and run buttons and the city at the
+    // far corner are all darker, the panel's own fill is as it is without a shade.
+    ui.set_key_hints({});
+    picture("hud_lit");
+    const auto centre = [&](std::string_view path) {
+        const glm::vec2 c = *Input::centre_of(find(path), eng().ui_screen());
+        return gl->pixel(static_cast<int>(c.x), static_cast<int>(c.y));
+    };
+    const char* lit_parts[] = {"/HUD/PauseButton", kick, run};
+    std::vector<glm::ivec4> lit;
+    for (const char* part : lit_parts)
+        lit.push_back(centre(part));
+    lit.push_back(gl->pixel(4, 4));
+    const auto darker = [](glm::ivec4 shaded, glm::ivec4 bright) {
+        return shaded.x + shaded.y + shaded.z < (bright.x + bright.y + bright.z) * 6 / 10;
+    };
+    const struct {
+        const char* panel;
+        const char* picture;
+    } panels[] = {{"/PauseCanvas/Pause_Penal", "pause"},
+                  {"/FailCanvas/Level_Fail", "fail"},
+                  {"/CompleteCanvas/Level_Complete", "complete"}};
+    for (const auto& p : panels) {
+        find(p.panel).set_active(true);
+        picture(p.picture);
+        for (std::size_t i = 0; i < lit.size(); ++i) {
+            const glm::ivec4 now = i < 3 ? centre(lit_parts[i]) : gl->pixel(4, 4);
+            EXPECT_TRUE(darker(now, lit[i])) << p.panel << " part " << i << ": " << glm::to_string(now)
+                                             << " against " << glm::to_string(lit[i]);
+        }
+        EXPECT_TRUE(near(inside(p.panel), bytes({0.11f, 0.13f, 0.19f, 1.0f}), 40))
+            << p.panel << ": " << glm::to_string(inside(p.panel));
+        if (std::string_view(p.picture) != "complete") find(p.panel).set_active(false);
+    }
 }
 
 } // namespace

@@ -240,6 +240,51 @@ TEST_F(LocomotionTest, FlyModeFliesWithTheSteeringInputsAndStopsOnTheToggle) {
     EXPECT_NEAR(hero_at().x, landed.x, 1e-4f);
 }
 
+// The climb: straight up at climb_speed while flying, to the ceiling and no higher, stopped by a
+// solid above as the flight is by a wall; nothing on the ground, and a landing lets it go.
+TEST_F(LocomotionTest, AClimbLiftsTheFlyingHeroToItsCeilingUnlessASolidIsAbove) {
+    // A roof over the point 10 m east, its underside at 30 m.
+    run_scene("S", ground + "," + box("Roof", "[10, 31, 0]", "[6, 2, 6]") + "," + hero("[0, 10, 0]"));
+    component<RigidBody>("/Hero").set_use_gravity(false);
+    fly().set_climb(1.0f, 40.0f);
+    run_for(1.0f);
+    EXPECT_NEAR(hero_at().y, 10.0f, 1e-4f); // not flying: no climb
+
+    ASSERT_TRUE(fly().request_toggle());
+    fly().set_climb(1.0f, 40.0f);
+    run_for(1.0f);
+    EXPECT_NEAR(hero_at().y, 22.0f, 1e-3f); // 12 m a second
+    EXPECT_NEAR(hero_at().x, 0.0f, 1e-4f);
+    fly().set_climb(0.5f, 40.0f);
+    run_for(1.0f);
+    EXPECT_NEAR(hero_at().y, 28.0f, 1e-3f);
+    fly().set_climb(1.0f, 40.0f);
+    run_for(2.0f);
+    EXPECT_NEAR(hero_at().y, 40.0f, 1e-4f); // the ceiling, exactly
+    fly().set_climb(0.0f, 40.0f);
+    run_for(0.5f);
+    EXPECT_NEAR(hero_at().y, 40.0f, 1e-4f);
+
+    // Under the roof: the capsule (lying along +x, 0.4 m thick) stops below its underside.
+    object("/Hero").transform().set_position({10.0f, 20.0f, 0.0f});
+    fly().set_climb(1.0f, 60.0f);
+    run_for(2.0f);
+    EXPECT_LT(hero_at().y, 30.0f - 0.7f);
+    EXPECT_GT(hero_at().y, 28.0f);
+    EXPECT_NEAR(hero_at().x, 10.0f, 0.5f);
+
+    // Out of range values climb nothing; a landing lets the climb go.
+    for (float bad : {-1.0f, std::nanf("")}) {
+        fly().set_climb(bad, 60.0f);
+        EXPECT_EQ(fly().climb(), 0.0f) << bad;
+    }
+    fly().set_climb(2.0f, 60.0f);
+    EXPECT_EQ(fly().climb(), 1.0f);
+    ASSERT_TRUE(fly().request_toggle());
+    EXPECT_EQ(fly().climb(), 0.0f);
+    EXPECT_THAT(errors, testing::IsEmpty());
+}
+
 TEST_F(LocomotionTest, AToggleWaitsWhileTheLocomotionRefusesChangesAndTheFlyModeLeavesWithItsObject) {
     run_scene("S", ground + "," + hero("[0, 0, 0]"));
     loco().behaviours().lock_temporarily(1.0f);

@@ -12,7 +12,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -318,6 +320,77 @@ TEST(Navigation, BadInputIsAnError) {
         std::string error;
         EXPECT_FALSE(NavMesh::build(in, error));
         EXPECT_FALSE(error.empty());
+    }
+}
+
+// Sizes and places past what one mesh covers are refused, each saying what it is; the same checks
+// are nav_input_problem, for the scene loader.
+TEST(Navigation, AGroundOrBoxPastTheMeshsLimitsIsRefusedSayingWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(NavInput&)> change;
+        const char* error; // empty: it builds
+    };
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"a million metres of ground",
+         [](NavInput& in) {
+             in.area_min = {-5e5f, 0, -5e5f};
+             in.area_max = {5e5f, 10, 5e5f};
+         },
+         "the ground is 1e+06 x 1e+06 m, 4e+12 cells of 0.5 m: more than the 16777216 one mesh holds"},
+        {"1e30 metres of ground",
+         [](NavInput& in) {
+             in.area_min = {-1e30f, 0, -1e30f};
+             in.area_max = {1e30f, 10, 1e30f};
+         },
+         "the ground is 2e+30 x 2e+30 m, 1.6e+61 cells of 0.5 m: more than the 16777216 one mesh holds"},
+        {"a small ground far out, where its width is lost",
+         [](NavInput& in) {
+             in.area_min = {1e30f, 0, 0};
+             in.area_max = {1e30f + 1000.0f, 10, 40};
+         },
+         "the ground from (1e+30, 0, 0) to (1e+30, 0, 40) lies beyond 100000 m of the origin"},
+        {"a ground high up", [](NavInput& in) { in.area_min.y = 2e5f; },
+         "the ground from (-20, 200000, -20) to (20, 200000, 20) lies beyond 100000 m of the origin"},
+        {"a top that is no number", [](NavInput& in) { in.area_max.y = inf; },
+         "the top of the space above the ground is not a number (inf)"},
+        {"a building 3.4e38 m tall", [](NavInput& in) { in.obstacles[0].half_extents.y = 1.7e38f; },
+         "obstacle 0 at (0, 2, 0) reaches beyond 100000 m of the origin"},
+        {"a building of no finite size", [](NavInput& in) { in.obstacles[0].half_extents.x = inf; },
+         "obstacle 0 has a position that is not a number or a negative size"},
+        {"4096 x 4096 cells, the most",
+         [](NavInput& in) {
+             in.area_min = {-1024, 0, -1024};
+             in.area_max = {1024, 10, 1024};
+             in.settings.cell_size = 0.5f;
+         },
+         ""},
+        {"one cell more",
+         [](NavInput& in) {
+             in.area_min = {-1024, 0, -1024};
+             in.area_max = {1024.5f, 10, 1024};
+             in.settings.cell_size = 0.5f;
+         },
+         "the ground is 2048.5 x 2048 m, 1.67813e+07 cells of 0.5 m: more than the 16777216 one mesh holds"},
+        {"a ground out at 99 km",
+         [](NavInput& in) {
+             in.area_min = {98000, 0, 98000};
+             in.area_max = {99000, 10, 99000};
+             in.obstacles[0].center = {98500, 2, 98500};
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        NavInput in = walled_ground();
+        in.settings.cell_size = 0.5f;
+        c.change(in);
+        EXPECT_EQ(nav_input_problem(in), c.error) << c.name;
+        if (*c.error) {
+            std::string error;
+            EXPECT_FALSE(NavMesh::build(in, error)) << c.name;
+            EXPECT_EQ(error, c.error) << c.name;
+        }
     }
 }
 

@@ -300,6 +300,74 @@ TEST_F(PhysicsSystemTest, BadCollidersAndBodiesAreLoadErrors) {
     }
 }
 
+// A static solid box is ground or an obstacle of the navigation mesh: one past what the mesh covers is
+// a load error with its JSON path (the scene loader builds no scene that no agent could walk on).
+TEST_F(PhysicsSystemTest, StaticBoxesPastTheNavigationMeshsLimitsAreLoadErrors) {
+    struct Case {
+        const char* object; // the members after the name
+        const char* error;  // empty: it loads
+    };
+    const Case cases[] = {
+        {R"("components": [{"type": "Collider", "size": [1e6, 1, 1e6]}])",
+         "s.json: /objects/0/components/0/size: the box covers 1e+06 x 1e+06 m of ground, 4e+12 cells of 0.5 "
+         "m: more than the 16777216 (such as 2048 x 2048 m) that the navigation mesh holds"},
+        {R"("scale": [1000, 1, 1000], "components": [{"type": "Collider", "size": [3, 1, 3]}])",
+         "s.json: /objects/0/components/0/size: the box covers 3000 x 3000 m of ground"},
+        {R"("components": [{"type": "Collider", "size": [1, 3.4e38, 1]}])",
+         "s.json: /objects/0/components/0/size: the box is 1 x 3.4e+38 x 1 m in the world, larger than the "
+         "navigation mesh's reach of 100000 m from the origin"},
+        {R"("position": [0, 0, -2e5], "components": [{"type": "Collider", "size": [10, 10, 10]}])",
+         "s.json: /objects/0/components/0: the box stands at (0, 0, -200000), beyond the navigation mesh's "
+         "reach of 100000 m from the origin"},
+        {R"("components": [{"type": "Collider", "size": [10, 10, 10], "center": [1e30, 0, 0]}])",
+         "s.json: /objects/0/components/0: the box stands at (1e+30, 0, 0)"},
+        {R"("scale": [1e9, 1, 1], "components": [{"type": "Collider", "size": [1e30, 1, 1]}])",
+         "s.json: /objects/0/components/0/size: the box, [1e+30, 1, 1] at a world scale of [1e+09, 1, 1], "
+         "has "
+         "no finite size or place in the world"},
+        // The most cells there are, out to the limit's edge.
+        {R"("position": [98976, 0, 0], "components": [{"type": "Collider", "size": [2048, 1, 2048]}])", ""},
+        // Volumes, moving bodies and parts of a body's object are no part of the mesh.
+        {R"("components": [{"type": "Collider", "size": [1e6, 1, 1e6], "trigger": true}])", ""},
+        {R"("components": [{"type": "Collider", "size": [1e6, 1, 1e6]}, {"type": "RigidBody", "kinematic": true}])",
+         ""},
+        {R"("components": [{"type": "RigidBody", "kinematic": true}, {"type": "Collider", "shape": "sphere"}],
+            "children": [{"name": "Part", "components": [{"type": "Collider", "size": [1e6, 1, 1e6]}]}])",
+         ""},
+        {R"("components": [{"type": "Collider", "shape": "sphere", "radius": 1e6}])", ""},
+    };
+    for (const Case& c : cases) {
+        const auto result = load_scene_text(
+            engine, "S", scene_text("S", std::string(R"({"name": "O", )") + c.object + "}"), "s.json");
+        if (!*c.error) {
+            EXPECT_TRUE(result.scene) << c.object << "\n" << result.error.value_or("");
+            continue;
+        }
+        EXPECT_FALSE(result.scene) << c.object;
+        EXPECT_THAT(result.error.value_or(""), HasSubstr(c.error)) << c.object;
+    }
+}
+
+// A ground that the game stretches past the mesh's limits while the scene runs: the error line names
+// its object, and the agent on it stands still.
+TEST_F(PhysicsSystemTest, AGroundStretchedPastTheLimitsIsNamedInTheMeshsErrorLine) {
+    run_scene(
+        "S",
+        R"({"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "Collider", "size": [40, 1, 40]}]},
+                      {"name": "Walker", "components": [{"type": "NavAgent"}]})");
+    step();
+    ASSERT_NE(engine.physics().nav_mesh(), nullptr);
+    object("/Ground").transform().set_local_scale({1e5f, 1.0f, 1e5f});
+    step();
+    step();
+    EXPECT_EQ(engine.physics().nav_mesh(), nullptr);
+    EXPECT_THAT(errors,
+                ElementsAre("navigation mesh of scene S: /Ground's Collider size: the box covers 4e+06 x "
+                            "4e+06 m of ground, 6.4e+13 cells of 0.5 m: more than the 16777216 (such as "
+                            "2048 x 2048 m) that the navigation mesh holds; there is no mesh, so agents "
+                            "stand still"));
+}
+
 // A template brings the ground and a building after the scene has started; the agent walks around
 // the building to its destination, and a reload of the file finds the same mesh.
 TEST_F(PhysicsSystemTest, ANavigationAgentWalksAroundABuildingOnTheMeshATemplateBrought) {
