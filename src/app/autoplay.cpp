@@ -410,7 +410,7 @@ struct Autoplay::State {
     GameObject* reachable(int b, glm::vec2* centre_out = nullptr) {
         Scene* s = scene();
         if (!s) return nullptr;
-        const glm::vec2 screen = engine.screen_size();
+        const UiScreen screen = engine.ui_screen();
         for (const auto& weak : buttons[static_cast<std::size_t>(b)]) {
             auto o = weak.lock();
             if (!o || !o->active_in_hierarchy()) continue;

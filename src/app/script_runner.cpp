@@ -341,7 +341,7 @@ void Runner::seconds(const Words& w) {
 }
 
 glm::vec2 Runner::reachable_centre(const std::string& sel, Button& b) {
-    const glm::vec2 screen = engine_->screen_size();
+    const UiScreen screen = engine_->ui_screen();
     const auto centre = Input::centre_of(b.game_object(), screen);
     if (!centre) bad(sel + ": " + b.game_object().path() + " has no rectangle to point at");
     if (Input::button_at(*engine_->scene(), screen, *centre) != &b) {
@@ -360,7 +360,7 @@ void Runner::pointer(const Words& w) {
     const auto held = c == "release" ? input.pointer_holding(b) : std::nullopt;
     if (held) {
         // The finger that holds the button lifts; what has come over the button since keeps the click.
-        const auto centre = Input::centre_of(b.game_object(), engine_->screen_size());
+        const auto centre = Input::centre_of(b.game_object(), engine_->ui_screen());
         input.pointer_up(*held, centre ? *centre : *input.pointer(*held));
     } else {
         const glm::vec2 point = reachable_centre(w[1], b);

@@ -162,7 +162,7 @@ void Engine::run_frame(double unscaled_delta) {
     input_.clear();
     for (auto& e : events)
         e();
-    input_service_.deliver(scene_.get(), screen_size_);
+    input_service_.deliver(scene_.get(), ui_screen());
     services_.ads->poll();
 
     if (scene_) {

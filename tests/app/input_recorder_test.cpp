@@ -151,7 +151,7 @@ TEST_F(InputRecorderTest, AReplayOfARealClickEndsWithTheSameProgress) {
         std::string error;
         GameObject* accept = Selectors(engine).object("button:Main_Menu.PrivicyAccept", error);
         ASSERT_TRUE(accept) << error;
-        const glm::vec2 at = *Input::centre_of(*accept, engine.screen_size());
+        const glm::vec2 at = *Input::centre_of(*accept, engine.ui_screen());
         engine.input().pointer_down(0, at);
         engine.input().pointer_up(0, at);
         for (int i = 0; i < 10; ++i) {

@@ -65,7 +65,7 @@ protected:
     void click(const char* class_name, const char* handler) {
         Button* b = button_bound_to(engine, class_name, handler);
         ASSERT_NE(b, nullptr) << class_name << "." << handler;
-        const glm::vec2 centre = *Input::centre_of(b->game_object(), engine.screen_size());
+        const glm::vec2 centre = *Input::centre_of(b->game_object(), engine.ui_screen());
         engine.input().pointer_down(50, centre);
         engine.input().pointer_up(50, centre);
         frame();
@@ -222,7 +222,7 @@ TEST_F(InputMappingTest, MouseIsPointerZeroAndADragOnNothingSteersFlight) {
     Button* kick = button_bound_to(engine, "Game_Play", "kick");
     ASSERT_NE(kick, nullptr);
     // SDL counts y from the top; the kick button's centre is 100 px above the bottom.
-    const glm::vec2 centre = *Input::centre_of(kick->game_object(), engine.screen_size());
+    const glm::vec2 centre = *Input::centre_of(kick->game_object(), engine.ui_screen());
     const int x = static_cast<int>(centre.x), y = static_cast<int>(engine.screen_size().y - centre.y);
     send(mouse_button(SDL_BUTTON_LEFT, true, x, y));
     EXPECT_TRUE(kick->pressed());

@@ -52,10 +52,11 @@ double commonest_share(const Picture& p) {
     return static_cast<double>(most) / (static_cast<double>(p.width) * p.height);
 }
 
-// Pixels of the top-centre band (the middle fifth across, the top eighth down) that differ clearly.
+// Pixels of the top-centre band (the middle fifth across, the top fifth down: the timer sits below
+// the banner's strip when one is up) that differ clearly.
 long changed_in_timer(const Picture& a, const Picture& b) {
     long changed = 0;
-    for (int y = 0; y < a.height / 8; ++y)
+    for (int y = 0; y < a.height / 5; ++y)
         for (int x = a.width * 2 / 5; x < a.width * 3 / 5; ++x) {
             const unsigned char* p = a.at(x, y);
             const unsigned char* q = b.at(x, y);

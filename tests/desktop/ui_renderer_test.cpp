@@ -228,7 +228,7 @@ protected:
         return *o;
     }
     void click(std::string_view path) {
-        const glm::vec2 c = *Input::centre_of(find(path), eng().screen_size());
+        const glm::vec2 c = *Input::centre_of(find(path), eng().ui_screen());
         eng().input().pointer_down(0, c);
         session->frame(1.0 / 60);
         eng().input().pointer_up(0, c);
@@ -242,14 +242,14 @@ protected:
     void picture(const std::string& name, glm::ivec2 size = {1280, 720}) {
         eng().set_screen_size(glm::vec2(size));
         gl->target(size, {0.53f, 0.7f, 0.84f, 1.0f});
-        ui.draw(*eng().scene(), size, eng().input());
+        ui.draw(*eng().scene(), eng().ui_screen(), eng().input());
         if (const char* dir = std::getenv("VANTOR_UI_PICTURES")) {
             EXPECT_TRUE(gl->write_png(std::string(dir) + "/" + name + ".png"));
         }
     }
     // A pixel of the object's rectangle beside its label: a tenth of its width in from the left.
     glm::ivec4 inside(std::string_view path) {
-        const glm::vec4 r = find(path).get_component<RectTransform>()->screen_rect(eng().screen_size());
+        const glm::vec4 r = find(path).get_component<RectTransform>()->screen_rect(eng().ui_screen());
         return gl->pixel(static_cast<int>(r.x + r.z * 0.1f), static_cast<int>(r.y + r.w * 0.5f));
     }
     std::unique_ptr<Session> session;
@@ -262,7 +262,7 @@ TEST_F(UiScenesTest, TheMenuAndLevelSelectionDrawTheirButtonsWhereTheyAreHit) {
     picture("main_menu");
     EXPECT_TRUE(near(inside("/Canvas/Exit"), bytes({0.753f, 0.224f, 0.169f, 1.0f}), 40));
     ui.set_key_hints({{"Main_Menu", "Play", "Enter"}});
-    ui.set_hover_point(*Input::centre_of(find("/Canvas/Main_Penal/Play"), eng().screen_size()));
+    ui.set_hover_point(*Input::centre_of(find("/Canvas/Main_Penal/Play"), eng().ui_screen()));
     picture("main_menu_hover");
     ui.set_hover_point(std::nullopt);
     picture("main_menu_1080p", {1920, 1080});
@@ -307,7 +307,7 @@ TEST_F(UiScenesTest, TheHudAndTheCompletionPanel) {
     // A key hint sits on the top-left corner of each button bound to its handler (outside the
     // round button, over the city), and only there.
     const auto corner = [&](std::string_view path) {
-        const glm::vec4 r = find(path).get_component<RectTransform>()->screen_rect(eng().screen_size());
+        const glm::vec4 r = find(path).get_component<RectTransform>()->screen_rect(eng().ui_screen());
         return gl->pixel(static_cast<int>(r.x - 5), static_cast<int>(r.y + r.w - 2)); // beside its letter
     };
     const char* kick = "/HUD/ThirdPersonControls/ActionButtons/Kick";
@@ -334,7 +334,7 @@ TEST_F(UiScenesTest, TheHudAndTheCompletionPanel) {
     ui.set_key_hints({});
     picture("hud_lit");
     const auto centre = [&](std::string_view path) {
-        const glm::vec2 c = *Input::centre_of(find(path), eng().screen_size());
+        const glm::vec2 c = *Input::centre_of(find(path), eng().ui_screen());
         return gl->pixel(static_cast<int>(c.x), static_cast<int>(c.y));
     };
     const char* lit_parts[] = {"/HUD/PauseButton", kick, run};
