@@ -66,8 +66,8 @@ void CarSelection::on_enable() {
         }
     start_action(animateHand());
     engine().log().debug("CarSelection enabled");
-    switch_to(_leftButton, false);
-    switch_to(_rightButton, true);
+    browser_.show_previous(false);
+    browser_.show_next(true);
     _current = 0;
     const std::int32_t stored = engine().store().get_int(keys::Coins);
     _coinsCash = stored < 0 ? 0 : stored;
@@ -75,10 +75,8 @@ void CarSelection::on_enable() {
         engine().log().error(fmt::format("CarSelection: stored Coins {} is negative; using 0", stored));
     set_label(_coins, fmt::format(" {}", _coinsCash));
     if (GameObject* stage = need(_carSelection); stage && !stage->active_self()) stage->set_active(true);
-    for (std::int32_t car = 0; car <= last_index(); ++car)
-        show_car(car, false);
-    show_car(0, true);
-    offer_select();
+    browser_.show_only(0);
+    browser_.offer(true); // car 0, whatever its key holds
     engine().log().debug("CurrentCarIndex-->>: 0 Price--->> 0");
 }
 
@@ -89,16 +87,14 @@ DelayedAction CarSelection::animateHand() {
 
 void CarSelection::right() {
     buttonClicked();
-    if (_current < last_index()) {
+    if (_current < browser_.last()) {
         raise_car(_current);
-        show_car(_current, false);
-        show_car(_current + 1, true);
-        _current += 1;
+        browser_.step(+1);
         if (_current >= 1) {
-            switch_to(_leftButton, true);
-            switch_to(_rightButton, true);
+            browser_.show_previous(true);
+            browser_.show_next(true);
         }
-        if (_current == last_index()) switch_to(_rightButton, false);
+        if (_current == browser_.last()) browser_.show_next(false);
         show_ownership(_current, "");
     }
     log_browse();
@@ -108,14 +104,12 @@ void CarSelection::left() {
     buttonClicked();
     if (_current >= 1) {
         raise_car(_current);
-        show_car(_current, false);
-        show_car(_current - 1, true);
-        _current -= 1;
+        browser_.step(-1);
         if (_current >= 1) {
-            switch_to(_leftButton, true);
-            switch_to(_rightButton, true);
+            browser_.show_previous(true);
+            browser_.show_next(true);
         }
-        if (_current == 0) switch_to(_leftButton, false);
+        if (_current == 0) browser_.show_previous(false);
         show_ownership(_current, "");
     }
     log_browse();
@@ -123,29 +117,25 @@ void CarSelection::left() {
 
 void CarSelection::nextCar() {
     _prev = _current;
-    if (_current >= last_index()) {
-        show_car(_current, false);
+    if (_current >= browser_.last()) {
+        browser_.show(_current, false);
         _current = 0;
-        show_car(0, true);
-        offer_select();
+        browser_.show(0, true);
+        browser_.offer(true); // car 0, whatever its key holds
         log_browse();
         return;
     }
-    show_car(_prev, false);
+    browser_.show(_prev, false);
     _current += 1;
     log_browse();
-    show_car(_current, true);
+    browser_.show(_current, true);
     show_ownership(_current, " ");
 }
 
 void CarSelection::buy() {
     const std::int32_t p = price_of(_current);
-    if (_coinsCash < p) {
-        switch_to(_notEnoughPanel, true);
-        return;
-    }
-    offer_select();
-    _coinsCash -= p;
+    if (!browser_.pay(_coinsCash, p)) return; // short: the not-enough notice, nothing else changes
+    browser_.offer(true);
     set_label(_coins, std::to_string(_coinsCash));
     engine().log().debug(fmt::format("The Car Index: {} Price: {}IsPurchased", _current, p));
     // Both writes land in the store within this handler; the store saves only between frames, so a
@@ -157,7 +147,7 @@ void CarSelection::buy() {
 }
 
 void CarSelection::exitNotEnough() {
-    switch_to(_notEnoughPanel, false);
+    browser_.close_notice();
 }
 
 void CarSelection::select() {
@@ -190,10 +180,6 @@ void CarSelection::buttonClicked() {
     if (auto* click = game_object().get_component<AudioSource>()) click->play();
 }
 
-void CarSelection::show_car(std::int32_t car, bool on) {
-    if (car >= 0 && car <= last_index()) switch_to(_vehicles[static_cast<std::size_t>(car)], on);
-}
-
 void CarSelection::raise_car(std::int32_t car) {
     if (GameObject* o = _vehicles[static_cast<std::size_t>(car)].get()) {
         Transform& t = o->transform();
@@ -202,20 +188,9 @@ void CarSelection::raise_car(std::int32_t car) {
 }
 
 void CarSelection::show_ownership(std::int32_t car, const char* price_prefix) {
-    if (engine().store().get_int(keys::car_key(car)) >= 1) {
-        offer_select();
-        return;
-    }
-    if (Button* tag = _priceButton.get()) tag->game_object().set_active(true);
-    set_label(_priceButton, fmt::format("{}{}", price_prefix, price_of(car)));
-    switch_to(_select, false);
-    switch_to(_buy, true);
-}
-
-void CarSelection::offer_select() {
-    if (Button* tag = _priceButton.get()) tag->game_object().set_active(false);
-    switch_to(_buy, false);
-    switch_to(_select, true);
+    const bool owned = browser_.owned(car);
+    browser_.offer(owned);
+    if (!owned) set_label(_priceButton, fmt::format("{}{}", price_prefix, price_of(car)));
 }
 
 void CarSelection::log_browse() {

@@ -195,6 +195,88 @@ TEST_F(LocomotionTest, TheBehaviourManagerAnswersWhetherAChangeIsAllowed) {
     stick(0, 0);
 }
 
+// A scripted mover on an object of its own (a cut scene's director): lifts the hero 1 m a second
+// while it moves it, and notes when it becomes the current behaviour and when it stops being it.
+class Lift : public Behaviour, public LocomotionBehaviour {
+public:
+    static const ClassInfo& info() {
+        static const ClassInfo i = ClassBuilder<Lift>("Lift").build();
+        return i;
+    }
+    const ClassInfo& class_info() const override { return info(); }
+    void locomotion_step(Locomotion& body, float dt) override {
+        body.transform().set_position(body.transform().position() + glm::vec3(0.0f, dt, 0.0f));
+    }
+    void behaviour_entered(Locomotion&) override { trace().push_back("entered:" + game_object().name()); }
+    void behaviour_left(Locomotion&) override { trace().push_back("left:" + game_object().name()); }
+};
+
+// The manager keeps its behaviours by reference: one destroyed while it is kept is let go as if
+// unregistered and hears nothing more; from the next step the one under it, or the ground movement,
+// moves the hero, and nothing holds a change back.
+TEST_F(LocomotionTest, ABehaviourDestroyedWhileTheManagerKeepsItIsLetGo) {
+    registry.add<Lift>();
+    const std::string lifts = R"({"name": "Director", "components": [{"type": "Lift"}]},
+                                 {"name": "Second", "components": [{"type": "Lift"}]})";
+    struct Case {
+        const char* kept;
+        bool override, under_another;
+    };
+    for (const Case& c : {Case{"the override", true, false}, Case{"a registered one", false, false},
+                          Case{"the current one, over another", false, true}}) {
+        SCOPED_TRACE(c.kept);
+        run_scene("S", ground + "," + hero("[0, 0, 0]") + "," + lifts);
+        BehaviourManager& m = loco().behaviours();
+        Lift& director = component<Lift>("/Director");
+        ASSERT_TRUE(c.override ? m.override_with(director) : m.register_behaviour(director));
+        if (c.under_another) {
+            ASSERT_TRUE(m.register_behaviour(component<Lift>("/Second")));
+        }
+        run_for(0.5f);
+        EXPECT_NEAR(hero_at().y, 0.5f, 1e-3f);
+
+        // Destroyed at the end of a frame, while the manager still keeps it.
+        engine.scene()->destroy(object(c.under_another ? "/Second" : "/Director"));
+        engine.frame(Engine::fixed_delta);
+        ASSERT_EQ(engine.scene()->find_path(c.under_another ? "/Second" : "/Director"), nullptr);
+        trace().clear();
+        const glm::vec3 before = hero_at();
+        stick(0, 1);
+        run_for(0.5f);
+        stick(0, 0);
+        EXPECT_FALSE(m.overriding());
+        EXPECT_TRUE(m.change_allowed());
+        if (c.under_another) {
+            // The director moves the hero again, and is told so; the destroyed one heard nothing.
+            EXPECT_EQ(m.current(), &director);
+            EXPECT_NEAR(hero_at().y, before.y + 0.5f, 1e-3f);
+            EXPECT_EQ(trace(), std::vector<std::string>{"entered:Director"});
+        } else {
+            EXPECT_EQ(m.current(), &loco());
+            EXPECT_NEAR(hero_at().z - before.z, 2.0f, 0.1f); // the ground movement: 4 m a second
+            EXPECT_THAT(trace(), testing::IsEmpty());
+            EXPECT_TRUE(fly().request_toggle());
+            EXPECT_TRUE(fly().flying());
+        }
+    }
+
+    // A behaviour of the game's own, not a component, that ends while registered.
+    run_scene("S", ground + "," + hero("[0, 0, 0]"));
+    {
+        Hold ends;
+        ASSERT_TRUE(loco().behaviours().register_behaviour(ends));
+        run_for(0.2f);
+        EXPECT_EQ(ends.steps, 10);
+    }
+    stick(0, 1);
+    run_for(0.5f);
+    stick(0, 0);
+    EXPECT_EQ(loco().behaviours().current(), &loco());
+    EXPECT_NEAR(hero_at().z, 2.0f, 0.1f);
+    EXPECT_FALSE(loco().behaviours().registered(loco()));
+    EXPECT_THAT(errors, testing::IsEmpty());
+}
+
 TEST_F(LocomotionTest, FlyModeFliesWithTheSteeringInputsAndStopsOnTheToggle) {
     run_scene("S", ground + "," + box("Tower", "[200, 50, 0]", "[20, 100, 20]") + "," + hero("[0, 10, 0]"));
     component<RigidBody>("/Hero").set_use_gravity(false); // as the game does for flight

@@ -402,6 +402,53 @@ TEST_F(PhysicsSystemTest, ANavigationAgentWalksAroundABuildingOnTheMeshATemplate
     EXPECT_EQ(engine.physics().nav_mesh(), mesh);
 }
 
+// An agent keeps the crowd of the scene's physics by pointer: the crowd is a part of the physics, no
+// scene object, and the physics makes every agent leave a crowd before it goes (a rebuild after the
+// static geometry changed) and makes an agent leave when it is switched off. Through both, the
+// agent's answers never come from a crowd that is gone, and it walks on in the crowd of now.
+TEST_F(PhysicsSystemTest, AnAgentFollowsItsCrowdThroughRebuildsAndWhileSwitchedOff) {
+    run_scene(
+        "S",
+        R"({"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "Collider", "size": [60, 1, 60]}]},
+        {"name": "Block", "active": false, "position": [0, 3, 0], "components": [{"type": "Collider", "size": [10, 6, 10]}]},
+        {"name": "Walker", "position": [-20, 0, 0], "components": [{"type": "NavAgent", "speed": 4, "stopping_distance": 0.5}]})");
+    NavAgent& walker = component<NavAgent>("/Walker");
+    walker.set_destination({20, 0, 0});
+    for (int i = 0; i < 25; ++i)
+        step();
+    ASSERT_TRUE(walker.on_crowd());
+    const float far = walker.remaining_distance();
+    EXPECT_GT(far, 30.0f);
+
+    // A building comes: the next step builds a new mesh and crowd, and the agent walks on in it.
+    object("/Block").set_active(true);
+    step();
+    EXPECT_TRUE(walker.on_crowd());
+    EXPECT_TRUE(walker.moving());
+    EXPECT_LT(walker.remaining_distance(), far + 5.0f);
+
+    // Switched off, it leaves the crowd; the crowd is built again without it, and what it says comes
+    // from its own destination.
+    object("/Walker").set_active(false);
+    EXPECT_FALSE(walker.on_crowd());
+    object("/Block").set_active(false);
+    step();
+    EXPECT_TRUE(walker.moving());
+    EXPECT_GT(walker.remaining_distance(), 20.0f);
+    EXPECT_TRUE(walker.set_destination({20, 0, 5}));
+    EXPECT_EQ(walker.destination(), glm::vec3(20, 0, 5));
+
+    // Back on, it joins the crowd of now and reaches its destination.
+    object("/Walker").set_active(true);
+    for (int i = 0; i < 50 * 20 && (i < 2 || walker.moving()); ++i)
+        step();
+    EXPECT_TRUE(walker.on_crowd());
+    EXPECT_FALSE(walker.moving());
+    const glm::vec3 end = object("/Walker").transform().position();
+    EXPECT_NEAR(glm::length(glm::vec2(end.x - 20.0f, end.z - 5.0f)), 0.5f, 0.2f);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST_F(PhysicsSystemTest, AnAgentOutsideTheMeshSaysSoOnce) {
     run_scene(
         "S",
