@@ -7,9 +7,10 @@
 // are, which mission volumes are on, the guidance arrow's checkpoint, who is still standing) and
 // never writes game state.
 //
-// Each level's plan is one row of a table (autoplay.cpp, `plans`): a few generic moves, each aimed
-// at a selector of the running scene (the play scripts' selectors), so that the plan follows what
-// the scene shows rather than fixed coordinates.
+// Each level's plan is one row of a table (autoplay/plans.hpp): a few generic moves, each aimed at a
+// tag or a behaviour class of the running scene, so that the plan follows what the scene shows rather
+// than fixed coordinates. The pieces (plans, controls, movement, the menu's and the level's drivers)
+// live in autoplay/; docs/autoplay.md describes them.
 //
 // A front end drives it one frame at a time: the headless runner in a loop, the window from its own
 // loop so that a person can watch. It writes nothing anywhere but the stream it is given.

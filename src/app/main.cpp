@@ -1,6 +1,7 @@
 // The vantor executable: the desktop window (when built), and the headless runner (play scripts).
 
 #include "autoplay.hpp"
+#include "core/level_manager.hpp"
 #include "game_classes.hpp"
 #include "platform/engine.hpp"
 #include "platform/scene_loader.hpp"
@@ -16,10 +17,92 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The command line as given.
+struct CommandLine {
+    bool headless = false;
+    bool quiet = false;
+    bool check = false;
+    bool autoplay = false;
+    bool trace = false;
+    std::vector<int> levels;
+    std::string script;
+    std::string save_dir;
+    std::string scenes;
+    int fps = 60;
+    std::string window_size = "1280x720";
+    long frames = 0;
+    std::string screenshot;
+    std::string record;
+    bool screenshot_given = false; // given, perhaps with an empty name
+    bool record_given = false;
+};
+
+// The options, and which of them cannot go together: CLI11 refuses those while parsing.
+void add_options(CLI::App& app, CommandLine& c) {
+    auto* headless = app.add_flag("--headless", c.headless, "run without a window");
+    auto* script = app.add_option("--script", c.script, "run a play script (in the window, or with --headless)");
+    app.add_flag("--autoplay", c.autoplay, "the bot plays the levels (in the window to watch, or --headless)");
+    app.add_flag("--trace", c.trace, "autoplay: a line a second on what the bot does");
+    app.add_option("--levels", c.levels, "autoplay: only these levels, e.g. 3,5,6 (all levels open)")
+        ->delimiter(',')
+        ->check(CLI::Range(1, vantor::Level_Manager::level_count));
+    app.add_option("--window", c.window_size, "size of the window, WxH (default 1280x720)");
+    auto* frames = app.add_option("--frames", c.frames,
+                                  "run N frames of 1/fps in the window, then close it (a script takes its "
+                                  "pictures with its own screenshot lines)")
+                       ->check(CLI::Range(1L, 100000000L));
+    auto* screenshot =
+        app.add_option("--screenshot", c.screenshot, "with --frames: save the last picture as PNG");
+    auto* record = app.add_option("--record", c.record,
+                                  "record the window's session (or its script run) as a play script FILE");
+    app.add_option("--save-dir", c.save_dir, "folder of the progress file");
+    app.add_option("--scenes", c.scenes, "folder of the scene files");
+    app.add_option("--fps", c.fps, "frames per second of the run")->check(CLI::Range(1, 1000));
+    app.add_flag("--quiet", c.quiet, "print no log lines");
+    app.add_flag("--check-scenes", c.check, "load every scene file and report what is wrong");
+
+    // The picture after the last frame of a --frames run.
+    screenshot->needs(frames);
+    // --frames, --screenshot and --record are the window's; a headless script run is a script already.
+    headless->excludes(frames)->excludes(screenshot)->excludes(record);
+    // A script takes its pictures with its own screenshot lines.
+    script->excludes(frames);
+
+    // The parser's errors read as the program's own.
+    app.failure_message(
+        [](const CLI::App* a, const CLI::Error& e) { return "vantor: " + CLI::FailureMessage::simple(a, e); });
+}
+
+// Parses the command line into `c`: nullopt to go on, else the exit status (0 after --help, 2 for
+// every usage error, as for a bad script).
+std::optional<int> parse_command_line(int argc, char** argv, CommandLine& c) {
+    CLI::App app{"Vantor Rescue"};
+    add_options(app, c);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e); // prints the help or the error
+        return code == 0 ? 0 : 2;
+    }
+    c.screenshot_given = app.count("--screenshot") > 0;
+    c.record_given = app.count("--record") > 0;
+    return std::nullopt;
+}
+
+// What the parser cannot tell: a file option given an empty name. nullopt: nothing.
+std::optional<std::string> empty_file_name(const CommandLine& c) {
+    if (c.screenshot_given && c.screenshot.empty()) return "--screenshot needs a file name";
+    if (c.record_given && c.record.empty()) return "--record needs a file name";
+    return std::nullopt;
+}
 
 // The scenes folder: --scenes, else the one beside the executable's source tree, else ./scenes.
 fs::path find_scenes_dir(const std::string& option, const char* argv0) {
@@ -49,131 +132,89 @@ int check_scenes(const fs::path& dir) {
     return bad ? 1 : 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    CLI::App app{"Vantor Rescue"};
-    bool headless = false;
-    bool quiet = false;
-    bool check = false;
-    bool autoplay = false;
-    bool trace = false;
-    std::vector<int> levels;
-    std::string script;
-    std::string save_dir;
-    std::string scenes;
-    int fps = 60;
-    std::string window_size = "1280x720";
-    long frames = 0;
-    std::string screenshot;
-    std::string record;
-    app.add_flag("--headless", headless, "run without a window");
-    app.add_option("--script", script, "run a play script (in the window, or with --headless)");
-    app.add_flag("--autoplay", autoplay, "the bot plays the levels (in the window to watch, or --headless)");
-    app.add_flag("--trace", trace, "autoplay: a line a second on what the bot does");
-    app.add_option("--levels", levels, "autoplay: only these levels, e.g. 3,5,6 (all levels open)")
-        ->delimiter(',')
-        ->check(CLI::Range(1, 10));
-    app.add_option("--window", window_size, "size of the window, WxH (default 1280x720)");
-    app.add_option("--frames", frames, "run N frames of 1/fps in the window, then close it")
-        ->check(CLI::Range(1L, 100000000L));
-    auto* screenshot_option =
-        app.add_option("--screenshot", screenshot, "with --frames: save the last picture as PNG");
-    auto* record_option = app.add_option(
-        "--record", record, "record the window's session (or its script run) as a play script FILE");
-    app.add_option("--save-dir", save_dir, "folder of the progress file");
-    app.add_option("--scenes", scenes, "folder of the scene files");
-    app.add_option("--fps", fps, "frames per second of the run")->check(CLI::Range(1, 1000));
-    app.add_flag("--quiet", quiet, "print no log lines");
-    app.add_flag("--check-scenes", check, "load every scene file and report what is wrong");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e); // prints the help or the error
-        return code == 0 ? 0 : 2;     // every usage error is status 2, as a bad script is
-    }
-
-    const fs::path scenes_dir = find_scenes_dir(scenes, argv[0]);
-    if (check) return check_scenes(scenes_dir);
-
-    if (screenshot_option->count() > 0 && screenshot.empty()) {
-        std::cerr << "vantor: --screenshot needs a file name\n";
-        return 2;
-    }
-    if (!screenshot.empty() && frames == 0) {
-        std::cerr << "vantor: --screenshot needs --frames N (the picture after the last frame)\n";
-        return 2;
-    }
-    if (headless && (frames > 0 || !screenshot.empty())) {
-        std::cerr << "vantor: --frames and --screenshot need the window (leave out --headless)\n";
-        return 2;
-    }
-    if (record_option->count() > 0 && record.empty()) {
-        std::cerr << "vantor: --record needs a file name\n";
-        return 2;
-    }
-    if (headless && !record.empty()) {
-        std::cerr << "vantor: --record records the window's input (leave out --headless); a headless "
-                     "script run is already a script\n";
-        return 2;
-    }
-    if (!script.empty() && frames > 0) {
-        std::cerr << "vantor: --frames is for play in the window; a script takes its pictures with "
-                     "its own screenshot lines\n";
-        return 2;
-    }
-
 #ifdef VANTOR_HAVE_DESKTOP
-    const auto window_px = vantor::parse_window_size(window_size);
-    if (!window_px) {
+using WindowSize = glm::ivec2;
+
+// The window's size from --window, or nullopt with the message printed.
+std::optional<WindowSize> window_size(const CommandLine& c) {
+    const auto px = vantor::parse_window_size(c.window_size);
+    if (!px)
         std::cerr << "vantor: --window: expected WxH (64 to 16384 each, such as 1280x720), found \""
-                  << window_size << "\"\n";
-        return 2;
-    }
-#endif
-    if (autoplay) {
-        vantor::AutoplayRunOptions options;
-        options.scenes_dir = scenes_dir;
-        options.save_dir = save_dir; // empty: a temporary folder, never the player's own saves
-        options.play.fps = fps;
-        if (!levels.empty()) options.play.levels = levels;
-        if (trace) options.play.trace = &std::cout;
-        if (headless) return vantor::run_autoplay(options, std::cout, std::cerr);
-#ifdef VANTOR_HAVE_DESKTOP
-        vantor::WindowOptions window;
-        window.size = *window_px;
-        return vantor::run_autoplay_in_window(options, window);
+                  << c.window_size << "\"\n";
+    return px;
+}
 #else
-        std::cerr << "vantor: this build has no window: add --headless to --autoplay\n";
-        return 2;
+// No window in this build: nothing to size.
+struct WindowSize {};
+
+std::optional<WindowSize> window_size(const CommandLine&) {
+    return WindowSize{};
+}
 #endif
-    }
+
+// --autoplay: headless, or in a window to watch.
+int autoplay(const CommandLine& c, const fs::path& scenes_dir, [[maybe_unused]] const WindowSize& size) {
+    vantor::AutoplayRunOptions options;
+    options.scenes_dir = scenes_dir;
+    options.save_dir = c.save_dir; // empty: a temporary folder, never the player's own saves
+    options.play.fps = c.fps;
+    if (!c.levels.empty()) options.play.levels = c.levels;
+    if (c.trace) options.play.trace = &std::cout;
+    if (c.headless) return vantor::run_autoplay(options, std::cout, std::cerr);
+#ifdef VANTOR_HAVE_DESKTOP
+    vantor::WindowOptions window;
+    window.size = size;
+    return vantor::run_autoplay_in_window(options, window);
+#else
+    std::cerr << "vantor: this build has no window: add --headless to --autoplay\n";
+    return 2;
+#endif
+}
+
+// A play script (headless or in the window), or the game in the window.
+int play(const CommandLine& c, const fs::path& scenes_dir, [[maybe_unused]] const WindowSize& size) {
     vantor::RunOptions options;
     options.scenes_dir = scenes_dir;
-    options.save_dir = save_dir.empty() ? vantor::ProgressStore::default_dir() : fs::path(save_dir);
-    options.fps = fps;
-    options.echo_log = !quiet;
-    if (headless && !script.empty()) return vantor::run_script_file(script, options);
-    if (headless) {
+    options.save_dir = c.save_dir.empty() ? vantor::ProgressStore::default_dir() : fs::path(c.save_dir);
+    options.fps = c.fps;
+    options.echo_log = !c.quiet;
+    if (c.headless && !c.script.empty()) return vantor::run_script_file(c.script, options);
+    if (c.headless) {
         std::cerr << "vantor: --headless needs --script FILE or --autoplay\n";
         return 2;
     }
 #ifdef VANTOR_HAVE_DESKTOP
     vantor::WindowOptions window;
-    window.size = *window_px;
-    window.fps = fps;
-    window.frames = frames;
-    window.screenshot = screenshot;
-    window.record = record;
-    if (!script.empty()) return vantor::run_script_in_window(script, options, window);
+    window.size = size;
+    window.fps = c.fps;
+    window.frames = c.frames;
+    window.screenshot = c.screenshot;
+    window.record = c.record;
+    if (!c.script.empty()) return vantor::run_script_in_window(c.script, options, window);
     vantor::SessionOptions session;
     session.scenes_dir = options.scenes_dir;
     session.save_dir = options.save_dir;
-    session.echo = quiet ? nullptr : &std::cout;
+    session.echo = c.quiet ? nullptr : &std::cout;
     return vantor::play_in_window(session, window);
 #else
     std::cerr << "vantor: this build has no desktop window (SDL2 or GL libraries were missing at "
                  "configure time); run a play script with --headless --script FILE (see examples/)\n";
     return 2;
 #endif
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CommandLine c;
+    if (auto status = parse_command_line(argc, argv, c)) return *status;
+    const fs::path scenes_dir = find_scenes_dir(c.scenes, argv[0]);
+    if (c.check) return check_scenes(scenes_dir);
+    if (auto problem = empty_file_name(c)) {
+        std::cerr << "vantor: " << *problem << '\n';
+        return 2;
+    }
+    const auto size = window_size(c);
+    if (!size) return 2;
+    return c.autoplay ? autoplay(c, scenes_dir, *size) : play(c, scenes_dir, *size);
 }

@@ -1,7 +1,15 @@
 // The autoplay bot driven as a window drives it: a session the caller owns, one step() per frame.
 
 #include "app/autoplay.hpp"
+#include "app/autoplay/controls.hpp"
+#include "app/autoplay/plans.hpp"
+#include "app/game_classes.hpp"
+#include "app/selector.hpp"
+#include "core/level_manager.hpp"
+#include "frontend/main_menu.hpp"
+#include "hero/game_play.hpp"
 #include "platform/test_support.hpp"
+#include "platform/ui.hpp"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +92,113 @@ TEST_F(AutoplayTest, OptionsThatCannotBePlayedEndAtTheFirstStepWithoutAFrame) {
         EXPECT_EQ(r.levels[0].how, c.why);
         EXPECT_EQ(session.engine().scene(), nullptr);
     }
+}
+
+// The bot names its buttons by class table and handler; a name the table does not register is told at
+// once, naming the class and the handler.
+TEST(AutoplayButtons, AHandlerTheClassTableDoesNotRegisterIsNamed) {
+    using autoplay::Binding;
+    struct Case {
+        Binding binding;
+        const char* problem; // nullptr: none
+    };
+    const Case cases[] = {
+        {{{&Main_Menu::info, "PrivicyAccept"}, std::nullopt}, nullptr},
+        {{{&Game_Play::info, "OnClickFunction"}, "Next"}, nullptr},
+        {{{&Main_Menu::info, "SelelctLevel"}, "10"}, nullptr},
+        {{{&Main_Menu::info, "PrivacyAccept"}, std::nullopt},
+         "the autoplay presses buttons bound to Main_Menu.PrivacyAccept, but the class table of Main_Menu "
+         "registers no handler \"PrivacyAccept\""},
+        {{{&Level_Manager::info, "SkipScene"}, "1"},
+         "the autoplay presses buttons bound to Level_Manager.SkipScene(1), but that handler takes no argument"},
+    };
+    for (const Case& c : cases) {
+        const auto problem = autoplay::binding_problem(c.binding);
+        if (c.problem) {
+            ASSERT_TRUE(problem) << c.binding.handler.name;
+            EXPECT_EQ(*problem, c.problem);
+        } else {
+            EXPECT_FALSE(problem) << *problem;
+        }
+    }
+    EXPECT_EQ(autoplay::check_bindings(), std::nullopt);
+}
+
+// Every button the bot presses is bound so in one of the two scenes, so that a binding renamed in a
+// scene file fails here rather than in a long run.
+TEST(AutoplayButtons, EveryButtonTheBotPressesIsInAScene) {
+    Engine engine{game_classes(), VANTOR_SOURCE_DIR "/scenes"};
+    std::vector<bool> found(static_cast<std::size_t>(autoplay::button_count()), false);
+    for (const char* scene : {"Main_Menu", "Gameplay"}) {
+        engine.program_start();
+        ASSERT_FALSE(engine.load_scene_now(scene)) << scene;
+        engine.scene()->for_each([&](GameObject& o) {
+            if (const Button* b = o.get_component<Button>())
+                for (int i = 0; i < autoplay::button_count(); ++i) {
+                    const autoplay::Binding bind = autoplay::binding(i);
+                    if (b->bound_to(bind.handler.cls().name, bind.handler.name, bind.arg ? &*bind.arg : nullptr))
+                        found[static_cast<std::size_t>(i)] = true;
+                }
+            return true;
+        });
+    }
+    for (int i = 0; i < autoplay::button_count(); ++i) {
+        const autoplay::Binding bind = autoplay::binding(i);
+        EXPECT_TRUE(found[static_cast<std::size_t>(i)])
+            << bind.handler.cls().name << "." << bind.handler.name << "(" << bind.arg.value_or("any") << ")";
+    }
+}
+
+// Every level has a plan, and every target a plan names is in the Gameplay scene: a tag that some
+// object carries, a class of which there is exactly one.
+TEST(AutoplayPlans, EveryLevelHasAPlanWhoseTargetsAreInTheScene) {
+    Engine engine{game_classes(), VANTOR_SOURCE_DIR "/scenes"};
+    engine.program_start();
+    ASSERT_FALSE(engine.load_scene_now("Gameplay"));
+    auto check = [&](const autoplay::Target& t, int level) {
+        if (t.empty()) return;
+        if (t.tag) {
+            bool tagged = false;
+            engine.scene()->for_each([&](GameObject& o) {
+                tagged = tagged || o.tag() == t.tag;
+                return !tagged;
+            });
+            EXPECT_TRUE(tagged) << "level " << level << ": " << t.selector();
+        } else {
+            std::string error;
+            EXPECT_NE(Selectors(engine).component(t.cls().name, error), nullptr) << "level " << level << ": " << error;
+        }
+    };
+    for (int level = 1; level <= Level_Manager::level_count; ++level)
+        EXPECT_NE(autoplay::plan_for(level), nullptr) << "level " << level;
+    EXPECT_EQ(autoplay::plan_for(0), nullptr);
+    EXPECT_EQ(autoplay::plan_for(Level_Manager::level_count + 1), nullptr);
+    for (const autoplay::LevelPlan& row : autoplay::level_plans())
+        for (const autoplay::Step& step : row.plan.steps) {
+            check(step.target, row.level);
+            check(step.until.what, row.level);
+        }
+    for (const autoplay::Step& step : autoplay::follow_the_arrow)
+        check(step.target, 0);
+}
+
+// A step is told as the lines and the trace tell it, its target as a play script's selector.
+TEST(AutoplayPlans, AStepIsToldByItsMoveAndSelector) {
+    using autoplay::Move;
+    const struct {
+        autoplay::Step step;
+        const char* text;
+    } cases[] = {
+        {{Move::fight}, "fight the nearest standing enemy"},
+        {autoplay::rescue_the_passengers[0], "go to tag:Player11"},
+        {autoplay::rescue_from_the_roof[7], "fly to tag:Player8"},
+        {autoplay::carry_the_man[0], "go to Level9Ist"},
+        {autoplay::follow_the_arrow[0], "follow the arrow"},
+        {{Move::wait, {}, autoplay::until_on(autoplay::by_tag(tags::Player12))}, "wait until on:tag:Player12"},
+        {{Move::wait, {}, autoplay::until_off(autoplay::by_class<Level9Ist>())}, "wait until off:Level9Ist"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(autoplay::describe(c.step), c.text);
 }
 
 } // namespace
