@@ -6,6 +6,7 @@
 #include "autoplay/movement.hpp"
 #include "autoplay/run.hpp"
 #include "core/level_manager.hpp"
+#include "core/levels.hpp"
 #include "core/store_keys.hpp"
 #include "platform/navigation.hpp"
 #include "run_folder.hpp"
@@ -24,7 +25,7 @@ namespace vantor {
 
 namespace {
 
-constexpr int level_count = Level_Manager::level_count;
+constexpr int level_count = levels::level_count();
 // What each won level adds to "Secore".
 constexpr int reward_per_level = 300;
 
@@ -316,8 +317,8 @@ std::filesystem::path user_cache_dir() {
 
 int run_autoplay(const AutoplayRunOptions& options, std::ostream& out, std::ostream& err) {
     for (int l : options.play.levels)
-        if (l < 1 || l > 10) {
-            err << "vantor: --levels takes levels 1 to 10, found " << l << '\n';
+        if (!levels::is_level(l)) {
+            err << "vantor: --levels takes levels 1 to " << levels::level_count() << ", found " << l << '\n';
             return 2;
         }
     // Without a save folder: a new one of this run's alone, removed when it ends (or by a later run when

@@ -1,7 +1,7 @@
 // The vantor executable: the desktop window (when built), and the headless runner (play scripts).
 
 #include "autoplay.hpp"
-#include "core/level_manager.hpp"
+#include "core/levels.hpp"
 #include "game_classes.hpp"
 #include "platform/engine.hpp"
 #include "platform/scene_loader.hpp"
@@ -53,7 +53,7 @@ void add_options(CLI::App& app, CommandLine& c) {
     app.add_flag("--trace", c.trace, "autoplay: a line a second on what the bot does");
     app.add_option("--levels", c.levels, "autoplay: only these levels, e.g. 3,5,6 (all levels open)")
         ->delimiter(',')
-        ->check(CLI::Range(1, vantor::Level_Manager::level_count));
+        ->check(CLI::Range(1, vantor::levels::level_count()));
     app.add_option("--window", c.window_size, "size of the window, WxH (default 1280x720)");
     auto* frames = app.add_option("--frames", c.frames,
                                   "run N frames of 1/fps in the window, then close it (a script takes its "

@@ -12,30 +12,14 @@
 namespace vantor {
 
 const ClassInfo& Level_Manager::info() {
-    static const ClassInfo table =
-        ClassBuilder<Level_Manager>("Level_Manager")
-            .field("CutScene", &Level_Manager::CutScene)
-            .field("L1", &Level_Manager::L1)
-            .field("L2", &Level_Manager::L2)
-            .field("L3", &Level_Manager::L3)
-            .field("L4", &Level_Manager::L4)
-            .field("L5", &Level_Manager::L5)
-            .field("L6", &Level_Manager::L6)
-            .field("L7", &Level_Manager::L7)
-            .field("L8", &Level_Manager::L8)
-            .field("L9", &Level_Manager::L9)
-            .field("L10", &Level_Manager::L10)
-            .field("RL1", &Level_Manager::RL1)
-            .field("RL2", &Level_Manager::RL2)
-            .field("RL3", &Level_Manager::RL3)
-            .field("RL4", &Level_Manager::RL4)
-            .field("RL5", &Level_Manager::RL5)
-            .field("RL6", &Level_Manager::RL6)
-            .field("RL7", &Level_Manager::RL7)
-            .field("RL8", &Level_Manager::RL8)
-            .field("RL9", &Level_Manager::RL9)
-            .field("RL10", &Level_Manager::RL10)
-            .field("charecterbody", &Level_Manager::charecterbody)
+    static const ClassInfo table = [] {
+        ClassBuilder<Level_Manager> b("Level_Manager");
+        b.field("CutScene", &Level_Manager::CutScene);
+        for (const LevelFields& f : level_fields)
+            b.field(std::string(f.objects_name), f.objects);
+        for (const LevelFields& f : level_fields)
+            b.field(std::string(f.start_name), f.start);
+        return b.field("charecterbody", &Level_Manager::charecterbody)
             .field("CharacterLogo", &Level_Manager::CharacterLogo)
             .field("time", &Level_Manager::time)
             .field("Envirnmnet", &Level_Manager::Envirnmnet)
@@ -56,8 +40,8 @@ const ClassInfo& Level_Manager::info() {
             .handler("Fail", &Level_Manager::Fail)
             .handler("buttonClicked", &Level_Manager::buttonClicked)
             .check([](const Level_Manager& m) -> LoadError {
-                if (m.CutScene.size() != level_count)
-                    return "CutScene needs " + std::to_string(level_count) +
+                if (m.CutScene.size() != static_cast<std::size_t>(levels::level_count()))
+                    return "CutScene needs " + std::to_string(levels::level_count()) +
                            " entries, one per level; it has " + std::to_string(m.CutScene.size());
                 if (m.chacter_materials.size() != m.Character_Logo.size())
                     return "chacter_materials and Character_Logo need one entry per character each; they "
@@ -67,6 +51,7 @@ const ClassInfo& Level_Manager::info() {
                 return std::nullopt;
             })
             .build();
+    }();
     return table;
 }
 
@@ -76,14 +61,12 @@ std::string Level_Manager::format_seconds(float seconds) {
     return fmt::format("{:.0f}", whole);
 }
 
-ObjRef& Level_Manager::mission_objects(int level) {
-    ObjRef* table[level_count] = {&L1, &L2, &L3, &L4, &L5, &L6, &L7, &L8, &L9, &L10};
-    return *table[level - 1];
+ObjRef& Level_Manager::mission_objects(const levels::Level& level) {
+    return this->*level_fields[static_cast<std::size_t>(level.number - 1)].objects;
 }
 
-ObjRef& Level_Manager::start_point(int level) {
-    ObjRef* table[level_count] = {&RL1, &RL2, &RL3, &RL4, &RL5, &RL6, &RL7, &RL8, &RL9, &RL10};
-    return *table[level - 1];
+ObjRef& Level_Manager::start_point(const levels::Level& level) {
+    return this->*level_fields[static_cast<std::size_t>(level.number - 1)].start;
 }
 
 void Level_Manager::switch_on(ObjRef& ref) {
@@ -132,9 +115,9 @@ void Level_Manager::start() {
     a = e.store().get_int(keys::Levels);
     e.log().debug(fmt::format("a = {}", a));
 
-    if (a >= 1 && a <= level_count) {
-        switch_on(CutScene[static_cast<std::size_t>(a - 1)]);
-        time = time_limits[static_cast<std::size_t>(a - 1)];
+    if (const levels::Level* level = levels::level(a)) {
+        switch_on(CutScene[static_cast<std::size_t>(level->number - 1)]);
+        time = level->time_limit;
     }
 }
 
@@ -167,7 +150,8 @@ void Level_Manager::SkipScene() {
 void Level_Manager::LevelsCheck() {
     a = engine().store().get_int(keys::Levels);
     engine().log().debug(fmt::format("a = {}", a));
-    if (a < 1 || a > level_count) return;
+    const levels::Level* level = levels::level(a);
+    if (!level) return;
 
     // Every level starts the selected player object (the selected car's) at its start point.
     GameObject* selected = SlectedCharacterIndex < static_cast<std::int32_t>(SelectCharacter.size())
@@ -175,7 +159,7 @@ void Level_Manager::LevelsCheck() {
                                : nullptr;
     if (!selected) {
         report_missing(SelectCharacter);
-    } else if (GameObject* point = need(start_point(a))) {
+    } else if (GameObject* point = need(start_point(*level))) {
         selected->transform().set_position(point->transform().position());
         selected->transform().set_rotation(point->transform().rotation());
     }
@@ -183,8 +167,8 @@ void Level_Manager::LevelsCheck() {
     switch_on(playercam);
     if (selected) selected->set_active(true);
     switch_on(Hud_Canvas);
-    switch_on(mission_objects(a));
-    if (a == 4) switch_on(FlyButton);
+    switch_on(mission_objects(*level));
+    if (level->flight) switch_on(FlyButton);
 }
 
 void Level_Manager::Fail() {

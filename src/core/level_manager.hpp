@@ -3,6 +3,7 @@
 // check, environment, hero skin, cut scene, time limit), starts the mission when the briefing is
 // confirmed, counts the time limit down and shows the failure panel.
 
+#include "core/levels.hpp"
 #include "platform/assets.hpp"
 #include "platform/behaviour.hpp"
 #include "platform/components.hpp"
@@ -13,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantor {
@@ -22,13 +24,10 @@ public:
     static const ClassInfo& info();
     const ClassInfo& class_info() const override { return info(); }
 
-    static constexpr int level_count = 10;
-    // Time limit of each level in seconds, level 1 first.
-    static constexpr std::array<float, level_count> time_limits = {250, 180, 150, 250, 300,
-                                                                   150, 250, 150, 300, 350};
-
-    // Configured fields, in declaration order.
-    std::vector<ObjRef> CutScene;
+    // Configured fields, in declaration order. `L<n>` (level n's objects) and `RL<n>` (its start
+    // point) are read by level through `level_fields` below; the time limit and the rest of a level
+    // come from the level table (core/levels.hpp).
+    std::vector<ObjRef> CutScene; // one cut scene per level, level 1 first
     ObjRef L1, L2, L3, L4, L5, L6, L7, L8, L9, L10;
     ObjRef RL1, RL2, RL3, RL4, RL5, RL6, RL7, RL8, RL9, RL10;
     Ref<SkinnedMesh> charecterbody;
@@ -59,14 +58,61 @@ public:
     static std::string format_seconds(float seconds);
 
 private:
-    ObjRef& mission_objects(int level);
-    ObjRef& start_point(int level);
+    ObjRef& mission_objects(const levels::Level& level);
+    ObjRef& start_point(const levels::Level& level);
     void switch_on(ObjRef& ref); // logs the field as not set when it holds nothing
     void show_interstitial();
 
     std::int32_t a = 0;
     std::int32_t SlectedCharacterIndex = 0;
 };
+
+// The level manager's fields of each level, level 1 first: the names scene files write and the
+// members. A level of the level table without its row here does not compile.
+struct LevelFields {
+    std::string_view objects_name; // "L<n>"
+    ObjRef Level_Manager::*objects;
+    std::string_view start_name; // "RL<n>"
+    ObjRef Level_Manager::*start;
+};
+// clang-format off
+inline constexpr auto level_fields = std::to_array<LevelFields>({
+    {"L1", &Level_Manager::L1, "RL1", &Level_Manager::RL1},
+    {"L2", &Level_Manager::L2, "RL2", &Level_Manager::RL2},
+    {"L3", &Level_Manager::L3, "RL3", &Level_Manager::RL3},
+    {"L4", &Level_Manager::L4, "RL4", &Level_Manager::RL4},
+    {"L5", &Level_Manager::L5, "RL5", &Level_Manager::RL5},
+    {"L6", &Level_Manager::L6, "RL6", &Level_Manager::RL6},
+    {"L7", &Level_Manager::L7, "RL7", &Level_Manager::RL7},
+    {"L8", &Level_Manager::L8, "RL8", &Level_Manager::RL8},
+    {"L9", &Level_Manager::L9, "RL9", &Level_Manager::RL9},
+    {"L10", &Level_Manager::L10, "RL10", &Level_Manager::RL10},
+});
+// clang-format on
+static_assert(level_fields.size() == static_cast<std::size_t>(levels::level_count()),
+              "one row of level fields per level of the level table");
+
+namespace detail {
+// `name` is `prefix` followed by `number` in decimal ("RL7").
+constexpr bool numbered(std::string_view name, std::string_view prefix, std::int32_t number) {
+    if (!name.starts_with(prefix) || name.size() == prefix.size()) return false;
+    std::int32_t value = 0;
+    for (char c : name.substr(prefix.size())) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return value == number;
+}
+constexpr bool level_fields_in_order() {
+    for (std::size_t i = 0; i < level_fields.size(); ++i) {
+        const auto n = static_cast<std::int32_t>(i) + 1;
+        if (!numbered(level_fields[i].objects_name, "L", n) || !numbered(level_fields[i].start_name, "RL", n))
+            return false;
+    }
+    return true;
+}
+} // namespace detail
+static_assert(detail::level_fields_in_order(), "row i of level_fields names L<i+1> and RL<i+1>");
 
 // Switches every cut scene camera into place and opens the briefing when the cut scene has played.
 class CutScene2 : public Behaviour {

@@ -8,7 +8,9 @@
 
 namespace vantor::keys {
 
-inline constexpr const char* Levels = "Levels";               // level to play / being played: 0, 1..10, 11
+// "Levels" holds 0 until a level is chosen, then a level of the level table (core/levels.hpp), or one
+// past the last after Next in the last level.
+inline constexpr const char* Levels = "Levels";               // level to play / being played
 inline constexpr const char* Unlock = "Unlock";               // level completed last
 inline constexpr const char* UnlockStatus = "UnlockStatus";   // highest "Unlock" seen by level selection
 inline constexpr const char* Secore = "Secore";               // the score

@@ -1,6 +1,7 @@
 #include "instruction.hpp"
 
 #include "core/level_manager.hpp"
+#include "core/levels.hpp"
 #include "core/store_keys.hpp"
 #include "platform/components.hpp"
 #include "platform/engine.hpp"
@@ -8,22 +9,6 @@
 #include <fmt/format.h>
 
 namespace vantor {
-
-// Typed exactly as written, trailing spaces included: one line per level.
-// clang-format off
-const std::array<std::string_view, 10> Instruction::texts = {
-    "A plane has been crashed , and falling down, we as a Aerovant need to rescue the plane and passengers, as a powerful hero.",
-    "A Oil tanker has been crash in the mid of the road, traffic has been stuck, we need to rescue the 2 pedestrians over there.  ",
-    "An enemy with his 2 goons has hijacked a bus. And there is hostage situation On gun point passenger are sitting on their knees and appealing for make them release.",
-    "A Office Building is surrounded with a heavy fire. and some people on the hospital roof are crying for help.We as superhero need to rescue them one by one.",
-    "Some robbers are trying to escape after bank robbery. we as s Vantor hero need to catch them and need to fight until unless the knock out. ",
-    "A Man is injured in a road accident. And she is lying on the road and crying with a pain. We need to rescue her band take her to the hospital before she die.",
-    "2 enemies are beating badly a man in the narrow street. 1st we need to rescue him and take him to the safe place. After that we need to eradicate the both thugs. ",
-    "A Girl is drowning in the ocean nearby beach. We as Vantor hero need to rescue him and take him to the safe place. ",
-    "3 goons are running after a girl to rob her. the girl is running and crying for help. We as a Vantor hero need to rescue her from goons and also need to eliminate al the goons.",
-    "Vantor hero is walking on the road side and some thugs attack on him. We need to fight them and knockout all the enemies and their boss.",
-};
-// clang-format on
 
 const ClassInfo& Instruction::info() {
     static const ClassInfo table = ClassBuilder<Instruction>("Instruction")
@@ -51,8 +36,9 @@ void Instruction::update() {
 
 void Instruction::Instruction_Conform() {
     if (GameObject* panel = need(isntruction_penal)) panel->set_active(true);
-    if (a < 1 || a > static_cast<std::int32_t>(texts.size())) return;
-    if (Dialough* bar = need(Inst)) bar->ShowDlgBar(std::string(texts[static_cast<std::size_t>(a - 1)]));
+    const levels::Level* level = levels::level(a);
+    if (!level) return;
+    if (Dialough* bar = need(Inst)) bar->ShowDlgBar(std::string(level->briefing));
 }
 
 void Instruction::InstructionOk() {

@@ -1,16 +1,15 @@
 #pragma once
-// The mission briefing: opens its panel with the stored level's text typed into a text bar, and on
-// OK hands over to the level manager and lets the level timer run.
+// The mission briefing: opens its panel with the stored level's text (its row of the level table,
+// core/levels.hpp) typed into a text bar, and on OK hands over to the level manager and lets the level
+// timer run.
 
 #include "platform/behaviour.hpp"
 #include "platform/object_ref.hpp"
 #include "platform/reflection.hpp"
 #include "platform/ui.hpp"
 
-#include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace vantor {
@@ -36,9 +35,6 @@ class Instruction : public Behaviour {
 public:
     static const ClassInfo& info();
     const ClassInfo& class_info() const override { return info(); }
-
-    // The briefing text of each level, level 1 first, exactly as typed (trailing spaces included).
-    static const std::array<std::string_view, 10> texts;
 
     Ref<Dialough> Inst;
     ObjRef isntructionCanvas;

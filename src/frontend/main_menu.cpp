@@ -1,5 +1,6 @@
 #include "main_menu.hpp"
 
+#include "core/levels.hpp"
 #include "core/store_keys.hpp"
 #include "hero/game_play.hpp"
 #include "platform/engine.hpp"
@@ -12,7 +13,7 @@ namespace vantor {
 
 namespace {
 constexpr std::int32_t first_level = 1;
-constexpr std::int32_t last_level = 10;
+constexpr std::int32_t last_level = levels::level_count();
 } // namespace
 
 const ClassInfo& Main_Menu::info() {
@@ -99,7 +100,8 @@ void Main_Menu::SelelctLevel(int level) {
     if (level < first_level || level > last_level) {
         stored = std::clamp(level, first_level, last_level);
         engine().log().error(
-            fmt::format("Main_Menu: level button passed {}, not a level (1 to 10); using {}", level, stored));
+            fmt::format("Main_Menu: level button passed {}, not a level ({} to {}); using {}", level,
+                        first_level, last_level, stored));
     }
     engine().store().set_int(keys::Levels, stored);
     switch_to(SelctButton, true);

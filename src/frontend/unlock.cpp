@@ -1,5 +1,6 @@
 #include "unlock.hpp"
 
+#include "core/levels.hpp"
 #include "core/store_keys.hpp"
 #include "platform/engine.hpp"
 
@@ -10,7 +11,7 @@
 namespace vantor {
 
 namespace {
-constexpr std::int32_t highest_status = 10; // level 10 won: every lock open
+constexpr std::int32_t highest_status = levels::level_count(); // the last level won: every lock open
 } // namespace
 
 const ClassInfo& unlock::info() {
@@ -26,12 +27,13 @@ void unlock::start() {
         status = won;
         store.set_int(keys::UnlockStatus, status);
     }
-    // A damaged or edited save: nothing past level 10 exists, and a negative status would leave
+    // A damaged or edited save: nothing past the last level exists, and a negative status would leave
     // even level 1 locked.
     if (status < 0 || status > highest_status) {
         const std::int32_t nearest = std::clamp(status, std::int32_t{0}, highest_status);
-        engine().log().error(fmt::format(
-            "unlock: stored \"UnlockStatus\" {} is out of range (0 to 10); using {}", status, nearest));
+        engine().log().error(
+            fmt::format("unlock: stored \"UnlockStatus\" {} is out of range (0 to {}); using {}", status,
+                        highest_status, nearest));
         status = nearest;
         store.set_int(keys::UnlockStatus, status);
     }

@@ -1,5 +1,6 @@
 #include "game_play.hpp"
 
+#include "core/levels.hpp"
 #include "core/store_keys.hpp"
 #include "missions/level_complete.hpp"
 #include "platform/collider.hpp"
@@ -229,7 +230,9 @@ void Game_Play::OnClickFunction(const std::string& Name) {
         e.audio().set_master_volume(1.0f);
         const std::int32_t next = keys::wrapped_add(e.store().get_int(keys::Levels), 1);
         e.store().set_int(keys::Levels, next);
-        e.load_scene(next >= 10 ? "Main_Menu" : "Gameplay");
+        // Next into the last level (or past it) goes back to the menu: the last level is picked on
+        // level selection.
+        e.load_scene(next >= levels::level_count() ? "Main_Menu" : "Gameplay");
         e.time().set_time_scale(1.0f);
         Level_Complete::Adss = true;
     }

@@ -1,6 +1,7 @@
 #include "level_complete.hpp"
 #include "mission_progress.hpp"
 
+#include "core/levels.hpp"
 #include "core/store_keys.hpp"
 #include "platform/collider.hpp"
 #include "platform/engine.hpp"
@@ -48,16 +49,15 @@ void Level_Complete::update() {
     char line[24];
     const auto written = fmt::format_to_n(line, sizeof line, "Count{}", store.get_int(keys::Enemy));
     engine().log().debug(std::string_view(line, written.size));
-    // Every row is looked at; each has its own level, so at most one matches. The count reached
-    // disarms the check; it wins the level only as the run's first end.
-    for (const KnockoutRow& row : knockout_table) {
-        if (a == row.level && store.get_int(keys::Enemy) == row.knockouts) {
-            if (LevelRun::win(scene())) {
-                start_action(Wait());
-                store.set_int(keys::Unlock, row.unlock);
-            }
-            Adss = false;
+    // A level won by knock-outs is finished when the count equals its number exactly. The count
+    // reached disarms the check; it wins the level only as the run's first end.
+    const levels::Level* level = levels::level(a);
+    if (level && level->knockouts > 0 && store.get_int(keys::Enemy) == level->knockouts) {
+        if (LevelRun::win(scene())) {
+            start_action(Wait());
+            store.set_int(keys::Unlock, level->number);
         }
+        Adss = false;
     }
 }
 

@@ -1,17 +1,16 @@
 #pragma once
 // The mission finish that travels with the hero. It ends a level in one of two ways: by delivery
 // (the hero touches the pickup volume at the injured person, then the drop volume at the hospital)
-// or by knock-outs (every frame the stored level and knock-out count are compared with a fixed
-// table). Either way the level is recorded in "Unlock" at once, and three seconds of game time
-// later the reward is paid, the completion panel shows, time and sound stop and an interstitial
-// is requested. Only the run's first end finishes (LevelRun, mission_progress.hpp): a delivery or a
-// count reached after it records nothing.
+// or by knock-outs (every frame the stored knock-out count is compared with the stored level's
+// knock-outs in the level table, core/levels.hpp). Either way the level is recorded in "Unlock" at
+// once, and three seconds of game time later the reward is paid, the completion panel shows, time
+// and sound stop and an interstitial is requested. Only the run's first end finishes (LevelRun,
+// mission_progress.hpp): a delivery or a count reached after it records nothing.
 
 #include "platform/behaviour.hpp"
 #include "platform/object_ref.hpp"
 #include "platform/reflection.hpp"
 
-#include <array>
 #include <cstdint>
 
 namespace vantor {
@@ -23,19 +22,6 @@ public:
     static const ClassInfo& info();
     const ClassInfo& class_info() const override { return info(); }
 
-    // One row of the knock-out table: the level, the knock-outs that finish it, the "Unlock" value.
-    struct KnockoutRow {
-        std::int32_t level;
-        std::int32_t knockouts;
-        std::int32_t unlock;
-    };
-    static constexpr std::array<KnockoutRow, 5> knockout_table = {{
-        {3, 2, 3},
-        {5, 4, 5},
-        {7, 2, 7},
-        {9, 3, 9},
-        {10, 4, 10},
-    }};
     static constexpr float completion_delay = 3.0f;
     static constexpr std::int32_t reward = 300;
 

@@ -9,6 +9,7 @@
 // countdown stands still); one of a lost run still does its part (the time limit running out after
 // a defeat stops time).
 
+#include "core/levels.hpp"
 #include "core/store_keys.hpp"
 #include "platform/progress_store.hpp"
 #include "platform/scene.hpp"
@@ -53,9 +54,9 @@ private:
     static inline Outcome outcome_ = Outcome::open;
 };
 
-// "Unlock" := `level`, for levels 1 to 10 only (a damaged "Levels" records nothing).
+// "Unlock" := `level`, for the levels of the level table only (a damaged "Levels" records nothing).
 inline void record_level_won(ProgressStore& store, std::int32_t level) {
-    if (level >= 1 && level <= 10) store.set_int(keys::Unlock, level);
+    if (levels::is_level(level)) store.set_int(keys::Unlock, level);
 }
 
 // "Secore" += `reward`, held at the int limits: a score near the largest number stops there.

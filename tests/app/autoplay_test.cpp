@@ -6,6 +6,7 @@
 #include "app/game_classes.hpp"
 #include "app/selector.hpp"
 #include "core/level_manager.hpp"
+#include "core/levels.hpp"
 #include "frontend/main_menu.hpp"
 #include "hero/game_play.hpp"
 #include "platform/test_support.hpp"
@@ -169,10 +170,10 @@ TEST(AutoplayPlans, EveryLevelHasAPlanWhoseTargetsAreInTheScene) {
             EXPECT_NE(Selectors(engine).component(t.cls().name, error), nullptr) << "level " << level << ": " << error;
         }
     };
-    for (int level = 1; level <= Level_Manager::level_count; ++level)
+    for (int level = 1; level <= levels::level_count(); ++level)
         EXPECT_NE(autoplay::plan_for(level), nullptr) << "level " << level;
     EXPECT_EQ(autoplay::plan_for(0), nullptr);
-    EXPECT_EQ(autoplay::plan_for(Level_Manager::level_count + 1), nullptr);
+    EXPECT_EQ(autoplay::plan_for(levels::level_count() + 1), nullptr);
     for (const autoplay::LevelPlan& row : autoplay::level_plans())
         for (const autoplay::Step& step : row.plan.steps) {
             check(step.target, row.level);

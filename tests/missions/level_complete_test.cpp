@@ -1,10 +1,11 @@
 // The knock-out check through the real Gameplay scene: a level is finished exactly when its stored
 // count equals its row of the table, and only the levels with a row are finished by knock-outs.
-// Each of those levels brings exactly as many enemies as its row needs, standing on the navigation
-// mesh.
+// Each knock-out level of the level table brings exactly as many enemies as its row needs, standing
+// on the navigation mesh.
 
 #include "app/game_classes.hpp"
 #include "core/level_manager.hpp"
+#include "core/levels.hpp"
 #include "core/store_keys.hpp"
 #include "missions/level_complete.hpp"
 #include "platform/engine.hpp"
@@ -55,8 +56,9 @@ TEST_F(KnockoutCheck, EachKnockoutLevelBringsItsRowOfEnemiesOntoTheNavigationMes
     engine.log().add_sink([&](LogLevel level, std::string_view line) {
         if (level == LogLevel::error) errors.emplace_back(line);
     });
-    for (const Level_Complete::KnockoutRow& row : Level_Complete::knockout_table) {
-        unlock_after(row.level, 0);
+    for (const levels::Level& row : levels::table) {
+        if (row.knockouts == 0) continue;
+        unlock_after(row.number, 0);
         for (int i = 0; i < 10; ++i)
             engine.frame(1.0 / 50); // the agents join the crowd at a physics step
         std::vector<Fighter*> fighters;
@@ -64,7 +66,7 @@ TEST_F(KnockoutCheck, EachKnockoutLevelBringsItsRowOfEnemiesOntoTheNavigationMes
         int enemies = 0;
         for (const Fighter* f : fighters)
             if (f->team() == Fighter::Team::enemy && !f->knocked_out()) ++enemies;
-        EXPECT_EQ(enemies, row.knockouts) << "level " << row.level;
+        EXPECT_EQ(enemies, row.knockouts) << "level " << row.number;
     }
     EXPECT_EQ(errors, std::vector<std::string>{});
 }

@@ -1,6 +1,7 @@
 #include "controls.hpp"
 
 #include "core/level_manager.hpp"
+#include "core/levels.hpp"
 #include "frontend/instruction.hpp"
 #include "frontend/main_menu.hpp"
 #include "garage/charecter_slection.hpp"
@@ -54,7 +55,7 @@ Btn level_button(int level) {
 }
 
 int button_count() {
-    return level_1 + Level_Manager::level_count;
+    return level_1 + levels::level_count();
 }
 
 Binding binding(int b) {

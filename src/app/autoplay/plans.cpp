@@ -1,23 +1,44 @@
 #include "plans.hpp"
 
+#include "core/levels.hpp"
+
 #include <fmt/format.h>
+
+#include <array>
 
 namespace vantor::autoplay {
 
 namespace {
 
-constexpr LevelPlan plans[] = {
-    {1, {"rescue 3 people", rescue_the_passengers}},  // the falling plane's passengers to the ambulance
-    {2, {"rescue 2 people", rescue_the_pedestrians}}, // the pedestrians at the oil tanker
-    {3, {"", fight_them_all}},                        // the bus hijackers
-    {4, {"rescue 4 people", rescue_from_the_roof}},   // the burning office, by air
-    {5, {"", fight_them_all}},                        // the bank robbers
-    {6, {"delivery", deliver_the_woman}},             // the injured woman to the hospital
-    {7, {"carry to safety", carry_the_man}},          // the man beaten in the narrow street
-    {8, {"rescue from the water", save_the_girl}},    // the drowning girl
-    {9, {"", fight_them_all}},                        // the goons chasing a girl
-    {10, {"", fight_them_all}},                       // the thugs and their boss
-};
+// The steps and the win's name of each plan the level table names (a new plan is one case here;
+// -Wswitch makes a missing one a build error).
+constexpr Plan plan_of(levels::Plan plan) {
+    switch (plan) {
+    case levels::Plan::fight_them_all:
+        return {"", fight_them_all}; // counted at the finish: "knock-outs N"
+    case levels::Plan::rescue_the_passengers:
+        return {"rescue 3 people", rescue_the_passengers}; // the falling plane's passengers
+    case levels::Plan::rescue_the_pedestrians:
+        return {"rescue 2 people", rescue_the_pedestrians}; // the pedestrians at the oil tanker
+    case levels::Plan::rescue_from_the_roof:
+        return {"rescue 4 people", rescue_from_the_roof}; // the burning office, by air
+    case levels::Plan::deliver_the_woman:
+        return {"delivery", deliver_the_woman}; // the injured woman to the hospital
+    case levels::Plan::carry_the_man:
+        return {"carry to safety", carry_the_man}; // the man beaten in the narrow street
+    case levels::Plan::save_the_girl:
+        return {"rescue from the water", save_the_girl}; // the drowning girl
+    }
+    return {"", {}};
+}
+
+// Every level's row of the level table with its plan, level 1 first.
+constexpr auto plans = [] {
+    std::array<LevelPlan, levels::table.size()> rows{};
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = {levels::table[i].number, plan_of(levels::table[i].plan)};
+    return rows;
+}();
 
 } // namespace
 
@@ -60,9 +81,7 @@ std::span<const LevelPlan> level_plans() {
 }
 
 const Plan* plan_for(int level) {
-    for (const LevelPlan& p : plans)
-        if (p.level == level) return &p.plan;
-    return nullptr;
+    return levels::is_level(level) ? &plans[static_cast<std::size_t>(level - 1)].plan : nullptr;
 }
 
 } // namespace vantor::autoplay
