@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (preset "fuzz", clang-14 with ASan+UBSan) and runs each for SECONDS
-# (default 60), seeded from the real files: progress saves, the scene files and the play scripts.
+# (default 60), seeded from the real files: progress saves, the scene files (and scenes with instances
+# and includes in fuzz/seeds/scenes) and the play scripts.
 # New inputs collect in build-fuzz/corpus/TARGET; a crash is kept in build-fuzz/crashes and fails the run.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -13,7 +14,7 @@ cmake --build --preset fuzz -j "$(nproc)" --target progress_file_fuzz scene_file
 
 declare -A seeds=(
   [progress_file_fuzz]="fuzz/seeds/progress"
-  [scene_file_fuzz]="scenes tests/app/scenes"
+  [scene_file_fuzz]="scenes tests/app/scenes fuzz/seeds/scenes tests/play/bad_instances"
   [play_script_fuzz]="tests/play examples"
 )
 declare -A max_len=([progress_file_fuzz]=4096 [scene_file_fuzz]=131072 [play_script_fuzz]=8192)
