@@ -189,13 +189,14 @@ struct Place {
     std::size_t depth = 0;
 };
 
-// A field value that waits for every object to exist, and where it was written.
+// A field value that waits for every object to exist. A value that an instance sets says where it
+// was written; the component's own values are where the component is.
 struct FieldSource {
     const FieldInfo* field;
     const Json* value;
-    ScopePtr scope;
-    std::string path;  // its JSON path; for a value an instance sets, the instance's
-    std::string label; // for a value an instance sets, its key in "set" ("Body/Mesh.color")
+    const Scope* scope = nullptr; // set values: the scope they were written in
+    std::string path;             // set values: the instance's path and template
+    std::string label;            // set values: the key in "set" ("Body/Mesh.color")
 };
 
 // A component whose fields are loaded once every object of the file exists.
@@ -334,6 +335,7 @@ private:
     std::size_t built_ = 0;
     std::deque<PendingComponent> pending_;
     std::unordered_map<const Component*, PendingComponent*> pending_of_;
+    std::vector<ScopePtr> set_scopes_; // the scopes of set values, until their links have run
     const Scope* current_ = nullptr;
     std::map<std::string, std::unique_ptr<TemplateTable>> included_;
     std::vector<std::shared_ptr<GameObject>> rejected_;
@@ -831,7 +833,8 @@ void Builder::apply_set(GameObject& root, const Json& set, const std::string& wh
         }
         auto pending = pending_of_.find(component);
         if (pending == pending_of_.end()) continue; // every component built here waits for its links
-        FieldSource source{f, &value, place.scope, where, key};
+        if (set_scopes_.empty() || set_scopes_.back() != place.scope) set_scopes_.push_back(place.scope);
+        FieldSource source{f, &value, place.scope.get(), where, key};
         auto& fields = pending->second->fields;
         auto same =
             std::find_if(fields.begin(), fields.end(), [f](const FieldSource& s) { return s.field == f; });
@@ -907,7 +910,7 @@ void Builder::build_component(GameObject& o, const Json& j, const std::string& p
     for (const auto& f : info.fields) {
         if (!f.configured) continue;
         auto it = values->find(f.name);
-        if (it != values->end()) p.fields.push_back({&f, &*it, place.scope, values_path + "/" + f.name, {}});
+        if (it != values->end()) p.fields.push_back({&f, &*it, nullptr, {}, {}});
     }
     pending_of_[c.get()] = &p;
 }
@@ -916,6 +919,8 @@ void Builder::run_links() {
     auto pending = std::move(pending_);
     pending_.clear();
     pending_of_.clear();
+    auto set_scopes = std::move(set_scopes_);
+    set_scopes_.clear();
     for (auto& p : pending) {
         // The table's order (a slider's bounds before its value); errors reported by field name.
         std::vector<std::pair<const FieldSource*, std::string>> problems;
@@ -925,14 +930,18 @@ void Builder::run_links() {
                                   [&f](const FieldSource& src) { return src.field == &f; });
             if (s == p.fields.end()) continue;
             if (!set_here && !s->label.empty()) set_here = &*s;
-            current_ = s->scope.get();
+            current_ = s->scope ? s->scope : p.scope.get();
             if (auto err = f.load(*p.component, *s->value, *this)) problems.emplace_back(&*s, *err);
         }
         current_ = nullptr;
         std::sort(problems.begin(), problems.end(),
                   [](const auto& a, const auto& b) { return a.first->field->name < b.first->field->name; });
-        for (auto& [s, what] : problems)
-            error(s->scope->file, s->path, what, s->label);
+        for (auto& [s, what] : problems) {
+            if (s->scope)
+                error(s->scope->file, s->path, what, s->label);
+            else
+                error(p.scope->file, p.path + "/" + s->field->name, what);
+        }
         if (problems.empty() && p.info->check)
             if (auto err = p.info->check(*p.component)) {
                 if (set_here)
