@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (preset "fuzz", clang-14 with ASan+UBSan) and runs each for SECONDS
 # (default 60), seeded from the real files: progress saves, the scene files (and scenes with instances
-# and includes in fuzz/seeds/scenes) and the play scripts.
+# and includes in fuzz/seeds/scenes), the play scripts and a navigation-mesh cache file that the
+# game's own cache writes for the target's ground.
 # New inputs collect in build-fuzz/corpus/TARGET; a crash is kept in build-fuzz/crashes and fails the run.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -10,18 +11,25 @@ source scripts/deps.sh
 vantor_install_deps
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)" --target progress_file_fuzz scene_file_fuzz play_script_fuzz
+targets=(progress_file_fuzz scene_file_fuzz play_script_fuzz navmesh_cache_fuzz)
+cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]}"
+
+# The cache file's seed, written anew by this build (its format and Detour's version are this build's).
+rm -rf build-fuzz/seeds/navmesh
+VANTOR_NAVMESH_SEED_DIR=build-fuzz/seeds/navmesh build-fuzz/fuzz/navmesh_cache_fuzz >/dev/null
 
 declare -A seeds=(
   [progress_file_fuzz]="fuzz/seeds/progress"
   [scene_file_fuzz]="scenes tests/app/scenes fuzz/seeds/scenes tests/play/bad_instances"
   [play_script_fuzz]="tests/play examples"
+  [navmesh_cache_fuzz]="build-fuzz/seeds/navmesh"
 )
-declare -A max_len=([progress_file_fuzz]=4096 [scene_file_fuzz]=131072 [play_script_fuzz]=8192)
+declare -A max_len=([progress_file_fuzz]=4096 [scene_file_fuzz]=131072 [play_script_fuzz]=8192
+                    [navmesh_cache_fuzz]=16384)
 
 mkdir -p build-fuzz/crashes
 status=0
-for target in progress_file_fuzz scene_file_fuzz play_script_fuzz; do
+for target in "${targets[@]}"; do
   corpus=build-fuzz/corpus/$target
   mkdir -p "$corpus"
   echo "== $target for ${seconds}s"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Takes the pictures in docs/screenshots at full size in a window on a virtual screen: the window
 # journey (menu, briefing, level 3 in play, completion panel) and scripts/screenshots.play (level
-# selection, flight, a fight). Needs a build (./run.sh or the dev preset) and xvfb-run.
+# selection, flight, a fight); and in docs/screenshots/layout, scripts/layout.play (menu, character
+# panel, HUD below the banner, completion and failure panels) in windows of 800x600, 1280x720,
+# 1920x1080 and 2560x1080. Needs a build (./run.sh or the dev preset) and xvfb-run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=docs/screenshots
@@ -15,5 +17,16 @@ done
 mkdir -p "$out"
 for f in menu briefing play1 complete level_select flying fight; do
   cp "$work/$f.png" "$out/$f.png"
+done
+mkdir -p "$out/layout"
+for size in 800x600 1280x720 1920x1080 2560x1080; do
+  dir="$work/layout-$size"
+  mkdir -p "$dir"
+  (cd "$dir" && SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 2560x1080x24" \
+     "$OLDPWD/build/vantor" --quiet --fps 30 --window "$size" --script "$OLDPWD/scripts/layout.play" \
+     --save-dir "$dir/save" --scenes "$OLDPWD/scenes")
+  for f in menu characters hud complete fail; do
+    cp "$dir/$f.png" "$out/layout/$size-$f.png"
+  done
 done
 echo "pictures written to $out"

@@ -7,6 +7,7 @@
 #include "platform/navigation.hpp"
 #include "platform/physics_system.hpp"
 #include "platform/ui.hpp"
+#include "run_folder.hpp"
 #include "script_runner.hpp"
 #include "selector.hpp"
 
@@ -146,6 +147,7 @@ enum Btn {
     laser,
     fly_up,
     fly_land,
+    fly_lift,
     run,
     level_1, // ten level buttons follow
     button_count = level_1 + 10,
@@ -181,6 +183,8 @@ Binding binding(int b) {
         return {"Game_Play", "fly", nullptr};
     case fly_land:
         return {"Game_Play", "flyNot", nullptr};
+    case fly_lift:
+        return {"FlyingControl", "FlyBtn", nullptr};
     case run:
         return {"Game_Play", "Run", nullptr};
     default:
@@ -193,6 +197,7 @@ constexpr int click_pointer = 1;
 constexpr int kick_pointer = 2;
 constexpr int laser_pointer = 3;
 constexpr int run_pointer = 4;
+constexpr int lift_pointer = 5;
 
 constexpr float pi = 3.14159265f;
 
@@ -266,7 +271,7 @@ struct Autoplay::State {
         bool down = false;
         glm::vec2 at{0.0f};
     };
-    Held held_kick, held_laser, held_run;
+    Held held_kick, held_laser, held_run, held_lift;
     float posted_h = 0.0f, posted_v = 0.0f, posted_fh = 0.0f, posted_fv = 0.0f;
 
     // The walk: the path's corners and where it was planned to.
@@ -405,7 +410,7 @@ struct Autoplay::State {
     GameObject* reachable(int b, glm::vec2* centre_out = nullptr) {
         Scene* s = scene();
         if (!s) return nullptr;
-        const glm::vec2 screen = engine.screen_size();
+        const UiScreen screen = engine.ui_screen();
         for (const auto& weak : buttons[static_cast<std::size_t>(b)]) {
             auto o = weak.lock();
             if (!o || !o->active_in_hierarchy()) continue;
@@ -448,6 +453,7 @@ struct Autoplay::State {
     }
 
     void release_all() {
+        hold(fly_lift, lift_pointer, held_lift, false);
         hold(kick, kick_pointer, held_kick, false);
         hold(laser, laser_pointer, held_laser, false);
         hold(run, run_pointer, held_run, false);
@@ -583,10 +589,11 @@ struct Autoplay::State {
         if (!options.trace) return;
         const Fighter* h = hero();
         const glm::vec3 p = h ? h->game_object().transform().position() : glm::vec3(0.0f);
-        *options.trace << fmt::format("frame {} level {} {}: hero at ({:.1f}, {:.1f}, {:.1f}){}{}{}{}{}{}\n",
+        *options.trace << fmt::format("frame {} level {} {}: hero at ({:.1f}, {:.1f}, {:.1f}){}{}{}{}{}{}{}\n",
                                       frame(), level_here, step_text(), p.x, p.y, p.z,
                                       h && flying(h->game_object()) ? " flying" : "",
-                                      held_run.down ? " running" : "", held_kick.down ? " kicking" : "",
+                                      held_lift.down ? " lifting" : "", held_run.down ? " running" : "",
+                                      held_kick.down ? " kicking" : "",
                                       held_laser.down ? " laser" : "", *what ? ", " : "", what);
     }
 
@@ -922,10 +929,9 @@ struct Autoplay::State {
         return true;
     }
 
-    // Flying: each press of the fly button lifts the hero 7 m (and toggles the flight), so the bot
-    // climbs by pressing it until it is above the point and flying; then the flight stick turns it
-    // toward the point and flies it there, and the land button lets it down. True once it stands
-    // within reach of the point again.
+    // Flying: the fly button takes off (7 m up), Up held lifts the hero until he is above the point,
+    // then the flight stick turns him toward it and flies him there, and Land lets him down. True
+    // once he stands within reach of the point again.
     bool fly_to(const GameObject& me, glm::vec3 to) {
         stand();
         const glm::vec3 at = me.transform().position();
@@ -936,14 +942,16 @@ struct Autoplay::State {
             post("Horizontal_1", posted_fh, std::round(h * 64.0f) / 64.0f);
             post("Vertical_1", posted_fv, std::round(v * 64.0f) / 64.0f);
         };
+        const bool climb = in_flight && dist >= 1.5f && at.y < to.y + 0.5f;
+        hold(fly_lift, lift_pointer, held_lift, climb);
         if (dist < 1.5f) {
             sticks(0.0f, 0.0f);
             if (in_flight) click(fly_land);
             return !in_flight && std::abs(d.y) < 2.5f;
         }
-        if (at.y < to.y + 0.5f || !in_flight) {
+        if (!in_flight || climb) {
             sticks(0.0f, 0.0f);
-            if (frame() - fly_pressed >= 15 && click(fly_up)) fly_pressed = frame();
+            if (!in_flight && frame() - fly_pressed >= 15 && click(fly_up)) fly_pressed = frame();
             return false;
         }
         const float turn = bearing(me.transform().forward(), d);
@@ -1000,21 +1008,6 @@ std::optional<std::string> Autoplay::store_problem(const ProgressStore& store) {
 
 namespace {
 
-// A new folder under the system's temporary folder, removed when the run ends.
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        std::error_code ec;
-        const auto base = std::filesystem::temp_directory_path(ec);
-        std::string name = ((ec ? std::filesystem::path("/tmp") : base) / "vantor-autoplay-XXXXXX").string();
-        if (::mkdtemp(name.data())) path = name;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-};
-
 // Where the navigation mesh of a run in a temporary folder is kept for the next run (the user's cache
 // folder), or empty.
 std::filesystem::path user_cache_dir() {
@@ -1031,21 +1024,26 @@ int run_autoplay(const AutoplayRunOptions& options, std::ostream& out, std::ostr
             err << "vantor: --levels takes levels 1 to 10, found " << l << '\n';
             return 2;
         }
-    std::optional<TempDir> temp;
+    // Without a save folder: a new one of this run's alone, removed when it ends (or by a later run when
+    // this one is killed).
+    std::optional<RunFolder> temp;
     std::filesystem::path save_dir = options.save_dir;
     if (save_dir.empty()) {
-        temp.emplace();
-        if (temp->path.empty()) {
-            err << "vantor: no temporary save folder could be made\n";
+        std::string problem;
+        if (const auto parent = run_folders_parent(problem); !parent.empty())
+            temp.emplace(RunFolder::make(parent, problem));
+        if (!temp || temp->path().empty()) {
+            err << "vantor: no temporary save folder could be made: " << problem << '\n';
             return 2;
         }
-        save_dir = temp->path;
+        save_dir = temp->path();
     }
     int code = 1;
     {
         SessionOptions so;
         so.scenes_dir = options.scenes_dir;
         so.save_dir = save_dir;
+        if (temp) so.save_lock = &temp->lock();
         // The game's error lines (a scene file that does not load, a save that cannot be written),
         // shown when the run fails.
         std::vector<std::string> errors;
@@ -1055,6 +1053,10 @@ int run_autoplay(const AutoplayRunOptions& options, std::ostream& out, std::ostr
                 errors.emplace_back(line);
         });
         Session session(so);
+        if (auto refusal = session.save_folder_refusal()) {
+            err << "vantor: " << *refusal << '\n';
+            return 2;
+        }
         if (temp)
             if (auto cache = user_cache_dir(); !cache.empty())
                 session.engine().nav_cache().set_directory(cache / "navmesh-cache");

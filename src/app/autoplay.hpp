@@ -87,8 +87,9 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// The headless `--autoplay`: a fresh temporary save folder when save_dir is empty (removed after),
-// else save_dir, refused when it holds progress already. Prints a line per level, the store line and
+// The headless `--autoplay`: a new run folder of its own when save_dir is empty (run_folder.hpp:
+// removed after, or by a later run when this one is killed), else save_dir, refused when it holds
+// progress already or another game holds it. Prints a line per level, the store line and
 // the summary to `out`, problems to `err`. 0: every wanted level won and the store right; 1: not;
 // 2: the run could not start.
 struct AutoplayRunOptions {

@@ -5,9 +5,8 @@
 
 #include <fmt/format.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace vantor {
@@ -32,40 +31,33 @@ std::unique_ptr<InputRecorder> InputRecorder::open(const std::filesystem::path& 
         error = "cannot record to " + quote_word(file.string()) + ": not a file name";
         return nullptr;
     }
-    std::filesystem::path temp = file;
-    temp += ".recording";
-    std::FILE* out = std::fopen(temp.c_str(), "wb");
-    if (!out) {
-        error = "cannot record to " + quote_word(file.string()) + ": " + std::strerror(errno);
+    // What sessions killed mid-recording left beside FILE goes first.
+    const std::string name = file.filename().string();
+    const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+    durable::remove_stale_temps(folder, [&name](std::string_view base) { return base == name; });
+    durable::Writer out(file);
+    if (out.error()) {
+        error = "cannot record to " + quote_word(file.string()) + ": " + out.error().message();
         return nullptr;
     }
-    return std::unique_ptr<InputRecorder>(new InputRecorder(file, std::move(temp), out));
+    return std::unique_ptr<InputRecorder>(new InputRecorder(std::move(out)));
 }
 
-InputRecorder::InputRecorder(std::filesystem::path file, std::filesystem::path temp, std::FILE* out)
-    : file_(std::move(file)), temp_(std::move(temp)), out_(out) {}
+InputRecorder::InputRecorder(durable::Writer out) : out_(std::move(out)) {}
 
 InputRecorder::~InputRecorder() {
-    if (!out_) return;
+    if (!out_.open()) return;
     if (engine_ && engine_->input().tap() == this) engine_->input().set_tap(nullptr);
-    close_temp();
-    std::error_code ec;
-    std::filesystem::remove(temp_, ec);
-}
-
-void InputRecorder::close_temp() {
-    if (!out_) return;
-    if (std::fclose(out_) != 0) write_failed_ = true;
-    out_ = nullptr;
+    out_.discard();
 }
 
 void InputRecorder::line(const std::string& text) {
-    if (!out_) return;
-    if (std::fputs(text.c_str(), out_) < 0 || std::fputc('\n', out_) == EOF) write_failed_ = true;
+    out_.append(text);
+    out_.append("\n");
 }
 
 void InputRecorder::program_starting(Engine& engine, int fps, bool reload) {
-    if (!out_) return;
+    if (!out_.open()) return;
     if (engine_) {
         catch_up();
         line(reload ? "restart" : "launch");
@@ -99,7 +91,7 @@ void InputRecorder::catch_up() {
 }
 
 void InputRecorder::frame_ran() {
-    if (!engine_ || !out_) return;
+    if (!engine_ || !out_.open()) return;
     if (std::exchange(launch_frame_, false)) return;
     // A resize before this frame goes before it; so does a change of the frame rate.
     const glm::vec2 screen = engine_->screen_size();
@@ -117,7 +109,7 @@ void InputRecorder::frame_ran() {
 }
 
 void InputRecorder::posted(const InputEvent& e) {
-    if (!engine_ || !out_) return;
+    if (!engine_ || !out_.open()) return;
     catch_up();
     switch (e.kind) {
     case InputKind::down:
@@ -138,26 +130,19 @@ void InputRecorder::posted(const InputEvent& e) {
 }
 
 std::optional<std::string> InputRecorder::finish() {
-    if (!out_) return "the recording to " + quote_word(file_.string()) + " is already finished";
-    std::error_code ec;
+    const std::string file = quote_word(out_.file().string());
+    if (!out_.open()) return "the recording to " + file + " is already finished";
     if (!engine_) {
-        close_temp();
-        std::filesystem::remove(temp_, ec);
-        return "nothing recorded to " + quote_word(file_.string()) + ": the program never started";
+        out_.discard();
+        return "nothing recorded to " + file + ": the program never started";
     }
     if (engine_->input().tap() == this) engine_->input().set_tap(nullptr);
     catch_up();
     if (!engine_->scene_name().empty()) line("expect scene " + word(engine_->scene_name()));
     for (const auto& [key, value] : engine_->store().values())
         line(fmt::format("expect store {} {}", word(key), value));
-    if (std::fflush(out_) != 0) write_failed_ = true;
-    close_temp();
-    if (!write_failed_) std::filesystem::rename(temp_, file_, ec);
-    if (write_failed_ || ec) {
-        const std::string why = write_failed_ ? "the recording could not be written" : ec.message();
-        std::filesystem::remove(temp_, ec);
-        return "cannot record to " + quote_word(file_.string()) + ": " + why;
-    }
+    if (const durable::FileError error = out_.commit())
+        return "cannot record to " + file + ": " + error.message();
     return std::nullopt;
 }
 

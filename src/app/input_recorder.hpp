@@ -3,12 +3,14 @@
 // program start, every event posted to the input service in order with the frames between them, and
 // at the end the scene and store it finished with as the script's own expectations.
 //
-// The script is written to a temporary file beside FILE as the session goes and renamed over FILE
-// when the recording finishes, so a session that is killed leaves FILE as it was.
+// The script is written as the session goes to a new temporary file beside FILE (FILE.tmp-XXXXXX,
+// created exclusively: nothing at that name is followed or truncated), then flushed and renamed over
+// FILE when the recording finishes (durable_file.hpp), so a session that is killed leaves FILE as it
+// was. What killed sessions left beside FILE is removed when the next recording to FILE opens.
 
+#include "platform/durable_file.hpp"
 #include "platform/input.hpp"
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -20,7 +22,7 @@ class Engine;
 
 class InputRecorder final : public InputTap {
 public:
-    // Creates the temporary file; nullptr with `error` saying why when it cannot be written.
+    // Creates the temporary file; nullptr with `error` saying why when it cannot be made.
     static std::unique_ptr<InputRecorder> open(const std::filesystem::path& file, std::string& error);
     // Without finish(): the temporary removed and FILE untouched. The engine must still be alive
     // when the recorder was started and not finished (it stops watching its input).
@@ -41,25 +43,22 @@ public:
     std::optional<std::string> finish();
 
     bool started() const { return engine_ != nullptr; }
-    const std::filesystem::path& file() const { return file_; }
+    const std::filesystem::path& file() const { return out_.file(); }
 
     void posted(const InputEvent& event) override;
 
 private:
-    InputRecorder(std::filesystem::path file, std::filesystem::path temp, std::FILE* out);
+    explicit InputRecorder(durable::Writer out);
     // A resize or a frame rate change since the last line, then the frames that passed.
     void catch_up();
     void line(const std::string& text);
-    void close_temp();
 
-    std::filesystem::path file_, temp_;
-    std::FILE* out_;
+    durable::Writer out_;
     Engine* engine_ = nullptr;
     int fps_ = 60;
     glm::vec2 screen_{0.0f};
     long frames_ = 0;           // frames run and not yet written
     bool launch_frame_ = false; // the next frame is the launch's own
-    bool write_failed_ = false;
 };
 
 } // namespace vantor

@@ -20,6 +20,7 @@ public:
     void show_interstitial() override;
     void show_rewarded(RewardedDone done) override;
     void poll() override { inner_->poll(); }
+    float top_kept(float screen_height) const override { return inner_->top_kept(screen_height); }
     int requests(AdKind kind) const;
     void reset() { counts_.clear(); }
 

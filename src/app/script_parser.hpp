@@ -51,6 +51,11 @@ std::optional<std::string> read_script_file(const std::filesystem::path& file, s
 constexpr double max_script_seconds = 86400.0;
 // A duration in seconds: a finite decimal number from 0 to max_script_seconds, else nullopt.
 std::optional<double> parse_duration(const std::string& word);
+// The most frames one `frames` line runs: the same day of game time at `fps` frames a second (the
+// rate in force when the line runs; a later `fps` line changes the bound of later lines only).
+constexpr long max_script_frames(int fps) {
+    return static_cast<long>(max_script_seconds) * fps;
+}
 
 // A word as messages quote it: in double quotes, at most max_quoted_bytes of it, and control bytes,
 // quotes and backslashes escaped (\n, \t, \", \\, \xNN), so a bad word cannot flood or garble a terminal.

@@ -1,5 +1,6 @@
 #include "script_runner.hpp"
 
+#include "log_tally.hpp"
 #include "platform/collider.hpp"
 #include "platform/components.hpp"
 #include "platform/engine.hpp"
@@ -72,7 +73,7 @@ public:
         so.save_dir = options.save_dir;
         so.classes = options.classes;
         so.echo = options.echo_log ? &out : nullptr;
-        so.sinks.push_back([this](LogLevel, std::string_view line) { log_lines_.emplace_back(line); });
+        so.sinks.push_back([this](LogLevel, std::string_view line) { log_.add(line); });
         session_ = std::make_unique<Session>(so, recording_services());
         engine_ = &session_->engine();
         if (front_end_) front_end_->attach(*engine_);
@@ -84,6 +85,7 @@ public:
     // The last save, waited for while the log lines still have somewhere to go; false when it failed.
     bool close_store() { return engine_->store().close(); }
     const std::filesystem::path& save_file() { return engine_->store().file(); }
+    std::optional<std::string> save_folder_refusal() const { return session_->save_folder_refusal(); }
 
     void run(const ScriptLine& line);
     static const Grammar& grammar();
@@ -124,7 +126,7 @@ private:
         }
     }
     void reset_counts() {
-        log_lines_.clear();
+        log_.clear();
         ads_->reset();
         urls_->reset();
         share_->reset();
@@ -214,7 +216,7 @@ private:
 
     std::ostream& out_;
     FrontEndHook* front_end_;
-    std::vector<std::string> log_lines_; // before the session: its engine may log while it shuts down
+    LogTally log_; // before the session: its engine may log while it shuts down
     std::unique_ptr<Session> session_;
     Engine* engine_ = nullptr;
     LocalAdService* local_ads_ = nullptr;
@@ -322,8 +324,11 @@ void Runner::fps(const Words& w) {
 }
 
 void Runner::frames(const Words& w) {
+    const long most = max_script_frames(fps_);
     long n = 0;
-    if (!parse_int(w[1], n) || n < 0) bad("expected a number of frames, found " + in_quotes(w[1]));
+    if (!parse_int(w[1], n) || n < 0 || n > most)
+        bad(fmt::format("expected a number of frames from 0 to {} (a day at {} fps), found {}", most, fps_,
+                        in_quotes(w[1])));
     frames(n);
 }
 
@@ -336,7 +341,7 @@ void Runner::seconds(const Words& w) {
 }
 
 glm::vec2 Runner::reachable_centre(const std::string& sel, Button& b) {
-    const glm::vec2 screen = engine_->screen_size();
+    const UiScreen screen = engine_->ui_screen();
     const auto centre = Input::centre_of(b.game_object(), screen);
     if (!centre) bad(sel + ": " + b.game_object().path() + " has no rectangle to point at");
     if (Input::button_at(*engine_->scene(), screen, *centre) != &b) {
@@ -355,7 +360,7 @@ void Runner::pointer(const Words& w) {
     const auto held = c == "release" ? input.pointer_holding(b) : std::nullopt;
     if (held) {
         // The finger that holds the button lifts; what has come over the button since keeps the click.
-        const auto centre = Input::centre_of(b.game_object(), engine_->screen_size());
+        const auto centre = Input::centre_of(b.game_object(), engine_->ui_screen());
         input.pointer_up(*held, centre ? *centre : *input.pointer(*held));
     } else {
         const glm::vec2 point = reachable_centre(w[1], b);
@@ -555,14 +560,18 @@ void Runner::expect_text(const Words& w) {
 
 void Runner::expect_log(const Words& w) {
     const std::string& form = w[1];
-    long count = 0;
-    for (const auto& l : log_lines_)
-        if (l == w[2]) ++count;
+    const std::optional<std::int64_t> counted = log_.count(w[2]);
+    if (!counted)
+        bad(fmt::format("{} cannot be counted: {} log lines since the launch were left out of a full "
+                        "table (at most {} different lines, {} MB of them)",
+                        in_quotes(w[2]), log_.left_out(), LogTally::max_lines,
+                        LogTally::max_bytes / (1024 * 1024)));
+    const std::int64_t count = *counted;
     if (form == "log" && count == 0) failed("expected log line " + in_quotes(w[2]) + ", found none");
     if (form == "nolog" && count > 0)
         failed("expected no log line " + in_quotes(w[2]) + ", found " + std::to_string(count));
     if (form == "logcount") {
-        long want = 0;
+        std::int64_t want = 0;
         if (!parse_int(w[3], want)) bad("expected a count, found " + in_quotes(w[3]));
         if (count != want)
             failed("expected " + std::to_string(want) + " log lines " + in_quotes(w[2]) + ", found " +
@@ -756,6 +765,12 @@ int run_script_text(const std::string& text, const std::string& file_label, cons
     // The lines before a line that cannot be read still run: an earlier failing expect is the news.
     const ParsedScript script = parse_script(text, script_grammar());
     Runner runner(options, out);
+    // Another game's save folder: the script would play on progress it cannot keep.
+    if (auto refusal = runner.save_folder_refusal()) {
+        err << file_label << ": " << *refusal << '\n';
+        runner.detach_front_end();
+        return exit_bad;
+    }
     int code = exit_pass;
     for (const auto& line : script.lines) {
         try {

@@ -4,6 +4,7 @@
 #include "platform/navigation.hpp"
 
 #include <ostream>
+#include <utility>
 
 namespace vantor {
 
@@ -29,15 +30,24 @@ Session::Session(const SessionOptions& options, Services services)
     for (const auto& sink : options.sinks)
         engine_->log().add_sink(sink);
     if (!options.save_dir.empty()) {
-        engine_->open_store(options.save_dir);
-        // Beside the progress file: the City's mesh is read rather than built on later runs.
-        engine_->nav_cache().set_directory(options.save_dir / "navmesh-cache");
+        engine_->open_store(options.save_dir,
+                            options.save_lock ? std::move(*options.save_lock) : SaveFolderLock{});
+        // Beside the progress file: the City's mesh is read rather than built on later runs. Not in a
+        // folder another game holds: this game writes nothing there.
+        if (engine_->store().lock_problem().empty())
+            engine_->nav_cache().set_directory(options.save_dir / "navmesh-cache");
     }
     engine_->program_start();
 }
 
 Session::~Session() {
     engine_->store().close();
+}
+
+std::optional<std::string> Session::save_folder_refusal() const {
+    const std::string& problem = engine_->store().lock_problem();
+    if (problem.empty()) return std::nullopt;
+    return "cannot hold the save folder: " + problem + "; nothing was run";
 }
 
 LoadError Session::start() {

@@ -21,6 +21,9 @@ struct SessionOptions {
     const ClassRegistry* classes = nullptr; // the behaviour classes; nullptr: the game's
     std::ostream* echo = nullptr;           // prints every log line ("error: " before errors)
     std::vector<Log::Sink> sinks;           // more log sinks, in place before the store opens
+    // A lock already held on save_dir (a folder made for this run): handed to the store, which then
+    // does not take the folder's lock itself. nullptr: the store takes it.
+    SaveFolderLock* save_lock = nullptr;
 };
 
 class Session {
@@ -43,6 +46,11 @@ public:
     LoadError start();
     // As start, after reading the store back from its file (a restart of the program).
     LoadError restart();
+    // Set when the store only reads its save folder (another game holds it, or its lock file cannot be
+    // used): the line a script or autoplay run prints before it stops with status 2, running nothing.
+    // The window plays on with saving off instead.
+    std::optional<std::string> save_folder_refusal() const;
+
     // A program start asked for during a frame (a front-end button): it runs after that frame.
     void request_start() { start_requested_ = true; }
 

@@ -1,6 +1,8 @@
 #include "level_manager.hpp"
 
 #include "frontend/instruction.hpp"
+#include "missions/level_complete.hpp"
+#include "missions/mission_progress.hpp"
 #include "platform/engine.hpp"
 #include "store_keys.hpp"
 
@@ -98,6 +100,8 @@ void Level_Manager::start() {
     e.store().set_int(keys::Enemy, 0);
     instance = self_ref<Level_Manager>();
     Add = true;
+    // Every level is set up with its knock-out check armed, however the last one ended.
+    Level_Complete::Adss = true;
 
     if (const Template* city = need(Envirnmnet)) scene().instantiate(*city);
 
@@ -136,9 +140,12 @@ void Level_Manager::start() {
 
 void Level_Manager::update() {
     if (!Instruction::TimeTrue) return;
+    // The countdown stands still once the level is won: its clock never fails a won level.
+    if (LevelRun::won(scene())) return;
     time -= engine().time().delta_time();
     if (Text* t = need(Timertext)) t->text = format_seconds(time);
     if (time <= 0.0f && Add) {
+        LevelRun::fail(scene());
         engine().time().set_time_scale(0.0f);
         switch_on(Level_Fail);
         Add = false;
@@ -162,29 +169,26 @@ void Level_Manager::LevelsCheck() {
     engine().log().debug(fmt::format("a = {}", a));
     if (a < 1 || a > level_count) return;
 
+    // Every level starts the selected player object (the selected car's) at its start point.
     GameObject* selected = SlectedCharacterIndex < static_cast<std::int32_t>(SelectCharacter.size())
                                ? SelectCharacter[static_cast<std::size_t>(SlectedCharacterIndex)].get()
                                : nullptr;
-    // Levels 1 and 2 always place the first player object, whichever is selected.
-    GameObject* placed = a <= 2 ? (SelectCharacter.empty() ? nullptr : SelectCharacter[0].get()) : selected;
-    if (!placed) {
+    if (!selected) {
         report_missing(SelectCharacter);
     } else if (GameObject* point = need(start_point(a))) {
-        placed->transform().set_position(point->transform().position());
-        placed->transform().set_rotation(point->transform().rotation());
+        selected->transform().set_position(point->transform().position());
+        selected->transform().set_rotation(point->transform().rotation());
     }
 
     switch_on(playercam);
-    if (selected)
-        selected->set_active(true);
-    else
-        report_missing(SelectCharacter);
+    if (selected) selected->set_active(true);
     switch_on(Hud_Canvas);
     switch_on(mission_objects(a));
     if (a == 4) switch_on(FlyButton);
 }
 
 void Level_Manager::Fail() {
+    if (!LevelRun::fail(scene())) return; // a won level is not failed
     switch_on(Level_Fail);
     show_interstitial();
 }

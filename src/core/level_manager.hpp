@@ -1,7 +1,7 @@
 #pragma once
-// The level runtime of the "Gameplay" scene: sets the stored level up (time, knock-out counter,
-// environment, hero skin, cut scene, time limit), starts the mission when the briefing is confirmed,
-// counts the time limit down and shows the failure panel.
+// The level runtime of the "Gameplay" scene: sets the stored level up (time, knock-out counter and
+// check, environment, hero skin, cut scene, time limit), starts the mission when the briefing is
+// confirmed, counts the time limit down and shows the failure panel.
 
 #include "platform/assets.hpp"
 #include "platform/behaviour.hpp"

@@ -1,7 +1,9 @@
 #pragma once
 // The keys of the progress store: the one place that spells them.
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace vantor::keys {
@@ -21,6 +23,14 @@ inline constexpr const char* JoyStick = "JoyStick";           // written when fl
 // sum past the limit must not overflow.
 inline std::int32_t wrapped_add(std::int32_t stored, std::int32_t step) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(stored) + static_cast<std::uint32_t>(step));
+}
+
+// A stored number plus a step, held at the int limits instead of wrapping: a score at the top of
+// its range stays there.
+inline std::int32_t saturated_add(std::int32_t stored, std::int32_t step) {
+    using limits = std::numeric_limits<std::int32_t>;
+    const std::int64_t sum = std::int64_t{stored} + std::int64_t{step};
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, limits::min(), limits::max()));
 }
 
 // Character ownership: the index as a plain decimal number ("0", "10").

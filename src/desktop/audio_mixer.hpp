@@ -38,6 +38,7 @@ public:
     void stop(SoundHandle sound) override;
     void set_master_volume(float volume) override;
     void follow(const Engine& engine) override;
+    void hold(bool held) override;
 
     // For tests and the inspector.
     int channels_playing() const;

@@ -14,6 +14,7 @@
 namespace vantor {
 
 void DesktopAds::show_interstitial() {
+    if (shown_) return; // never a second one over (or after) the overlay that shows
     waiting_.push_back({Overlay::interstitial, nullptr});
     open_next();
 }
@@ -43,9 +44,17 @@ void DesktopAds::close(bool completed) {
     shown_.reset();
 }
 
-void DesktopAds::poll() {
+float DesktopAds::top_kept(float screen_height) const {
+    return banner_ ? smart_banner_height(screen_height) : 0.0f;
+}
+
+void DesktopAds::expire() {
     if (shown_ && seconds_left() <= 0.0) close(true);
     open_next();
+}
+
+void DesktopAds::poll() {
+    expire();
     // A callback may ask for another video: it waits in turn, it is not delivered in this loop.
     auto done = std::move(finished_);
     finished_.clear();
@@ -59,7 +68,7 @@ glm::vec4 DesktopAds::close_box(glm::vec2 screen) {
 }
 
 glm::vec4 DesktopAds::banner_rect(glm::vec2 screen) {
-    const float h = std::max(50.0f, std::round(screen.y * 0.08f)); // a smart banner's height
+    const float h = smart_banner_height(screen.y);
     return {0.0f, screen.y - h, screen.x, h};
 }
 
@@ -72,21 +81,30 @@ bool DesktopAds::pointer_down(glm::vec2 point, glm::vec2 screen) {
     return true;
 }
 
+bool DesktopAds::back() {
+    if (!shown_) return false;
+    close(false);
+    return true;
+}
+
+void DesktopAds::draw_banner(UiRenderer& ui, glm::vec2 screen) {
+    const glm::vec4 r = banner_rect(screen);
+    ui.fill_rect(r, {0.11f, 0.13f, 0.19f, 0.88f});
+    ui.text("Ad placeholder: banner", {r.x + r.z * 0.5f, r.y + r.w * 0.5f}, std::max(18.0f, screen.y * 0.03f),
+            {0.85f, 0.87f, 0.9f, 1.0f});
+}
+
 void DesktopAds::draw(UiRenderer& ui, glm::vec2 screen) const {
     const glm::vec4 white{1.0f}, dim{0.85f, 0.87f, 0.9f, 1.0f};
     const float text = std::max(18.0f, screen.y * 0.03f);
-    if (banner_ && !shown_) {
-        const glm::vec4 r = banner_rect(screen);
-        ui.fill_rect(r, {0.11f, 0.13f, 0.19f, 0.88f});
-        ui.text("Ad placeholder: banner", {r.x + r.z * 0.5f, r.y + r.w * 0.5f}, text, dim);
-    }
+    if (banner_ && !shown_) draw_banner(ui, screen);
     if (!shown_) return;
     ui.fill_rect({0.0f, 0.0f, screen.x, screen.y}, {0.11f, 0.13f, 0.19f, 0.94f});
     const glm::vec2 centre = screen * 0.5f;
     const int left = static_cast<int>(std::ceil(seconds_left()));
     if (shown_->kind == Overlay::interstitial) {
         ui.text("Ad placeholder", centre + glm::vec2(0.0f, text * 1.5f), text * 2.0f, white, true);
-        ui.text("Click to close", centre - glm::vec2(0.0f, text * 1.5f), text, dim);
+        ui.text("Click or press Esc to close", centre - glm::vec2(0.0f, text * 1.5f), text, dim);
     } else {
         ui.text("Rewarded video placeholder", centre + glm::vec2(0.0f, text * 1.5f), text * 2.0f, white,
                 true);

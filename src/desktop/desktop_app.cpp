@@ -6,6 +6,7 @@
 #include "desktop_window.hpp"
 #include "input_mapping.hpp"
 #include "platform/engine.hpp"
+#include "window_game.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -70,7 +71,9 @@ glm::vec2 screen_point(const DesktopWindow& window, const Engine& engine, int x,
     return {p.x, engine.screen_size().y - p.y};
 }
 
+// After every size event and fullscreen toggle: the layout follows the size the window really has.
 void follow_size(DesktopWindow& window, Engine& engine, InputMapping* input) {
+    window.measure();
     engine.set_screen_size(glm::vec2(window.drawable_size()));
     if (input) input->set_pixel_scale(window.pixel_scale());
 }
@@ -97,7 +100,7 @@ public:
             if (e.type == SDL_QUIT) return false;
             if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 follow_size(window_, engine, nullptr);
-            window_.window_key(e);
+            if (window_.window_key(e)) follow_size(window_, engine, nullptr);
         }
         window_.draw(engine, engine.time().unscaled_time(), nullptr, 0.0f);
         window_.swap();
@@ -163,7 +166,7 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
     DesktopAudio& sound = *audio;
     if (!note.empty()) std::cout << "note: " << note << '\n';
 
-    // The ads' clock is the window's own frame time: it stands still while the game is paused.
+    // The ads' clock is the window's own frame time: it stands still while the window is away.
     double elapsed = 0.0;
     auto ads = std::make_unique<DesktopAds>([&elapsed] { return elapsed; });
     DesktopAds& shown_ads = *ads;
@@ -173,6 +176,12 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
     services.audio = std::move(audio);
     Session session(session_options, std::move(services));
     Engine& engine = session.engine();
+    // Another game holds the save folder (or it cannot be locked): this window plays on with saving off,
+    // and says so in every frame, so that no one plays here believing that the progress is kept.
+    if (const std::string& problem = engine.store().lock_problem(); !problem.empty()) {
+        std::cerr << "vantor: " << problem << ": this window plays with saving off\n";
+        window->set_notice({"Saving is off: nothing played in this window is kept", problem});
+    }
     InputMapping input(engine);
     follow_size(*window, engine, &input);
     window->ui().set_key_hints(key_hints());
@@ -185,11 +194,13 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
         return window_exit_failed;
     }
 
+    WindowGame game(session, shown_ads, input, &sound);
+
     const bool fixed = options.frames > 0;
     const bool fixed_deltas = fixed || recorder; // a recording replays the same frames
     const double fixed_delta = 1.0 / options.fps;
     FramePacer pacer(window->vsync(), options.fps);
-    bool running = true, paused = false, ad_pointer = false;
+    bool running = true, paused = false;
     // The first frame is program start's own: it runs before any window event is read, as a
     // script's launch does.
     bool launch_frame = true;
@@ -238,20 +249,12 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
                 window->inspector().toggle();
                 continue;
             }
-            if (window->window_key(e)) continue;
+            if (window->window_key(e)) {
+                follow_size(*window, engine, &input); // the size it really has now
+                continue;
+            }
             if (window->inspector().open() && window->inspector().handle(e)) continue;
-            // An open ad overlay takes the pointer: its down and what follows until the button is up.
-            if (e.type == SDL_MOUSEBUTTONDOWN &&
-                shown_ads.pointer_down(screen_point(*window, engine, e.button.x, e.button.y),
-                                       engine.screen_size())) {
-                ad_pointer = true;
-                continue;
-            }
-            if (ad_pointer && (e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONUP)) {
-                if (e.type == SDL_MOUSEBUTTONUP) ad_pointer = false;
-                continue;
-            }
-            input.handle(e);
+            game.handle(e); // an open ad overlay takes it, else the input mapping
         }
         if (!running) break;
         if (paused) {
@@ -263,15 +266,15 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
         const double dt =
             fixed_deltas ? fixed_delta : std::clamp(seconds_between(last, now), 0.0, max_frame_seconds);
         last = now;
-        if (!std::exchange(launch_frame, false)) input.sync_axes();
-        session.frame(dt);
-        if (recorder) recorder->frame_ran();
-        elapsed += dt;
+        launch_frame = false;
+        elapsed += dt; // the ads' clock runs while they hold the game too
+        const bool ran = game.step(dt);
+        if (ran && recorder) recorder->frame_ran();
         if (engine.app().quit_requested()) break;
         window->draw(engine, elapsed, &shown_ads, frame_ms);
         sound.follow(engine);
         frame_ms = static_cast<float>(seconds_between(now, Clock::now()) * 1000.0);
-        if (fixed && ++frame >= options.frames) {
+        if (fixed && ran && ++frame >= options.frames) {
             if (!options.screenshot.empty()) {
                 if (auto error = window->save_picture(options.screenshot)) {
                     std::cerr << "vantor: screenshot " << options.screenshot.string() << ": " << *error

@@ -126,6 +126,13 @@ void MixerAudio::follow(const Engine& engine) {
         }
 }
 
+void MixerAudio::hold(bool held) {
+    if (held)
+        Mix_Pause(-1);
+    else
+        Mix_Resume(-1);
+}
+
 int MixerAudio::channels_playing() const {
     return Mix_Playing(-1);
 }

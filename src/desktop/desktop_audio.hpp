@@ -18,6 +18,8 @@ public:
     static std::unique_ptr<DesktopAudio> open(std::string& note);
     // Once a frame, after the engine's frame: the state-following sounds.
     virtual void follow(const Engine& engine) = 0;
+    // While the window holds the game (an ad overlay shows): every sound paused where it is.
+    virtual void hold(bool /*held*/) {}
 };
 
 } // namespace vantor

@@ -4,14 +4,20 @@
 #include "platform/engine.hpp"
 #include "screenshot.hpp"
 
+#include <SDL_syswm.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace vantor {
 
 namespace {
+
+// The notice strip's colour: opaque, so that nothing of the game shows through.
+constexpr glm::vec4 notice_fill{0.55f, 0.12f, 0.08f, 1.0f};
 
 bool has_display() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -63,6 +69,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(glm::ivec2 size, std::string&
         return nullptr;
     }
     w->vsync_ = SDL_GL_SetSwapInterval(1) == 0;
+    w->measure();
     if (!w->world_.init(error) || !w->ui_.init(error)) return nullptr;
     if (!w->inspector_.init(w->window_, w->context_)) {
         error = "the inspector could not start";
@@ -78,23 +85,44 @@ DesktopWindow::~DesktopWindow() {
     if (sdl_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
 }
 
-glm::ivec2 DesktopWindow::drawable_size() const {
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
-    return {w, h};
+namespace {
+
+// The window's size in points as the window system has it, when SDL can ask it directly (X11).
+std::optional<glm::ivec2> system_window_size(SDL_Window* window) {
+#if defined(VANTOR_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a) && a.width > 0 &&
+            a.height > 0)
+            return glm::ivec2(a.width, a.height);
+    }
+#else
+    (void)window;
+#endif
+    return std::nullopt;
 }
 
-glm::vec2 DesktopWindow::pixel_scale() const {
-    int w = 0, h = 0;
+} // namespace
+
+void DesktopWindow::measure() {
+    int w = 0, h = 0, dw = 0, dh = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    const glm::ivec2 d = drawable_size();
-    if (w <= 0 || h <= 0) return glm::vec2(1.0f);
-    return {static_cast<float>(d.x) / static_cast<float>(w), static_cast<float>(d.y) / static_cast<float>(h)};
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    if (w > 0 && h > 0 && dw > 0 && dh > 0)
+        pixel_scale_ = {static_cast<float>(dw) / static_cast<float>(w),
+                        static_cast<float>(dh) / static_cast<float>(h)};
+    size_ = {dw, dh};
+    // What the window system says wins over SDL's figure, which is what SDL asked for.
+    if (const auto real = system_window_size(window_))
+        size_ = glm::ivec2(glm::round(glm::vec2(*real) * pixel_scale_));
 }
 
 void DesktopWindow::toggle_fullscreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    measure();
 }
 
 bool DesktopWindow::window_key(const SDL_Event& e) {
@@ -111,12 +139,26 @@ void DesktopWindow::draw(Engine& engine, double time, DesktopAds* ads, float fra
     glViewport(0, 0, size.x, size.y);
     if (const Scene* scene = engine.scene()) {
         world_.draw(*scene, size, time);
-        ui_.draw(*scene, size, engine.input());
+        ui_.draw(*scene, engine.ui_screen(), engine.input());
     } else {
         glClearColor(0.62f, 0.78f, 0.92f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    if (ads) ads->draw(ui_, glm::vec2(size));
+    if (ads)
+        ads->draw(ui_, glm::vec2(size));
+    else if (engine.ads().top_kept(static_cast<float>(size.y)) > 0.0f) // a script run's ads show nothing
+        DesktopAds::draw_banner(ui_, glm::vec2(size));
+    if (!notice_.empty()) {
+        const float text = std::max(14.0f, static_cast<float>(size.y) * 0.026f);
+        const float line = text * 1.5f;
+        const float height = line * static_cast<float>(notice_.size()) + text * 0.6f;
+        ui_.fill_rect({0.0f, 0.0f, static_cast<float>(size.x), height}, notice_fill);
+        for (std::size_t i = 0; i < notice_.size(); ++i)
+            ui_.text(notice_[i],
+                     {static_cast<float>(size.x) * 0.5f,
+                      height - text * 0.3f - line * (static_cast<float>(i) + 0.5f)},
+                     text, glm::vec4(1.0f), i == 0);
+    }
     inspector_.draw(engine, frame_ms); // draws nothing while closed
 }
 

@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vantor {
 
@@ -34,11 +36,17 @@ public:
     DesktopWindow& operator=(const DesktopWindow&) = delete;
 
     SDL_Window* sdl() const { return window_; }
-    // The drawable size in pixels (the engine's screen size) and drawable pixels per window point.
-    glm::ivec2 drawable_size() const;
-    glm::vec2 pixel_scale() const;
+    // The drawable size in pixels (the engine's screen size) and drawable pixels per window point,
+    // as last measured: what is drawn and laid out is made for this size.
+    glm::ivec2 drawable_size() const { return size_; }
+    glm::vec2 pixel_scale() const { return pixel_scale_; }
+    // Measures the size the window really has: after every size event and fullscreen toggle. A
+    // window manager may refuse a fullscreen request, and SDL then still reports the screen's size
+    // (it announces the mode it asked for); on X11 the window's own attributes say what it got.
+    void measure();
     // SDL accepted a swap interval of 1.
     bool vsync() const { return vsync_; }
+    // Fullscreen on or off, and the size measured afresh.
     void toggle_fullscreen();
     // F11 and Alt+Enter: the window's own keys. True when the event was one of them.
     bool window_key(const SDL_Event& event);
@@ -47,8 +55,15 @@ public:
     Inspector& inspector() { return inspector_; }
     WorldRenderStats world_stats() const { return world_.stats(); }
 
-    // The frame's picture into the back buffer: the 3D view, the canvases, the ad overlays (when
-    // given) and the inspector (with `frame_ms`). `time` is unscaled seconds since start.
+    // Lines shown in a strip along the bottom, over everything but the inspector, in every frame drawn
+    // from now on (none: no strip): what the player must know about the whole run, such as its saving
+    // being off.
+    void set_notice(std::vector<std::string> lines) { notice_ = std::move(lines); }
+
+    // The frame's picture into the back buffer: the 3D view, the canvases (laid out in the engine's
+    // safe area), the ad overlays (when given; else the banner's placeholder while the engine's ads
+    // keep its strip), the notice and the inspector (with `frame_ms`). `time` is unscaled seconds
+    // since start.
     void draw(Engine& engine, double time, DesktopAds* ads, float frame_ms);
     void swap() { SDL_GL_SwapWindow(window_); }
     // Saves the back buffer as it was last drawn as PNG; the error says why not.
@@ -59,8 +74,11 @@ private:
 
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
+    glm::ivec2 size_{0};
+    glm::vec2 pixel_scale_{1.0f};
     bool vsync_ = false;
     bool sdl_started_ = false;
+    std::vector<std::string> notice_;
     // Held so that the drawers, which free GL objects, go before the context they belong to.
     struct Drawers {
         WorldRenderer world;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 namespace vantor {
 
@@ -17,7 +18,7 @@ constexpr ButtonTarget none{};
 Button* reachable_button(Engine& engine, const ButtonTarget& target) {
     Scene* scene = engine.scene();
     if (!scene || !target.class_name) return nullptr;
-    const glm::vec2 screen = engine.screen_size();
+    const UiScreen screen = engine.ui_screen();
     const std::string arg = target.arg ? target.arg : "";
     Button* found = nullptr;
     scene->for_each([&](GameObject& o) {
@@ -59,7 +60,7 @@ const std::vector<AxisKey>& axis_keys() {
 }
 
 // The HUD's abilities (press and release handlers of Game_Play), flight and pause. Esc tries the
-// pause panel's Resume first: the pause button stays reachable beside the panel.
+// pause panel's Resume first, then the HUD's pause button (out of reach behind any panel).
 const std::vector<ActionBinding>& action_bindings() {
     static const std::vector<ActionBinding> bindings = {
         {"run",
@@ -101,6 +102,18 @@ const std::vector<ActionBinding>& action_bindings() {
     return bindings;
 }
 
+// The row with a target that pauses (the pause button's "OnClickFunction(Pause)"); the table holds one.
+const ActionBinding& pause_binding() {
+    static const std::size_t row = [] {
+        const auto& all = action_bindings();
+        for (std::size_t i = 0; i < all.size(); ++i)
+            for (const auto& t : all[i].targets)
+                if (t.arg && std::string_view(t.arg) == "Pause") return i;
+        return all.size() - 1;
+    }();
+    return action_bindings()[row];
+}
+
 std::vector<KeyHint> key_hints() {
     std::vector<KeyHint> hints;
     for (const auto& b : action_bindings())
@@ -131,7 +144,7 @@ void InputMapping::action(std::size_t index, int pointer, Held& held, bool down)
         for (const auto& target : action_bindings()[index].targets) {
             Button* b = reachable_button(engine_, target);
             if (!b) continue;
-            held = {true, *Input::centre_of(b->game_object(), engine_.screen_size())};
+            held = {true, *Input::centre_of(b->game_object(), engine_.ui_screen())};
             input.pointer_down(pointer, held.point);
             return;
         }
@@ -196,7 +209,7 @@ bool InputMapping::handle(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN: {
         const glm::vec2 p = screen_point(e.button.x, e.button.y);
         const bool on_target =
-            engine_.scene() && Input::target_at(*engine_.scene(), engine_.screen_size(), p) != nullptr;
+            engine_.scene() && Input::target_at(*engine_.scene(), engine_.ui_screen(), p) != nullptr;
         if (e.button.button == SDL_BUTTON_LEFT && on_target && !dragging_) {
             mouse_down_ = true;
             mouse_point_ = p;

@@ -52,6 +52,8 @@ struct ActionBinding {
 
 const std::vector<AxisKey>& axis_keys();
 const std::vector<ActionBinding>& action_bindings();
+// The binding that pauses and resumes the game (Esc, a pad's Start); it also closes an ad overlay.
+const ActionBinding& pause_binding();
 // The hints the HUD shows beside each ability button, from the same table.
 std::vector<KeyHint> key_hints();
 
@@ -68,8 +70,10 @@ public:
     bool handle(const SDL_Event& event);
     // Before each frame: the axes that changed are posted.
     void sync_axes();
-    // Focus lost: every held key, button and drag let go.
+    // Focus lost, or an ad overlay opened: every held key, button and drag let go.
     void release_all();
+    // A window point (SDL's, y from the top) in the input service's screen pixels (y from the bottom).
+    glm::vec2 screen_point(int x, int y) const;
 
     // Pointer ids of the keys' and pad's presses (the mouse is 0).
     static constexpr int key_pointer_base = 100;
@@ -84,7 +88,6 @@ private:
         glm::vec2 point{0.0f};
     };
     void action(std::size_t index, int pointer, Held& held, bool down);
-    glm::vec2 screen_point(int x, int y) const;
     void drag_to(glm::vec2 point);
     void open_pad(int device_index);
     void close_pad(SDL_JoystickID id);

@@ -80,6 +80,16 @@ glm::vec4 grow(glm::vec4 r, float by, glm::vec2 offset = {}) {
 
 } // namespace
 
+glm::vec4 key_hint_chip(glm::vec4 r, glm::vec2 label, float scale) {
+    const float w = std::max(label.x + 12.0f * scale, label.y + 4.0f * scale);
+    const float h = label.y + 4.0f * scale;
+    return {r.x - w * 0.35f, r.y + r.w - h * 0.65f, w, h};
+}
+
+int key_hint_pixels(float scale) {
+    return std::max(1, static_cast<int>(std::lround(18.0f * scale)));
+}
+
 struct UiRenderer::Impl {
     UiBatch batch;
     UiText text;
@@ -139,20 +149,16 @@ struct UiRenderer::Impl {
     void draw_hints(const Button& b, glm::vec4 r, float scale) {
         for (const auto& h : hints) {
             if (!b.bound_to(h.class_name, h.handler, h.has_arg ? &h.arg : nullptr)) continue;
-            const int px = std::max(1, static_cast<int>(std::lround(18.0f * scale)));
-            const UiText::Image img = text.get(h.label, px, true, 0, 0);
-            const float w = std::max(img.size.x + 12.0f * scale, img.size.y + 4.0f * scale);
-            const float hgt = img.size.y + 4.0f * scale;
-            // Beside the button's top-left corner, half outside it.
-            const glm::vec4 chip{r.x - w * 0.35f, r.y + r.w - hgt * 0.65f, w, hgt};
-            batch.rect(chip, hint_fill, hgt * 0.5f);
-            batch.ring(chip, {1.0f, 1.0f, 1.0f, 0.55f}, hgt * 0.5f, std::max(1.0f, 1.5f * scale));
+            const UiText::Image img = text.get(h.label, key_hint_pixels(scale), true, 0, 0);
+            const glm::vec4 chip = key_hint_chip(r, img.size, scale);
+            batch.rect(chip, hint_fill, chip.w * 0.5f);
+            batch.ring(chip, {1.0f, 1.0f, 1.0f, 0.55f}, chip.w * 0.5f, std::max(1.0f, 1.5f * scale));
             place_text(img, chip, {1.0f, 1.0f, 1.0f, 1.0f});
             return;
         }
     }
 
-    void draw_object(const GameObject& o, glm::vec2 screen, float scale, const Button* hovered) {
+    void draw_object(const GameObject& o, const UiScreen& screen, float scale, const Button* hovered) {
         glm::vec4 r = o.get_component<RectTransform>()->screen_rect(screen);
         const Image* image = enabled<Image>(o);
         const Text* label = enabled<Text>(o);
@@ -171,7 +177,11 @@ struct UiRenderer::Impl {
                 lift = hover_lift;
             }
         }
-        const bool covers_screen = r.z >= screen.x * 0.98f || r.w >= screen.y * 0.98f;
+        const bool covers_screen = r.z >= screen.area.z * 0.98f || r.w >= screen.area.w * 0.98f;
+        // A modal panel first shades everything drawn so far, the whole screen (the input service's
+        // hit test lets nothing under it be reached either).
+        if (image && image->modal())
+            batch.rect({0.0f, 0.0f, screen.size.x, screen.size.y}, image->shade, 0.0f);
         if (image) {
             glm::vec4 c = image->color * tint;
             c = glm::vec4(glm::mix(glm::vec3(c), glm::vec3(1.0f), lift), c.w);
@@ -218,12 +228,11 @@ void UiRenderer::set_hover_point(std::optional<glm::vec2> point) {
     impl_->hover = point;
 }
 
-void UiRenderer::draw(const Scene& scene, glm::ivec2 size, const Input& /*input*/) {
+void UiRenderer::draw(const Scene& scene, const UiScreen& screen, const Input& /*input*/) {
     // Pressed looks come from the buttons themselves (the input service presses them); the hover
     // look from the mouse point, met by the same hit test as a click there.
     Impl& m = *impl_;
     if (!m.ready) return;
-    const glm::vec2 screen(size);
     const float scale = ui_scale(screen);
     m.items.clear();
     int order = 0;
@@ -233,7 +242,7 @@ void UiRenderer::draw(const Scene& scene, glm::ivec2 size, const Input& /*input*
         return a.sort != b.sort ? a.sort < b.sort : a.order < b.order;
     });
     const Button* hovered = m.hover ? Input::button_at(scene, screen, *m.hover) : nullptr;
-    m.batch.begin(size);
+    m.batch.begin(glm::ivec2(screen.size));
     for (const Item& item : m.items)
         m.draw_object(*item.object, screen, scale, hovered);
     m.batch.flush();

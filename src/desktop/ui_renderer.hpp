@@ -3,6 +3,8 @@
 // looks, sliders), and primitives for the front end's own overlays (ad placeholders, key hints).
 // Points and rectangles are in window pixels from the bottom-left corner, as the input service's.
 
+#include "platform/ui_screen.hpp"
+
 #include <glm/glm.hpp>
 
 #include <cstddef>
@@ -24,6 +26,12 @@ struct KeyHint {
     std::string label;   // "J", "Space", "Ⓐ"
 };
 
+// Where a key hint's chip sits: beside the top-left corner of its button's rectangle `button`, half
+// outside it. `label` is the size of the label's image in pixels, drawn in bold at
+// key_hint_pixels(scale). Both in window pixels.
+glm::vec4 key_hint_chip(glm::vec4 button, glm::vec2 label, float scale);
+int key_hint_pixels(float scale);
+
 class UiRenderer {
 public:
     UiRenderer();
@@ -37,9 +45,14 @@ public:
     // Where the mouse is while no button is held (window pixels, bottom-left origin), for the hover
     // look; nullopt when it is outside the window. Pointers that are down show their press instead.
     void set_hover_point(std::optional<glm::vec2> point);
-    // Draws every active canvas of the scene on a window of `size` pixels, lowest sort order first;
-    // a button under a pointer of `input` shows its hover look, a pressed one its press look.
-    void draw(const Scene& scene, glm::ivec2 size, const Input& input);
+    // Draws every active canvas of the scene on `screen` (its size in pixels and the safe area the
+    // interface lays out in), lowest sort order first; a button under a pointer of `input` shows its
+    // hover look, a pressed one its press look.
+    void draw(const Scene& scene, const UiScreen& screen, const Input& input);
+    // The same on a window of `size` pixels that is free all over.
+    void draw(const Scene& scene, glm::ivec2 size, const Input& input) {
+        draw(scene, UiScreen(glm::vec2(size)), input);
+    }
 
     // Overlay primitives, drawn at once over what is there.
     void fill_rect(glm::vec4 rect, glm::vec4 fill, float corner_radius = 0.0f);

@@ -78,7 +78,10 @@ void Main_Menu::Play() {
 }
 
 void Main_Menu::Sea_Mode() {
+    // The second way into level selection; like Play it takes the main panel's place, so that one
+    // page of the menu shows at a time and Back has one page to return to.
     buttonClicked();
+    switch_to(Main_Penal, false);
     switch_to(Level_Selection, true);
     C = 1;
 }
@@ -162,7 +165,9 @@ void Main_Menu::PrivicyAccept() {
 void Main_Menu::Exit() {
     buttonClicked();
     switch_to(Exit_Penal, true);
-    engine().ads().show_interstitial();
+    // Exit is reachable over the privacy notice too: a player who has not accepted the policy (which
+    // is what allows adverts) leaves without one.
+    if (engine().store().get_int(keys::check) == 1) engine().ads().show_interstitial();
 }
 
 void Main_Menu::ExitYes() {

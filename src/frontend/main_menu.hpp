@@ -1,7 +1,8 @@
 #pragma once
-// The front end's controller: switches the menu's panels from its buttons, gates the banner behind
-// the accepted privacy notice, opens the rate, publisher and privacy pages, and pays a completed
-// rewarded video 100 points of score.
+// The front end's controller: switches the menu's panels from its buttons (one page at a time: the
+// main panel, level selection or the character panel), gates the banner and the exit interstitial
+// behind the accepted privacy notice, opens the rate, publisher and privacy pages, and pays a
+// completed rewarded video 100 points of score.
 
 #include "platform/behaviour.hpp"
 #include "platform/components.hpp"

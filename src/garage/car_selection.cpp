@@ -25,10 +25,12 @@ const ClassInfo& CarSelection::info() {
             .field("_priceButton", &CarSelection::_priceButton)
             .field("_carSelection", &CarSelection::_carSelection)
             .field("_coins", &CarSelection::_coins)
+            .field("_menuPages", &CarSelection::_menuPages)
             .state("_current", &CarSelection::_current)
             .state("_prev", &CarSelection::_prev)
             .state("_prices", &CarSelection::_prices)
             .state("_coinsCash", &CarSelection::_coinsCash)
+            .state("_openedOver", &CarSelection::_openedOver)
             .handler("right", &CarSelection::right)
             .handler("left", &CarSelection::left)
             .handler("nextCar", &CarSelection::nextCar)
@@ -55,10 +57,17 @@ void switch_to(const ObjRef& ref, bool on) {
 } // namespace
 
 void CarSelection::on_enable() {
+    // One page of the menu at a time: the panel replaces whatever page it was opened from.
+    _openedOver.clear();
+    for (const ObjRef& page : _menuPages)
+        if (GameObject* o = page.get(); o && o->active_self()) {
+            _openedOver.push_back(page);
+            o->set_active(false);
+        }
     start_action(animateHand());
     engine().log().debug("CarSelection enabled");
-    switch_to(_leftButton, false);
-    switch_to(_rightButton, true);
+    browser_.show_previous(false);
+    browser_.show_next(true);
     _current = 0;
     const std::int32_t stored = engine().store().get_int(keys::Coins);
     _coinsCash = stored < 0 ? 0 : stored;
@@ -66,10 +75,8 @@ void CarSelection::on_enable() {
         engine().log().error(fmt::format("CarSelection: stored Coins {} is negative; using 0", stored));
     set_label(_coins, fmt::format(" {}", _coinsCash));
     if (GameObject* stage = need(_carSelection); stage && !stage->active_self()) stage->set_active(true);
-    for (std::int32_t car = 0; car <= last_index(); ++car)
-        show_car(car, false);
-    show_car(0, true);
-    offer_select();
+    browser_.show_only(0);
+    browser_.offer(true); // car 0, whatever its key holds
     engine().log().debug("CurrentCarIndex-->>: 0 Price--->> 0");
 }
 
@@ -80,16 +87,14 @@ DelayedAction CarSelection::animateHand() {
 
 void CarSelection::right() {
     buttonClicked();
-    if (_current < last_index()) {
+    if (_current < browser_.last()) {
         raise_car(_current);
-        show_car(_current, false);
-        show_car(_current + 1, true);
-        _current += 1;
+        browser_.step(+1);
         if (_current >= 1) {
-            switch_to(_leftButton, true);
-            switch_to(_rightButton, true);
+            browser_.show_previous(true);
+            browser_.show_next(true);
         }
-        if (_current == last_index()) switch_to(_rightButton, false);
+        if (_current == browser_.last()) browser_.show_next(false);
         show_ownership(_current, "");
     }
     log_browse();
@@ -99,14 +104,12 @@ void CarSelection::left() {
     buttonClicked();
     if (_current >= 1) {
         raise_car(_current);
-        show_car(_current, false);
-        show_car(_current - 1, true);
-        _current -= 1;
+        browser_.step(-1);
         if (_current >= 1) {
-            switch_to(_leftButton, true);
-            switch_to(_rightButton, true);
+            browser_.show_previous(true);
+            browser_.show_next(true);
         }
-        if (_current == 0) switch_to(_leftButton, false);
+        if (_current == 0) browser_.show_previous(false);
         show_ownership(_current, "");
     }
     log_browse();
@@ -114,29 +117,25 @@ void CarSelection::left() {
 
 void CarSelection::nextCar() {
     _prev = _current;
-    if (_current >= last_index()) {
-        show_car(_current, false);
+    if (_current >= browser_.last()) {
+        browser_.show(_current, false);
         _current = 0;
-        show_car(0, true);
-        offer_select();
+        browser_.show(0, true);
+        browser_.offer(true); // car 0, whatever its key holds
         log_browse();
         return;
     }
-    show_car(_prev, false);
+    browser_.show(_prev, false);
     _current += 1;
     log_browse();
-    show_car(_current, true);
+    browser_.show(_current, true);
     show_ownership(_current, " ");
 }
 
 void CarSelection::buy() {
     const std::int32_t p = price_of(_current);
-    if (_coinsCash < p) {
-        switch_to(_notEnoughPanel, true);
-        return;
-    }
-    offer_select();
-    _coinsCash -= p;
+    if (!browser_.pay(_coinsCash, p)) return; // short: the not-enough notice, nothing else changes
+    browser_.offer(true);
     set_label(_coins, std::to_string(_coinsCash));
     engine().log().debug(fmt::format("The Car Index: {} Price: {}IsPurchased", _current, p));
     // Both writes land in the store within this handler; the store saves only between frames, so a
@@ -148,7 +147,7 @@ void CarSelection::buy() {
 }
 
 void CarSelection::exitNotEnough() {
-    switch_to(_notEnoughPanel, false);
+    browser_.close_notice();
 }
 
 void CarSelection::select() {
@@ -156,13 +155,22 @@ void CarSelection::select() {
     engine().log().debug(fmt::format("Car {} Selected ", _current));
     engine().store().set_int(keys::SelectedCar, _current);
     engine().log().debug(fmt::format("SelectedCar Player pref value: {}", _current));
+    // On to level selection alone, with the garage button back and the showroom put away, whichever
+    // page the panel was opened over.
+    _openedOver.clear();
     switch_to(_levelSelectionPanel, true);
+    switch_to(_liveMenu, true);
+    switch_to(_carSelection, false);
     game_object().set_active(false);
 }
 
 void CarSelection::back() {
     buttonClicked();
-    switch_to(_mainMenuPanel, true);
+    // Back to the page the player came from.
+    if (_openedOver.empty()) switch_to(_mainMenuPanel, true);
+    for (const ObjRef& page : _openedOver)
+        switch_to(page, true);
+    _openedOver.clear();
     switch_to(_liveMenu, true);
     switch_to(_carSelection, false);
     game_object().set_active(false);
@@ -170,10 +178,6 @@ void CarSelection::back() {
 
 void CarSelection::buttonClicked() {
     if (auto* click = game_object().get_component<AudioSource>()) click->play();
-}
-
-void CarSelection::show_car(std::int32_t car, bool on) {
-    if (car >= 0 && car <= last_index()) switch_to(_vehicles[static_cast<std::size_t>(car)], on);
 }
 
 void CarSelection::raise_car(std::int32_t car) {
@@ -184,20 +188,9 @@ void CarSelection::raise_car(std::int32_t car) {
 }
 
 void CarSelection::show_ownership(std::int32_t car, const char* price_prefix) {
-    if (engine().store().get_int(keys::car_key(car)) >= 1) {
-        offer_select();
-        return;
-    }
-    if (Button* tag = _priceButton.get()) tag->game_object().set_active(true);
-    set_label(_priceButton, fmt::format("{}{}", price_prefix, price_of(car)));
-    switch_to(_select, false);
-    switch_to(_buy, true);
-}
-
-void CarSelection::offer_select() {
-    if (Button* tag = _priceButton.get()) tag->game_object().set_active(false);
-    switch_to(_buy, false);
-    switch_to(_select, true);
+    const bool owned = browser_.owned(car);
+    browser_.offer(owned);
+    if (!owned) set_label(_priceButton, fmt::format("{}{}", price_prefix, price_of(car)));
 }
 
 void CarSelection::log_browse() {

@@ -58,15 +58,6 @@ const ClassInfo& CharecterSlection::info() {
     return table;
 }
 
-namespace {
-void switch_to(const ObjRef& ref, bool on) {
-    if (GameObject* o = ref.get()) o->set_active(on);
-}
-void switch_button(const Ref<Button>& ref, bool on) {
-    if (Button* b = ref.get()) b->game_object().set_active(on);
-}
-} // namespace
-
 void CharecterSlection::awake() {
     if (!instance) instance = self_ref<CharecterSlection>();
     const std::int32_t stored = engine().store().get_int(keys::CurrentDriver);
@@ -79,20 +70,20 @@ void CharecterSlection::awake() {
                         stored, last, activeobjectidx));
     objects.assign(Driveres.begin(), Driveres.end());
     engine().store().set_int(keys::character_key(0), 1);
-    set_offer(true);
+    browser_.offer(true);
 }
 
 void CharecterSlection::start() {
     engine().app().set_never_sleep();
     engine().time().set_time_scale(1.0f);
-    show(activeobjectidx, true);
+    browser_.show(activeobjectidx, true);
 }
 
 void CharecterSlection::update() {
-    if (activeobjectidx == last_index()) switch_button(next, false);
+    if (activeobjectidx == browser_.last()) browser_.show_next(false);
     if (activeobjectidx == 0) {
-        switch_button(previous, false);
-        set_offer(true);
+        browser_.show_previous(false);
+        browser_.offer(true);
     }
     const std::string score = std::to_string(engine().store().get_int(keys::Secore));
     if (Text* t = need(cointext)) t->text = score;
@@ -111,38 +102,32 @@ void CharecterSlection::update() {
 void CharecterSlection::Next_fn() {
     buttonClicked();
     if (Text* t = need(cointext)) t->game_object().set_active(true);
-    const std::int32_t i = activeobjectidx;
-    if (i >= last_index()) return; // the next button is hidden here; a stray call stays on the list
-    show(i, false);
-    activeobjectidx = i + 1;
-    show(activeobjectidx, true);
-    switch_button(previous, true);
-    if (activeobjectidx == last_index()) switch_button(next, false);
-    if (engine().store().get_int(keys::character_key(activeobjectidx)) != 0) {
-        engine().store().set_int(keys::CurrentDriver, activeobjectidx);
-        set_offer(true);
-    } else {
-        set_offer(false);
-    }
+    if (activeobjectidx >= browser_.last()) return; // next is hidden here; a stray call stays on the list
+    browser_.step(+1);
+    browser_.show_previous(true);
+    if (activeobjectidx == browser_.last()) browser_.show_next(false);
+    const bool owned = browser_.owned(activeobjectidx);
+    if (owned) engine().store().set_int(keys::CurrentDriver, activeobjectidx);
+    browser_.offer(owned); // a locked one keeps "CurrentDriver" as it was
 }
 
 void CharecterSlection::previous_fn() {
     buttonClicked();
-    const std::int32_t i = activeobjectidx;
-    if (i <= 0) return; // the previous button is hidden here; a stray call stays on the list
-    show(i, false);
-    activeobjectidx = i - 1;
-    show(activeobjectidx, true);
-    switch_button(next, true);
-    if (engine().store().get_int(keys::Secore) < prices[static_cast<std::size_t>(activeobjectidx)]) return;
-    engine().store().set_int(keys::character_key(activeobjectidx), 1);
-    set_offer(true);
+    if (activeobjectidx <= 0) return; // previous is hidden here; a stray call stays on the list
+    browser_.step(-1);
+    browser_.show_next(true);
+    // Stepping back onto a character the score covers unlocks it; the score is not spent. Short, the
+    // lock marker and buttons stay as they were for the character shown before.
+    const std::int32_t score = engine().store().get_int(keys::Secore);
+    if (!ShowroomBrowser::covers(score, prices[static_cast<std::size_t>(activeobjectidx)])) return;
+    browser_.make_owned(activeobjectidx);
+    browser_.offer(true);
     engine().store().set_int(keys::CurrentDriver, activeobjectidx);
 }
 
 void CharecterSlection::played_fn() {
     buttonClicked();
-    set_offer(true);
+    browser_.offer(true);
     engine().store().set_int(keys::CurrentDriver, activeobjectidx);
     if (GameObject* o = need(loading_pnl)) o->set_active(true);
     engine().ads().show_interstitial();
@@ -150,12 +135,12 @@ void CharecterSlection::played_fn() {
 
 void CharecterSlection::buymethod_fn() {
     buttonClicked();
-    if (GameObject* o = need(buypnl)) o->set_active(true);
+    browser_.open_notice();
 }
 
 void CharecterSlection::no() {
     buttonClicked();
-    if (GameObject* o = need(buypnl)) o->set_active(false);
+    browser_.close_notice();
 }
 
 void CharecterSlection::back_fn() {
@@ -167,19 +152,6 @@ void CharecterSlection::back_fn() {
 
 void CharecterSlection::buttonClicked() {
     if (auto* click = game_object().get_component<AudioSource>()) click->play();
-}
-
-void CharecterSlection::show(std::int32_t i, bool on) {
-    if (i < 0) return;
-    const auto k = static_cast<std::size_t>(i);
-    if (k < Driveres.size()) switch_to(Driveres[k], on);
-    if (k < stats.size()) switch_to(stats[k], on);
-}
-
-void CharecterSlection::set_offer(bool owned) {
-    switch_to(Lock, !owned);
-    switch_to(buybtn, !owned);
-    switch_to(playbtn, owned);
 }
 
 } // namespace vantor

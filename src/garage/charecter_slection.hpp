@@ -2,10 +2,12 @@
 // The character panel of the menu: browse the hero skins, see each one's stats and price, make a
 // character owned by stepping back onto it with enough score, and start the chosen level.
 
+#include "core/store_keys.hpp"
 #include "platform/behaviour.hpp"
 #include "platform/object_ref.hpp"
 #include "platform/reflection.hpp"
 #include "platform/ui.hpp"
+#include "showroom_browser.hpp"
 
 #include <cstdint>
 #include <vector>
@@ -51,11 +53,22 @@ public:
     void buttonClicked();
 
 private:
-    std::int32_t last_index() const { return static_cast<std::int32_t>(objects.size()) - 1; }
-    void show(std::int32_t i, bool on);
-    void set_offer(bool owned); // the lock marker, buy and play buttons for an owned or a locked character
-
     std::vector<ObjRef> objects;
+
+    // The characters (models and stats), the browse buttons, the lock marker and play as the take
+    // button; the buy panel is the lock's notice.
+    ShowroomBrowser browser_{*this,
+                             {.index = &activeobjectidx,
+                              .entries = &objects,
+                              .shown = {&Driveres, &stats},
+                              .previous = previous,
+                              .next = next,
+                              .lock = Lock,
+                              .buy = buybtn,
+                              .take = playbtn,
+                              .notice = PanelObject::reported(buypnl),
+                              .key = keys::character_key,
+                              .owned_when = ShowroomBrowser::OwnedWhen::nonzero}};
 };
 
 } // namespace vantor

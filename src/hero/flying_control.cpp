@@ -3,6 +3,7 @@
 #include "game_play.hpp"
 #include "platform/collider.hpp"
 #include "platform/engine.hpp"
+#include "platform/fly_mode.hpp"
 #include "platform/physics_system.hpp"
 
 namespace vantor {
@@ -35,6 +36,7 @@ void FlyingControl::set_kinematic(bool on) {
 
 void FlyingControl::start() {
     if (auto own = game_object().get_component_shared<Animator>()) animController = own;
+    lift_held_ = canFly;
 }
 
 void FlyingControl::update() {
@@ -61,12 +63,18 @@ void FlyingControl::update() {
         switch_to(ActionButtons, true);
     }
 
-    // Anything but the hero within reach of the capsule forbids flying.
+    // Anything but the hero within reach of the capsule forbids flying; a held lift allows it again
+    // once nothing is close.
+    canFly = lift_held_;
     const auto* capsule = game_object().get_component<Collider>();
     const glm::vec3 centre = transform().position() + (capsule ? capsule->center : glm::vec3(0.0f));
     engine().physics().overlap_sphere(centre, probe_radius, near_);
     for (const Collider* c : near_)
-        if (c->game_object().tag() != "Player") canFly = false;
+        if (c->game_object().tag() != hero_tag) canFly = false;
+
+    // The lift in flight: the fly mode climbs while flying is allowed.
+    if (auto* mode = game_object().get_component<FlyMode>())
+        mode->set_climb(canFly && mode->flying() ? 1.0f : 0.0f, maxHieght);
 }
 
 void FlyingControl::on_trigger_stay(Collider& other) {
@@ -79,6 +87,7 @@ void FlyingControl::on_trigger_stay(Collider& other) {
 void FlyingControl::FlyBtn(bool value) {
     engine().log().debug("Flying bUTTON");
     canFly = value;
+    lift_held_ = value;
 }
 
 void FlyingControl::TimeScale() {

@@ -3,6 +3,10 @@
 // control set for the flight set and lifts the hero up to a ceiling (when flying is allowed) or lets
 // it sink; it forbids flying while anything but the hero is close; and it makes the hero flinch in
 // fire, at most once a second.
+//
+// The lift: while the HUD's "Up" button is held (FlyBtn(true) until FlyBtn(false)), `canFly` is true
+// in every frame in which nothing but the hero is close, and while it is true and the hero flies, the
+// fly mode on the same object climbs (FlyMode::set_climb) up to `maxHieght`.
 
 #include "platform/behaviour.hpp"
 #include "platform/components.hpp"
@@ -32,7 +36,7 @@ public:
     ObjRef flyinControls;
     ObjRef thirdPersonControls;
     ObjRef ActionButtons;
-    bool canFly = false;
+    bool canFly = false; // the lift is held and nothing but the hero is close
     bool fireEffect = true;
 
     void start() override;
@@ -48,6 +52,7 @@ private:
     void set_kinematic(bool on);
 
     std::vector<Collider*> near_; // the proximity test's scratch list
+    bool lift_held_ = false;      // between FlyBtn(true) and FlyBtn(false)
 };
 
 } // namespace vantor

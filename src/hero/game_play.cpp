@@ -26,6 +26,7 @@ const ClassInfo& Game_Play::info() {
                                        .field("speed", &Game_Play::speed)
                                        .field("Button", &Game_Play::Button)
                                        .state("rb", &Game_Play::rb)
+                                       .state("airborne", &Game_Play::airborne_)
                                        .static_field("Fly", &Game_Play::Fly, false)
                                        .static_field("Force", &Game_Play::Force, false)
                                        .static_field("CurrentForce", &Game_Play::CurrentForce, false)
@@ -74,10 +75,24 @@ void Game_Play::play(Ref<AudioSource>& source) {
     if (AudioSource* s = need(source)) s->play();
 }
 
-void Game_Play::show_button_images(bool shown) {
+namespace {
+
+// A button that goes away while a finger holds it would never hear its release: let go of every
+// pressed button in `o` first (its release bindings run, no click).
+void let_go(GameObject& o) {
+    if (auto* b = o.get_component<Button>(); b && b->pressed()) b->release(false);
+    for (const auto& child : o.children())
+        let_go(*child);
+}
+
+} // namespace
+
+void Game_Play::show_ground_buttons(bool shown) {
     for (ObjRef& button : Button)
-        if (GameObject* o = need(button))
-            if (auto* image = o->get_component<Image>()) image->set_enabled(shown);
+        if (GameObject* o = need(button)) {
+            if (!shown) let_go(*o);
+            o->set_active(shown);
+        }
 }
 
 GameObject* Game_Play::moved_hero() {
@@ -151,6 +166,8 @@ void Game_Play::LazerOff() {
 }
 
 void Game_Play::fly() {
+    if (airborne_) return;
+    airborne_ = true;
     switch_to(JoyStick_FlyControl, true);
     set_hero_bool("IdleFly", true);
     if (RigidBody* body = hero_body()) body->set_use_gravity(false);
@@ -159,10 +176,13 @@ void Game_Play::fly() {
     switch_to(FlyCamera, true);
     switch_to(PlayerCam, false);
     Fly = true;
-    show_button_images(false);
+    show_ground_buttons(false);
 }
 
 void Game_Play::flyNot() {
+    if (!airborne_) return;
+    airborne_ = false;
+    if (GameObject* controls = need(JoyStick_FlyControl)) let_go(*controls); // a held lift
     switch_to(JoyStick_FlyControl, false);
     set_hero_bool("fly", false);
     set_hero_bool("IdleFly", false);
@@ -172,7 +192,7 @@ void Game_Play::flyNot() {
     switch_to(Effect_image, false);
     Fly = true;
     engine().store().set_int(keys::JoyStick, 1);
-    show_button_images(true);
+    show_ground_buttons(true);
 }
 
 void Game_Play::flyfreez() {

@@ -37,7 +37,7 @@ public:
     ObjRef JoyStick_FlyControl;
     ObjRef lazerEffect;
     float speed = 1000.0f;      // units per second along the hero's forward axis while running
-    std::vector<ObjRef> Button; // ability buttons whose images hide during flight
+    std::vector<ObjRef> Button; // the ground's ability buttons (and the fly button), hidden in flight
 
     // A pending request to toggle flight, honoured (and cleared) by the fly mode.
     static inline bool Fly = false;
@@ -74,12 +74,14 @@ private:
     void set_hero_bool(const char* name, bool value) const;
     void switch_to(ObjRef& ref, bool on);
     void play(Ref<AudioSource>& source);
-    void show_button_images(bool shown);
+    void show_ground_buttons(bool shown);
 
     // The hero whose transform the run and the take-off move: found at set-up, or, when no player
     // object is on yet at set-up (they come on at mission start), the first time it is needed.
     GameObject* moved_hero();
     ObjRef rb;
+    // From take-off (`fly`) to landing (`flyNot`): the two alternate, a second of either does nothing.
+    bool airborne_ = false;
 };
 
 } // namespace vantor

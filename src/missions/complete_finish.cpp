@@ -33,6 +33,7 @@ void CompleteFinish::on_trigger_enter(Collider& other) {
 
 void CompleteFinish::contact(const GameObject& other) {
     if (other.tag() != "Player") return;
+    if (!LevelRun::win(scene())) return; // the run has ended already: this finish does nothing
     switch_to(PlayerRescueGirls, false);
     switch_to(RescueeGirl, true);
     switch_to(MobileControl, false);

@@ -3,8 +3,8 @@
 // touches it, the girl stands on her own again, the on-screen controls and the hero's camera go off
 // and the completion camera comes on; the level is recorded in "Unlock" at once. Five seconds of
 // game time later the completion panel shows, the reward is paid and an interstitial is requested.
-// Time and sound keep running. Nothing guards a second touch: each one repeats the switches, records
-// the level again and starts its own completion, which pays again.
+// Time and sound keep running. Only the run's first end finishes (LevelRun, mission_progress.hpp): a
+// touch after it does nothing.
 
 #include "platform/behaviour.hpp"
 #include "platform/object_ref.hpp"

@@ -45,6 +45,7 @@ void Level1Complete::on_trigger_enter(Collider& other) {
 
 void Level1Complete::contact(const GameObject& other) {
     if (other.tag() != "Player") return;
+    if (!LevelRun::win(scene())) return; // the run has ended already: this finish does nothing
     switch_to(MobileControl, false);
     switch_to(PlayerCam, false);
     stop_vehicle();

@@ -3,9 +3,8 @@
 // on-screen controls and the hero's camera go off, the vehicle's path follower is paused for good
 // (nothing resumes it), the driver shows beside it and the vehicle's camera comes on; the level is
 // recorded in "Unlock" at once. Five seconds of game time later the completion panel shows, the
-// reward is paid and an interstitial is requested. Time and sound keep running. Nothing guards a
-// second touch: each one repeats the steps, records the level again and starts its own completion,
-// which pays again.
+// reward is paid and an interstitial is requested. Time and sound keep running. Only the run's first
+// end finishes (LevelRun, mission_progress.hpp): a touch after it does nothing.
 
 #include "platform/behaviour.hpp"
 #include "platform/object_ref.hpp"

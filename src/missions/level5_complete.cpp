@@ -82,15 +82,16 @@ void Level5Complete::contact(const GameObject& other) {
     if (tag == "Player5") start_action(wait5());
     if (tag == "Player6") start_action(wait6());
     if (tag == "Player7") start_action(wait7());
-    if (tag == "Player9") start_action(wait9());
+    if (tag == "Player9" && LevelRun::fail(scene())) start_action(wait9());
     if (tag == "Player21") start_action(wait21());
     if (tag == "Player22") start_action(wait22());
     if (tag == "Player23") start_action(wait23());
-    if (tag == "Player24") {
+    // The last drops finish the level, as the run's first end only.
+    if (tag == "Player24" && LevelRun::win(scene())) {
         start_action(wait24());
         level_log_and_unlock();
     }
-    if (tag == "Player8") {
+    if (tag == "Player8" && LevelRun::win(scene())) {
         switch_to(Player4Rescue, false);
         switch_to(LDropGirl, true);
         switch_to(LDropCube, false);

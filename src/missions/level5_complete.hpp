@@ -6,6 +6,8 @@
 // volume it switches on starts the next stage. No stage counter: the scene's on/off states are the
 // progress. The last drop of a course records the level in "Unlock" and, after the wait, pays the
 // reward and shows the completion panel; the "Player9" volume shows the failure panel instead.
+// Both as the run's first end only (LevelRun, mission_progress.hpp): a last drop after it records
+// nothing, and "Player9" does nothing in a won level.
 
 #include "platform/behaviour.hpp"
 #include "platform/object_ref.hpp"

@@ -48,11 +48,14 @@ void Level_Complete::update() {
     char line[24];
     const auto written = fmt::format_to_n(line, sizeof line, "Count{}", store.get_int(keys::Enemy));
     engine().log().debug(std::string_view(line, written.size));
-    // Every row is looked at; each has its own level, so at most one matches.
+    // Every row is looked at; each has its own level, so at most one matches. The count reached
+    // disarms the check; it wins the level only as the run's first end.
     for (const KnockoutRow& row : knockout_table) {
         if (a == row.level && store.get_int(keys::Enemy) == row.knockouts) {
-            start_action(Wait());
-            store.set_int(keys::Unlock, row.unlock);
+            if (LevelRun::win(scene())) {
+                start_action(Wait());
+                store.set_int(keys::Unlock, row.unlock);
+            }
             Adss = false;
         }
     }
@@ -69,7 +72,7 @@ void Level_Complete::contact(const GameObject& other) {
         switch_to(HospitalDropCube, true);
         switch_to(playerhandGirl, true);
     }
-    if (tag == "InjuredFinish") {
+    if (tag == "InjuredFinish" && LevelRun::win(scene())) {
         switch_to(HospitalDropGirl, true);
         switch_to(playerhandGirl, false);
         start_action(wait2());

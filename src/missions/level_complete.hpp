@@ -4,7 +4,8 @@
 // or by knock-outs (every frame the stored level and knock-out count are compared with a fixed
 // table). Either way the level is recorded in "Unlock" at once, and three seconds of game time
 // later the reward is paid, the completion panel shows, time and sound stop and an interstitial
-// is requested.
+// is requested. Only the run's first end finishes (LevelRun, mission_progress.hpp): a delivery or a
+// count reached after it records nothing.
 
 #include "platform/behaviour.hpp"
 #include "platform/object_ref.hpp"
@@ -45,13 +46,14 @@ public:
     ObjRef HospitalDropGirl; // the injured person shown delivered at the hospital
     ObjRef playerhandGirl;   // the injured person shown in the hero's arms
 
-    // The knock-out check runs while this is true: armed at program start, disarmed by a knock-out
-    // finish, armed again only by "start" or by the panel's Next. Shared by every instance.
+    // The knock-out check runs while this is true: armed at program start and at every level's
+    // set-up (Level_Manager), disarmed by a knock-out finish, armed again by "start" or by the
+    // panel's Next. Shared by every instance.
     static inline bool Adss = true;
 
-    // The public handler "start": arms the knock-out check and lets time run. It is bound to a
-    // control in the scene; the engine's start of the behaviour does not call it (that would arm
-    // the check at every scene start).
+    // The public handler "start": arms the knock-out check and lets time run. The engine's start of
+    // the behaviour does not call it: the level's set-up has armed the check already. A run that
+    // has ended stays so (mission_progress.hpp): a count reached after "start" records nothing.
     void start_handler();
 
     // The knock-out check, every frame while active (also at time scale 0).

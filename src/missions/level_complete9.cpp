@@ -28,6 +28,7 @@ void Level_Complete9::on_trigger_enter(Collider& other) {
 
 void Level_Complete9::contact(const GameObject& other) {
     if (other.tag() != "Player") return;
+    if (!LevelRun::win(scene())) return; // the run has ended already: this finish does nothing
     start_action(wait());
     a = engine().store().get_int(keys::Levels);
     record_level_won(engine().store(), a);

@@ -2,8 +2,8 @@
 // The drop of the dying man, which finishes the level: on the drop volume. When the hero touches it
 // the level is recorded in "Unlock" at once; two seconds of game time later the man shows delivered,
 // the completion panel shows, the reward is paid and an interstitial is requested. Time and sound
-// keep running, and so do the controls. Nothing guards a second touch: each one records the level
-// again and starts its own completion, which pays again.
+// keep running, and so do the controls. Only the run's first end finishes (LevelRun,
+// mission_progress.hpp): stepping off the drop and back does nothing.
 
 #include "platform/behaviour.hpp"
 #include "platform/object_ref.hpp"

@@ -54,7 +54,7 @@ void Plane_Levels::contact(const GameObject& other) {
     if (tag == "Player13") start_action(wait3());
     if (tag == "Player14") start_action(wait4());
     if (tag == "Player15") start_action(wait5());
-    if (tag == "Player16") {
+    if (tag == "Player16" && LevelRun::win(scene())) {
         start_action(wait6());
         // The level is recorded at the drop itself, before either wait.
         a = engine().store().get_int(keys::Levels);

@@ -5,7 +5,8 @@
 // a short wait of game time, and the volume it switches on starts the next stage. No stage counter:
 // the scene's on/off states are the progress. The third drop records the level in "Unlock", stops
 // time and sound two seconds later, and two seconds of real time after that shows the completion
-// panel and pays the reward. No advert.
+// panel and pays the reward. No advert. The third drop finishes as the run's first end only
+// (LevelRun, mission_progress.hpp): a drop after it records nothing.
 
 #include "platform/behaviour.hpp"
 #include "platform/object_ref.hpp"

@@ -9,6 +9,12 @@
 //
 // current(): the override if there is one, else the last registered behaviour, else the default.
 // change_allowed(): no override and no lock, so the game may register or unregister now.
+//
+// The manager keeps its behaviours by reference (Ref): one destroyed while it is kept (a component
+// whose object went, a behaviour of the game's that ended) reads empty and is dropped, as if
+// unregistered, and hears nothing more; the one before it, or the default, moves the character.
+
+#include "object_ref.hpp"
 
 #include <vector>
 
@@ -24,12 +30,20 @@ public:
     // It became, or stopped being, the current behaviour.
     virtual void behaviour_entered(Locomotion&) {}
     virtual void behaviour_left(Locomotion&) {}
+
+    // A reference that reads empty once this behaviour is destroyed.
+    Ref<LocomotionBehaviour> behaviour_ref() { return Ref<LocomotionBehaviour>(this, life_); }
+
+private:
+    // The behaviour's own liveness, whether or not it is a component.
+    struct Life : LiveAnchor {};
+    Life life_;
 };
 
 class BehaviourManager {
 public:
     void set_default(LocomotionBehaviour* b);
-    LocomotionBehaviour* default_behaviour() const { return default_; }
+    LocomotionBehaviour* default_behaviour() const { return default_.get(); }
 
     // Makes `b` the active behaviour in place of the default (again the last one when it was
     // registered before). Refused (false) while a change is not allowed.
@@ -44,7 +58,7 @@ public:
     bool override_with(LocomotionBehaviour& b);
     void revoke_override(LocomotionBehaviour& b); // `b` hears no behaviour_left
 
-    bool overriding() const { return override_ != nullptr; }
+    bool overriding() const { return override_.set(); }
 
     // Holds the default behaviour for `seconds` of fixed-step time (the longer of two locks wins).
     void lock_temporarily(float seconds);
@@ -52,7 +66,7 @@ public:
     bool locked() const { return lock_left_ > 0.0f; }
 
     bool change_allowed() const { return !overriding() && !locked(); }
-    LocomotionBehaviour* current() const;
+    LocomotionBehaviour* current() const { return current_ref().get(); }
     bool is_current(const LocomotionBehaviour& b) const { return current() == &b; }
 
     // Each fixed step: counts the lock down and tells behaviours that entered or left.
@@ -61,11 +75,14 @@ public:
     void clear();
 
 private:
+    const Ref<LocomotionBehaviour>& current_ref() const;
     void forget(const LocomotionBehaviour& b);
-    LocomotionBehaviour* default_ = nullptr;
-    LocomotionBehaviour* override_ = nullptr;
-    std::vector<LocomotionBehaviour*> active_; // registered in place of the default, last on top
-    LocomotionBehaviour* last_current_ = nullptr;
+    // Lets go of the behaviours destroyed while kept.
+    void drop_gone();
+    Ref<LocomotionBehaviour> default_;
+    Ref<LocomotionBehaviour> override_;
+    std::vector<Ref<LocomotionBehaviour>> active_; // registered in place of the default, last on top
+    Ref<LocomotionBehaviour> last_current_;
     float lock_left_ = 0.0f;
 };
 

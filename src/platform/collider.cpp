@@ -50,6 +50,11 @@ const ClassInfo& Collider::info() {
                     return fmt::format("/radius: expected a radius above 0, found {:g}", c.radius);
                 if (!(c.height > 0.0f))
                     return fmt::format("/height: expected a height above 0, found {:g}", c.height);
+                // A static solid box is ground or an obstacle of the navigation mesh, whichever level
+                // switches it on: one past what the mesh can cover would leave every agent standing.
+                const bool ground = c.shape == Shape::box && !c.trigger &&
+                                    !c.game_object().get_component<RigidBody>() && !c.body_owner();
+                if (ground) return PhysicsSystem::nav_box_problem(c);
                 return std::nullopt;
             })
             .build();

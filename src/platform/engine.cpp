@@ -34,8 +34,9 @@ Engine::~Engine() {
     audio_.set_backend(nullptr);
 }
 
-bool Engine::open_store(const std::filesystem::path& dir) {
-    return store_.open(dir, [this](const std::string& line) { log_.error(line); });
+bool Engine::open_store(const std::filesystem::path& dir, SaveFolderLock lock) {
+    return store_.open(
+        dir, [this](const std::string& line) { log_.error(line); }, std::move(lock));
 }
 
 void Engine::install(Services services) {
@@ -161,7 +162,7 @@ void Engine::run_frame(double unscaled_delta) {
     input_.clear();
     for (auto& e : events)
         e();
-    input_service_.deliver(scene_.get(), screen_size_);
+    input_service_.deliver(scene_.get(), ui_screen());
     services_.ads->poll();
 
     if (scene_) {

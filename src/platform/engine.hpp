@@ -68,9 +68,10 @@ public:
     GameTime& time() { return time_; }
     Log& log() { return log_; }
     ProgressStore& store() { return store_; }
-    // Opens the progress store on DIR with its error lines going to log() as errors. The engine closes
-    // the store (last save, wait for the disk, report) in its destructor while the log is still there.
-    bool open_store(const std::filesystem::path& dir);
+    // Opens the progress store on DIR with its error lines going to log() as errors (LOCK: see
+    // ProgressStore::open). The engine closes the store (last save, wait for the disk, report) in its
+    // destructor while the log is still there.
+    bool open_store(const std::filesystem::path& dir, SaveFolderLock lock = {});
     AudioSystem& audio() { return audio_; }
     AdService& ads() { return *services_.ads; }
     UrlOpener& urls() { return *services_.urls; }
@@ -94,6 +95,11 @@ public:
 
     glm::vec2 screen_size() const { return screen_size_; }
     void set_screen_size(glm::vec2 s) { screen_size_ = s; }
+    // The screen as the interface lays out on it: below the strip the ads keep at the top (a banner
+    // that is up). The hit test, the drawing and every pointer at a button's centre use it.
+    UiScreen ui_screen() const {
+        return UiScreen::below_top(screen_size_, services_.ads->top_kept(screen_size_.y));
+    }
 
     // Program start: static fields at their initial values, time scale 1, full volume, no scene.
     // Between frames only; during a frame it is put off to the frame's end (see above).

@@ -30,13 +30,15 @@ const ClassInfo& FlyMode::info() {
                                        .field("turn_speed", &FlyMode::turn_speed)
                                        .field("response", &FlyMode::response)
                                        .field("ground_clearance", &FlyMode::ground_clearance)
+                                       .field("climb_speed", &FlyMode::climb_speed)
                                        .field("orbit_camera", &FlyMode::orbit_camera)
                                        .static_field("h", &FlyMode::h, 0.0f)
                                        .static_field("v", &FlyMode::v, 0.0f)
                                        .state("on", &FlyMode::on_)
                                        .check([](const FlyMode& f) -> LoadError {
                                            if (!(f.speed >= 0.0f) || !(f.back_speed >= 0.0f) ||
-                                               !(f.side_speed >= 0.0f) || !(f.turn_speed >= 0.0f))
+                                               !(f.side_speed >= 0.0f) || !(f.turn_speed >= 0.0f) ||
+                                               !(f.climb_speed >= 0.0f))
                                                return "speeds must be 0 or more";
                                            if (!(f.response > 0.0f)) return "response must be above 0";
                                            return std::nullopt;
@@ -48,6 +50,11 @@ const ClassInfo& FlyMode::info() {
 void FlyMode::set_steering(float sideways, float forward) {
     h = clamp_unit(sideways);
     v = clamp_unit(forward);
+}
+
+void FlyMode::set_climb(float amount, float ceiling) {
+    climb_ = std::isfinite(amount) ? std::clamp(amount, 0.0f, 1.0f) : 0.0f;
+    ceiling_ = std::isfinite(ceiling) ? ceiling : 0.0f;
 }
 
 void FlyMode::on_enable() {
@@ -97,6 +104,7 @@ void FlyMode::land() {
     locomotion_->stop_falling();
     locomotion_->behaviours().unregister_behaviour(*this);
     velocity_ = glm::vec3(0.0f);
+    climb_ = 0.0f;
 }
 
 void FlyMode::behaviour_entered(Locomotion& body) {
@@ -118,7 +126,12 @@ void FlyMode::locomotion_step(Locomotion& body, float dt) {
     const glm::vec3 wish = forward * ahead + right * (h * side_speed);
     velocity_ += (wish - velocity_) * (1.0f - std::exp(-response * dt));
 
-    glm::vec3 feet = body.sweep(t.position(), velocity_ * dt, false);
+    glm::vec3 delta = velocity_ * dt;
+    // Climbing: straight up, the last step ending at the ceiling.
+    if (climb_ > 0.0f && t.position().y < ceiling_)
+        delta.y += std::min(climb_ * climb_speed * dt, ceiling_ - t.position().y);
+
+    glm::vec3 feet = body.sweep(t.position(), delta, false);
     // Never below the ground: a ray from the middle of the body down to the feet.
     if (const auto ground = body.ground_below(feet, 1.0f, ground_clearance);
         ground && *ground + ground_clearance > feet.y)

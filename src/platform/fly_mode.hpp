@@ -9,8 +9,12 @@
 // In flight the capsule lies along the heading (capsule_direction z) and is pushed out of static
 // solids in every direction; the character never sinks below the ground under it.
 //
+// Climbing is the character's own input (set_climb): while it flies, a climb of 1 lifts it straight
+// up at `climb_speed`, through the same sweep as the flight (a solid above stops it), never above the
+// ceiling given with it. It is let go when the flight ends.
+//
 //   { "type": "FlyMode", "fields": { "speed": 45, "back_speed": 12, "turn_speed": 110,
-//     "side_speed": 10, "response": 2.5, "orbit_camera": "/PlayerCam" } }
+//     "side_speed": 10, "response": 2.5, "climb_speed": 12, "orbit_camera": "/PlayerCam" } }
 //
 // request_toggle(): when the locomotion allows a change (no override, no lock), flying flips: on, the
 // flight mode is registered as the active behaviour; off, the capsule stands up again, the orbit
@@ -44,7 +48,13 @@ public:
     float turn_speed = 110.0f;     // degrees a second at full sideways push
     float response = 2.5f;         // how fast the speed follows the wish (per second)
     float ground_clearance = 0.2f; // kept between the feet and the ground below in flight
+    float climb_speed = 12.0f;     // metres a second straight up at a full climb
     Ref<OrbitCamera> orbit_camera;
+
+    // This character's climb, 0 (none) to 1 (full), up to `ceiling` (world y of the feet); read in
+    // each fixed step while it flies.
+    void set_climb(float amount, float ceiling);
+    float climb() const { return climb_; }
 
     // Flips flight when a change is allowed now; false (nothing changed) otherwise.
     bool request_toggle();
@@ -67,6 +77,8 @@ private:
     void land();
     Locomotion* locomotion_ = nullptr;
     glm::vec3 velocity_{0.0f};
+    float climb_ = 0.0f;
+    float ceiling_ = 0.0f;
     bool on_ = false;
 };
 

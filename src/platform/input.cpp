@@ -10,6 +10,12 @@ namespace vantor {
 
 namespace {
 
+// An enabled modal image (Image::shade): it holds every point of the screen.
+bool modal(const GameObject& o) {
+    const auto* image = o.get_component<Image>();
+    return image && image->enabled() && image->modal();
+}
+
 bool blocks_pointer(const GameObject& o) {
     for (const auto& c : o.components())
         if (c->enabled() &&
@@ -24,8 +30,8 @@ bool holds(const glm::vec4& r, glm::vec2 p) {
 }
 
 // Depth-first over the active objects; `sort` is the sort order of the canvas above, if any.
-void hit_walk(GameObject& o, std::optional<int> sort, glm::vec2 screen, glm::vec2 point, GameObject*& best,
-              int& best_sort) {
+void hit_walk(GameObject& o, std::optional<int> sort, const UiScreen& screen, glm::vec2 point,
+              GameObject*& best, int& best_sort) {
     if (!o.active_self()) return;
     if (const auto* canvas = o.get_component<Canvas>()) {
         if (!canvas->enabled()) return; // a canvas switched off draws nothing
@@ -33,7 +39,7 @@ void hit_walk(GameObject& o, std::optional<int> sort, glm::vec2 screen, glm::vec
     }
     if (sort && blocks_pointer(o))
         if (const auto* rect = o.get_component<RectTransform>();
-            rect && holds(rect->screen_rect(screen), point))
+            rect && (modal(o) || holds(rect->screen_rect(screen), point)))
             if (!best || *sort >= best_sort) {
                 best = &o;
                 best_sort = *sort;
@@ -62,7 +68,7 @@ Input::Pointer* Input::find_pointer(int id) {
     return nullptr;
 }
 
-GameObject* Input::top_most_at(const Scene& scene, glm::vec2 screen, glm::vec2 point) {
+GameObject* Input::top_most_at(const Scene& scene, const UiScreen& screen, glm::vec2 point) {
     GameObject* best = nullptr;
     int best_sort = 0;
     for (const auto& root : scene.roots())
@@ -70,13 +76,13 @@ GameObject* Input::top_most_at(const Scene& scene, glm::vec2 screen, glm::vec2 p
     return best;
 }
 
-Button* Input::button_at(const Scene& scene, glm::vec2 screen, glm::vec2 point) {
+Button* Input::button_at(const Scene& scene, const UiScreen& screen, glm::vec2 point) {
     for (GameObject* o = top_most_at(scene, screen, point); o; o = o->parent())
         if (auto* b = o->get_component<Button>(); b && b->enabled()) return b;
     return nullptr;
 }
 
-Component* Input::target_at(const Scene& scene, glm::vec2 screen, glm::vec2 point) {
+Component* Input::target_at(const Scene& scene, const UiScreen& screen, glm::vec2 point) {
     for (GameObject* o = top_most_at(scene, screen, point); o; o = o->parent())
         for (const auto& c : o->components()) {
             if (!c->enabled()) continue;
@@ -86,14 +92,14 @@ Component* Input::target_at(const Scene& scene, glm::vec2 screen, glm::vec2 poin
     return nullptr;
 }
 
-std::optional<glm::vec2> Input::centre_of(const GameObject& object, glm::vec2 screen) {
+std::optional<glm::vec2> Input::centre_of(const GameObject& object, const UiScreen& screen) {
     const auto* rect = object.get_component<RectTransform>();
     if (!rect) return std::nullopt;
     const glm::vec4 r = rect->screen_rect(screen);
     return glm::vec2{r.x + r.z * 0.5f, r.y + r.w * 0.5f};
 }
 
-void Input::deliver(Scene* scene, glm::vec2 screen) {
+void Input::deliver(Scene* scene, const UiScreen& screen) {
     went_down_.clear();
     went_up_.clear();
     if (queue_.empty()) return;
@@ -116,7 +122,7 @@ void Input::deliver(Scene* scene, glm::vec2 screen) {
     delivering_.clear();
 }
 
-void Input::deliver_pointer(const Event& e, Scene* scene, glm::vec2 screen) {
+void Input::deliver_pointer(const Event& e, Scene* scene, const UiScreen& screen) {
     if (e.kind == Kind::down) {
         Pointer* p = find_pointer(e.pointer);
         if (!p) p = &pointers_.emplace_back(Pointer{e.pointer, e.point, {}});

@@ -4,10 +4,12 @@
 // engine delivers them in the next frame's input phase, in the order they came.
 //
 // What a pointer meets: among the active objects under a Canvas that carry an enabled Image, Button
-// or Slider, the one whose rectangle (RectTransform::screen_rect on the engine's screen) holds the
+// or Slider, the one whose rectangle (RectTransform::screen_rect on the engine's
+// Engine::ui_screen, the screen with its safe area) holds the
 // point and that draws on top: the higher canvas sort order, then the later object in scene order
 // (children over their parent, later siblings over earlier ones). The event goes to the first
 // enabled Button on that object or its parents; a panel on top takes the event from what it covers.
+// A modal image (Image::shade) covers the whole screen that way, whatever its rectangle.
 // An on-screen control (a PointerControl such as a Joystick) on that object or a parent, met before
 // any Button, takes the pointer instead: it gets the down, every move of that pointer and its up.
 //
@@ -15,6 +17,7 @@
 // axes of on-screen controls all meet there.
 
 #include "component.hpp"
+#include "ui_screen.hpp"
 #include "virtual_axes.hpp"
 
 #include <glm/glm.hpp>
@@ -36,8 +39,8 @@ class Scene;
 // touch pads). Points are in screen pixels from the bottom-left corner.
 class PointerControl : public Component {
 public:
-    virtual void pointer_pressed(glm::vec2 point, glm::vec2 screen) = 0;
-    virtual void pointer_dragged(glm::vec2 point, glm::vec2 screen) = 0;
+    virtual void pointer_pressed(glm::vec2 point, const UiScreen& screen) = 0;
+    virtual void pointer_dragged(glm::vec2 point, const UiScreen& screen) = 0;
     virtual void pointer_released() = 0;
 };
 
@@ -94,19 +97,19 @@ public:
     std::optional<int> pointer_holding(const Button& button) const;
 
     // Hit testing on a screen of `screen` pixels (see the top of this file).
-    static GameObject* top_most_at(const Scene& scene, glm::vec2 screen, glm::vec2 point);
-    static Button* button_at(const Scene& scene, glm::vec2 screen, glm::vec2 point);
+    static GameObject* top_most_at(const Scene& scene, const UiScreen& screen, glm::vec2 point);
+    static Button* button_at(const Scene& scene, const UiScreen& screen, glm::vec2 point);
     // The Button or PointerControl a pointer down at `point` reaches, or nullptr.
-    static Component* target_at(const Scene& scene, glm::vec2 screen, glm::vec2 point);
+    static Component* target_at(const Scene& scene, const UiScreen& screen, glm::vec2 point);
     // The centre of the object's rectangle, or nullopt when it has no RectTransform.
-    static std::optional<glm::vec2> centre_of(const GameObject& object, glm::vec2 screen);
+    static std::optional<glm::vec2> centre_of(const GameObject& object, const UiScreen& screen);
 
     // The watcher of posted events, or nullptr (none: posting costs nothing more). Not owned.
     void set_tap(InputTap* tap) { tap_ = tap; }
     InputTap* tap() const { return tap_; }
 
     // The engine's input phase: every posted event, in order.
-    void deliver(Scene* scene, glm::vec2 screen);
+    void deliver(Scene* scene, const UiScreen& screen);
     // Program start: nothing held, pressed or waiting.
     void reset();
 
@@ -120,7 +123,7 @@ private:
         if (tap_) tap_->posted(event);
         queue_.push_back(std::move(event));
     }
-    void deliver_pointer(const Event& event, Scene* scene, glm::vec2 screen);
+    void deliver_pointer(const Event& event, Scene* scene, const UiScreen& screen);
     Pointer* find_pointer(int id);
 
     std::vector<Event> queue_, delivering_;

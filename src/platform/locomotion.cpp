@@ -117,6 +117,10 @@ std::optional<float> enter_box(const Collider& c, glm::vec3 a, glm::vec3 b) {
     return enter;
 }
 
+template <class T> Ref<T> ref_to(T* c) {
+    return c ? Ref<T>(std::static_pointer_cast<T>(c->shared_from_this())) : Ref<T>();
+}
+
 bool inside_box(const Collider& c, glm::vec3 p) {
     if (c.shape != Collider::Shape::box || c.trigger || !c.is_static()) return false;
     const BodyDesc d = c.describe();
@@ -160,9 +164,9 @@ const ClassInfo& Locomotion::info() {
 
 void Locomotion::on_enable() {
     GameObject& self = game_object();
-    body_ = self.get_component<RigidBody>();
-    collider_ = body_ ? body_->collider() : self.get_component<Collider>();
-    animator_ = self.get_component<Animator>();
+    body_ = ref_to(self.get_component<RigidBody>());
+    collider_ = ref_to(body_ ? body_->collider() : self.get_component<Collider>());
+    animator_ = ref_to(self.get_component<Animator>());
     manager_.set_default(this);
     velocity_ = glm::vec3(0.0f);
     grounded_ = true; // placed by the game: start from the ground below, if it is near
@@ -182,14 +186,14 @@ void Locomotion::fixed_step(float dt) {
     if (!is_active_and_enabled()) return;
     if (LocomotionBehaviour* now = manager_.step(*this, dt)) now->locomotion_step(*this, dt);
     // The motion is this package's: a body switched to dynamic keeps no speed of its own.
-    if (body_ && body_->is_active_and_enabled() && !body_->is_kinematic())
-        body_->set_velocity(glm::vec3(0.0f));
+    if (RigidBody* body = body_.get(); body && body->is_active_and_enabled() && !body->is_kinematic())
+        body->set_velocity(glm::vec3(0.0f));
 }
 
 CapsuleShape Locomotion::capsule() const {
     CapsuleShape s;
-    if (collider_ && collider_->shape == Collider::Shape::capsule) {
-        const BodyDesc d = collider_->describe();
+    if (const Collider* c = collider_.get(); c && c->shape == Collider::Shape::capsule) {
+        const BodyDesc d = c->describe();
         s.radius = d.shape.radius;
         s.height = std::max(d.shape.height, 2.0f * s.radius);
         s.center = d.shape.center;
@@ -239,6 +243,7 @@ void Locomotion::push_out(glm::vec3& feet, bool horizontal_only) {
         }
         if (!pushed) break;
     }
+    near_.clear();
     feet += moved;
 }
 
@@ -268,9 +273,10 @@ std::optional<float> Locomotion::ground_below(glm::vec3 feet, float above, float
 
 bool Locomotion::embedded(glm::vec3 feet) {
     engine().physics().overlap_sphere(feet, 0.01f, near_, collision_group::static_geometry);
-    for (const Collider* c : near_)
-        if (inside_box(*c, feet)) return true;
-    return false;
+    const bool inside =
+        std::any_of(near_.begin(), near_.end(), [&](const Collider* c) { return inside_box(*c, feet); });
+    near_.clear();
+    return inside;
 }
 
 void Locomotion::turn_towards(glm::vec3 direction, float max_degrees) {
@@ -298,8 +304,8 @@ void Locomotion::camera_axes(glm::vec3& forward, glm::vec3& right) const {
 void Locomotion::set_moving(bool on) {
     if (on == moving_) return;
     moving_ = on;
-    if (animator_ && !moving_parameter.empty() && animator_->has(moving_parameter))
-        animator_->set_bool(moving_parameter, on);
+    if (Animator* a = animator_.get(); a && !moving_parameter.empty() && a->has(moving_parameter))
+        a->set_bool(moving_parameter, on);
 }
 
 // The ground movement: the default behaviour.
@@ -328,7 +334,8 @@ void Locomotion::locomotion_step(Locomotion&, float dt) {
     }
     glm::vec3 feet = sweep(transform().position(), flat * dt, true);
 
-    const bool falls = !body_ || body_->use_gravity();
+    const RigidBody* body = body_.get();
+    const bool falls = !body || body->use_gravity();
     float vy = grounded_ || !falls ? 0.0f : std::max(velocity_.y - gravity * dt, -max_fall_speed);
     const float below = grounded_ ? ground_snap : std::max(0.0f, -vy * dt);
     const auto ground = ground_below(feet, step_height + 0.01f, below + 0.001f);

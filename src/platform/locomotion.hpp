@@ -102,11 +102,11 @@ public:
 private:
     void push_out(glm::vec3& feet, bool horizontal_only);
     BehaviourManager manager_;
-    PhysicsSystem* physics_ = nullptr;
-    RigidBody* body_ = nullptr;
-    Collider* collider_ = nullptr;
-    Animator* animator_ = nullptr;
-    std::vector<Collider*> near_;
+    // The object's body, capsule and animator, found when the locomotion is switched on.
+    Ref<RigidBody> body_;
+    Ref<Collider> collider_;
+    Ref<Animator> animator_;
+    std::vector<Collider*> near_; // scratch of one static-geometry test, emptied after it
     glm::vec3 velocity_{0.0f};
     CapsuleDirection direction_ = CapsuleDirection::y;
     bool running_ = false;

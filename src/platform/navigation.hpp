@@ -46,6 +46,18 @@ struct NavInput {
 // A content hash of everything the build reads.
 std::uint64_t nav_input_hash(const NavInput& input);
 
+// What one mesh can cover: at most nav_max_cells cells of ground (4096 x 4096, a level far bigger
+// than a city; more would be built slowly or not at all), and every coordinate of the ground and of
+// its boxes within nav_max_coordinate metres of the origin (there a float still steps by 1/128 m,
+// a small part of a cell; farther out the grid's cells and the agents' steps lose their shape).
+inline constexpr double nav_max_cells = 4096.0 * 4096.0;
+inline constexpr float nav_max_coordinate = 100000.0f;
+// The cells of a ground of size_x by size_z metres at this cell size.
+double nav_cells(double size_x, double size_z, float cell_size);
+// What NavMesh::build refuses in this input (its settings, the size or place of the ground, a box
+// that is not a number or reaches past nav_max_coordinate); empty when it can be built.
+std::string nav_input_problem(const NavInput& input);
+
 enum class NavPathResult { none, partial, complete };
 
 class NavMesh {
@@ -70,8 +82,15 @@ public:
 
     // Detour's packed tile, as written to and read from a cache file.
     const unsigned char* tile_data(int& size) const;
-    // A mesh from a tile packed by tile_data for this input; null when Detour refuses it.
-    static std::shared_ptr<NavMesh> from_tile(const NavInput& input, const unsigned char* data, int size);
+    // A mesh from a tile packed by tile_data for this input, or null with `problem` saying what is wrong.
+    // Before Detour reads any of it, every count, offset and index of the tile is checked against its
+    // size and its own layout, its polygons against what Detour's walks over them need (convex, wound
+    // as Recast winds them, neighbours that share the edge and name them back, a detail mesh with an
+    // edge on the polygon's boundary), and the mesh against what build() makes for this input (its
+    // bounds, cell size, agent, polygon flags): a tile that is consistent but wrong is refused like a
+    // damaged one, and so is one with nothing walkable.
+    static std::shared_ptr<NavMesh> from_tile(const NavInput& input, const unsigned char* data,
+                                              std::size_t size, std::string& problem);
 
     struct Impl;
     Impl& impl() { return *impl_; }
@@ -86,10 +105,18 @@ private:
 };
 
 // Built meshes by the hash of their input: a scene loaded again reuses its mesh. With a directory,
-// each built mesh is also written there (navmesh-HASH.bin, written whole and then renamed into
-// place), and a mesh not in memory is read from its file before it is built. A file is trusted only
-// when its header, input hash, build version, size and checksum all match; otherwise it is left
-// aside with one problem line (take_problems) and the mesh is built and written again.
+// each built mesh is also written there as navmesh-HASH.bin, and a mesh not in memory is read from
+// its file before it is built.
+//
+// Files are written durably (durable_file.hpp: a new temporary name of their own, flushed, renamed
+// into place), so no link or other file at a fixed name is followed. A file is read only when it is
+// a regular file (never a link, a FIFO or a device; nothing blocks), and trusted only when its
+// header, input hash, build version, size (compared with the file's before anything is allocated)
+// and checksum match and its tile passes NavMesh::from_tile's checks. Otherwise there is one problem
+// line (take_problems) and the mesh is built and written again; something other than a file at the
+// file's name, or other than a folder at the directory's, is moved aside once as NAME.damaged-N. A
+// folder that cannot be written (or made) gets one line, and no further writes, for the rest of the
+// run; its files are still read.
 class NavMeshCache {
 public:
     std::shared_ptr<NavMesh> get(const NavInput& input, std::string& error);
@@ -97,18 +124,35 @@ public:
     void clear() { meshes_.clear(); }
 
     // Empty: memory only (the default).
-    void set_directory(std::filesystem::path dir) { dir_ = std::move(dir); }
+    void set_directory(std::filesystem::path dir);
     const std::filesystem::path& directory() const { return dir_; }
     std::filesystem::path file_for(const NavInput& input) const;
     // Cache files that could not be read or written since the last call, one line each.
     std::vector<std::string> take_problems() { return std::exchange(problems_, {}); }
 
+    // The cache file's format: a header of this many bytes (magic, build and Detour versions, input
+    // hash, tile size, checksum), then the tile.
+    static constexpr std::size_t file_header_size = 40;
+    static std::string file_bytes(const NavMesh& mesh);
+    static std::string file_bytes(std::uint64_t input_hash, const unsigned char* tile, std::size_t size);
+    // The mesh a file's bytes hold for this input, or null with `problem` saying what is wrong (in
+    // words that follow "navigation cache file PATH").
+    static std::shared_ptr<NavMesh> from_file_bytes(const NavInput& input, const unsigned char* bytes,
+                                                    std::size_t size, std::string& problem);
+
 private:
-    std::shared_ptr<NavMesh> read_file(const NavInput& input, std::uint64_t hash);
+    // unchecked: not looked at yet in this run; usable: read and written; read_only: read, not
+    // written (a write failed); off: neither (the folder cannot be used).
+    enum class DirState { off, unchecked, usable, read_only };
+
+    void check_directory();
+    // may_write: whether a mesh built for this input is to be written to its file.
+    std::shared_ptr<NavMesh> read_file(const NavInput& input, std::uint64_t hash, bool& may_write);
     void write_file(const NavMesh& mesh);
 
     std::unordered_map<std::uint64_t, std::shared_ptr<NavMesh>> meshes_;
     std::filesystem::path dir_;
+    DirState state_ = DirState::off;
     std::vector<std::string> problems_;
 };
 

@@ -56,6 +56,9 @@ public:
         : p_(p.get()), block_(p ? p->live_block() : nullptr) {
         if (block_) ++block_->holders;
     }
+    // A reference to `p` that reads empty once `anchor` is gone: a part or an interface of something
+    // whose liveness is the anchor's.
+    Ref(T* p, const LiveAnchor& anchor) : p_(p), block_(anchor.live_block()) { ++block_->holders; }
     Ref(const Ref& o) : p_(o.p_), block_(o.block_) {
         if (block_) ++block_->holders;
     }

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vantor {
 
@@ -24,6 +25,7 @@ constexpr float scene_cell_size = 0.5f;
 struct Footprint {
     NavBox box;
     glm::vec3 min, max; // world bounds
+    glm::vec3 scale;    // the object's world scale
 };
 
 Footprint footprint(const Collider& c) {
@@ -31,6 +33,7 @@ Footprint footprint(const Collider& c) {
     const glm::vec3 scale{glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])),
                           glm::length(glm::vec3(m[2]))};
     Footprint f;
+    f.scale = scale;
     f.box.center = c.world_center();
     f.box.half_extents = c.size * scale * 0.5f;
     f.box.rotation = c.transform().rotation();
@@ -41,6 +44,15 @@ Footprint footprint(const Collider& c) {
     f.min = f.box.center - reach;
     f.max = f.box.center + reach;
     return f;
+}
+
+bool finite_point(glm::vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool within_reach(glm::vec3 v) {
+    return std::abs(v.x) <= nav_max_coordinate && std::abs(v.y) <= nav_max_coordinate &&
+           std::abs(v.z) <= nav_max_coordinate;
 }
 
 bool by_object(const NavAgent* x, const NavAgent* y) {
@@ -77,6 +89,34 @@ NavInput PhysicsSystem::nav_input() const {
     return in;
 }
 
+std::optional<std::string> PhysicsSystem::nav_box_problem(const Collider& c) {
+    const Footprint f = footprint(c);
+    if (!finite_point(f.min) || !finite_point(f.max))
+        return fmt::format(
+            "/size: the box, [{:g}, {:g}, {:g}] at a world scale of [{:g}, {:g}, {:g}], has no "
+            "finite size or place in the world",
+            c.size.x, c.size.y, c.size.z, f.scale.x, f.scale.y, f.scale.z);
+    // In double: the width of a box from -3e38 to 3e38 is no float.
+    const glm::dvec3 size = glm::dvec3(f.max) - glm::dvec3(f.min);
+    const double cells = nav_cells(size.x, size.z, scene_cell_size);
+    if (cells > nav_max_cells) {
+        const double side = std::sqrt(nav_max_cells) * scene_cell_size;
+        return fmt::format("/size: the box covers {:g} x {:g} m of ground, {:g} cells of {:g} m: more than "
+                           "the {:.0f} (such as {:g} x {:g} m) that the navigation mesh holds",
+                           size.x, size.z, cells, scene_cell_size, nav_max_cells, side, side);
+    }
+    if (size.x > nav_max_coordinate || size.y > nav_max_coordinate || size.z > nav_max_coordinate)
+        return fmt::format("/size: the box is {:g} x {:g} x {:g} m in the world, larger than the navigation "
+                           "mesh's reach of {:g} m from the origin",
+                           size.x, size.y, size.z, nav_max_coordinate);
+    if (!within_reach(f.min) || !within_reach(f.max))
+        return fmt::format(
+            "the box stands at ({:g}, {:g}, {:g}), beyond the navigation mesh's reach of {:g} m "
+            "from the origin",
+            f.box.center.x, f.box.center.y, f.box.center.z, nav_max_coordinate);
+    return std::nullopt;
+}
+
 NavMesh* PhysicsSystem::nav_mesh() {
     if (!nav_dirty_) return mesh_.get();
     nav_dirty_ = false;
@@ -96,7 +136,19 @@ NavMesh* PhysicsSystem::nav_mesh() {
         engine_.log().error(problem);
     if (!built && failed_nav_hash_ != hash) {
         failed_nav_hash_ = hash;
-        engine_.log().error("navigation mesh of scene " + engine_.scene_name() + ": " + error);
+        // A box past the mesh's limits (moved or scaled there by the game: a scene file with one is
+        // not loaded) is named, rather than the area it made.
+        for (const Collider* c : statics_) {
+            if (!c->shapes_ground() || !c->is_active_and_enabled()) continue;
+            if (auto problem = nav_box_problem(*c)) {
+                const bool size = problem->starts_with("/size: ");
+                error = c->game_object().path() + (size ? "'s Collider size: " : "'s Collider: ") +
+                        problem->substr(size ? 7 : 0);
+                break;
+            }
+        }
+        engine_.log().error("navigation mesh of scene " + engine_.scene_name() + ": " + error +
+                            "; there is no mesh, so agents stand still");
     }
     mesh_ = std::move(built);
     rebuild_crowd();

@@ -90,6 +90,11 @@ public:
     NavMesh* nav_mesh();
     NavCrowd* crowd() { return crowd_.get(); }
     NavInput nav_input() const;
+    // Why a static solid box where its object stands now cannot be ground or an obstacle of the
+    // navigation mesh: a size or place past the mesh's limits (navigation.hpp). "/size: ..." when its
+    // size is the cause. The scene loader checks every such box of a file with it, so a scene that no
+    // level could walk on is refused with the box's JSON path; nullopt when the box is good.
+    static std::optional<std::string> nav_box_problem(const Collider& c);
 
     // Internal: colliders and agents register while they are active.
     BodyId add_collider(Collider& c, const BodyDesc& desc);

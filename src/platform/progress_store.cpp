@@ -1,12 +1,13 @@
 #include "progress_store.hpp"
 
+#include "durable_file.hpp"
+
 #include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <limits>
-#include <random>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -28,7 +29,8 @@ constexpr std::int64_t k_file_format = 1;
 constexpr std::string_view k_prefix = "progress store: ";
 constexpr std::string_view k_main_name = "progress.json";
 constexpr std::string_view k_prev_name = "progress.prev.json";
-constexpr std::string_view k_temp_mark = ".tmp-"; // NAME.tmp-XXXXXX: the store's own temporary files
+// NAME.tmp-XXXXXX: the store's own temporary files (see durable_file.hpp).
+constexpr std::string_view k_temp_mark = durable::temp_mark;
 
 fs::path prev_path_of(const fs::path& file) {
     return file.parent_path() / k_prev_name;
@@ -195,93 +197,6 @@ FileContents read_progress_file(const fs::path& file, std::size_t max_size) {
     }
 }
 
-// Renames FILE to FILE.damaged-N with the first N that names nothing yet, so no earlier copy is replaced.
-std::optional<fs::path> move_aside(const fs::path& file, std::string& error) {
-    for (int n = 1; n < 100000; ++n) {
-        fs::path candidate = file;
-        candidate += ".damaged-" + std::to_string(n);
-        struct stat info {};
-        if (::lstat(candidate.c_str(), &info) == 0) continue;
-        if (errno != ENOENT) {
-            error = "cannot examine " + candidate.string() + ": " + errno_text(errno);
-            return std::nullopt;
-        }
-        if (::rename(file.c_str(), candidate.c_str()) != 0) {
-            error = errno_text(errno);
-            return std::nullopt;
-        }
-        return candidate;
-    }
-    error = "too many damaged copies already";
-    return std::nullopt;
-}
-
-// Creates FILE.tmp-XXXXXX with a name no other file has (O_EXCL), so nothing left in the folder can block a
-// save. Returns the open descriptor, or -1 with `err` set.
-int create_temp_file(const fs::path& file, fs::path& tmp, int& err) {
-    static constexpr std::string_view letters =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::minstd_rand random(static_cast<unsigned>(std::random_device{}()) ^
-                                         static_cast<unsigned>(::getpid()));
-    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string suffix(k_temp_mark);
-        for (int i = 0; i < 6; ++i)
-            suffix += letters[pick(random)];
-        tmp = file;
-        tmp += suffix;
-        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) return fd;
-        if (errno != EEXIST) {
-            err = errno;
-            return -1;
-        }
-    }
-    err = EEXIST;
-    return -1;
-}
-
-// Writes TEXT to a new temporary file beside FILE and flushes it to the disk. Returns 0 or the errno of
-// the failing step; `step` names it.
-int write_temp_synced(const fs::path& file, const std::string& text, fs::path& tmp, std::string& step) {
-    int err = 0;
-    step = "creating a temporary file beside " + file.string();
-    const int fd = create_temp_file(file, tmp, err);
-    if (fd < 0) return err;
-    step = "writing " + tmp.string();
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            ::close(fd);
-            return err;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    step = "flushing " + tmp.string();
-    if (::fsync(fd) != 0) {
-        err = errno;
-        ::close(fd);
-        return err;
-    }
-    return ::close(fd) == 0 ? 0 : errno;
-}
-
-// Makes the renames in DIR durable. Returns 0 or an errno; file systems that cannot sync a directory
-// (EINVAL) count as success.
-int sync_directory(const fs::path& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    int err = ::fsync(fd) == 0 ? 0 : errno;
-    if (err == EINVAL) err = 0;
-    ::close(fd);
-    return err;
-}
-
 // The file a save replaces: FILE itself, or, when FILE is a symbolic link, the file at the end of its
 // links, so that the link survives the save.
 std::optional<fs::path> save_target(const fs::path& file, std::string& error) {
@@ -310,29 +225,28 @@ std::string keep_previous(const fs::path& current, const std::string& text, cons
                           std::vector<std::string>& reports) {
     struct stat info {};
     if (::lstat(prev.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
-        std::string move_error;
-        const auto kept = move_aside(prev, move_error);
-        if (!kept) return prev.string() + " is not a file and could not be moved aside: " + move_error;
+        const durable::MovedAside kept = durable::move_aside(prev);
+        if (kept.path.empty())
+            return prev.string() + " is not a file and could not be moved aside: " + kept.error;
         reports.push_back(std::string(k_prefix) + prev.string() + " was not a file; moved it aside as " +
-                          kept->string());
+                          kept.path.string());
     }
     struct stat current_info {};
     if (::stat(prev.c_str(), &info) == 0 && ::stat(current.c_str(), &current_info) == 0 &&
         info.st_dev == current_info.st_dev && info.st_ino == current_info.st_ino)
         return {}; // PREV is already a link to it: an earlier save failed after keeping it
     fs::path tmp;
-    std::string step;
-    int err = 0;
-    const int fd = create_temp_file(prev, tmp, err);
-    if (fd >= 0) {
-        ::close(fd);
+    const durable::TempFile reserved = durable::create_temp_file(prev);
+    if (reserved.fd >= 0) {
+        ::close(reserved.fd);
+        tmp = reserved.path;
         // link() will not replace a name: the temporary name is freed again for it.
         if (::unlink(tmp.c_str()) != 0 || ::link(current.c_str(), tmp.c_str()) != 0) {
-            if (const int copy_err = write_temp_synced(prev, text, tmp, step))
-                return step + " failed: " + errno_text(copy_err);
+            if (const durable::FileError copy_error = durable::write_temp_synced(prev, text, tmp))
+                return copy_error.message();
         }
-    } else if (const int copy_err = write_temp_synced(prev, text, tmp, step)) {
-        return step + " failed: " + errno_text(copy_err);
+    } else if (const durable::FileError copy_error = durable::write_temp_synced(prev, text, tmp)) {
+        return copy_error.message();
     }
     if (::rename(tmp.c_str(), prev.c_str()) != 0) {
         const std::string why =
@@ -384,9 +298,8 @@ WriteResult write_snapshot(const Values& values, const fs::path& file, std::size
     const auto target = save_target(file, link_error);
     if (!target) return fail(link_error);
 
-    std::string step;
-    if (const int err = write_temp_synced(*target, text, tmp, step))
-        return fail(step + " failed: " + errno_text(err));
+    if (const durable::FileError error = durable::write_temp_synced(*target, text, tmp))
+        return fail(error.message());
 
     // The copy about to be replaced becomes progress.prev.json, but only if it is good: a damaged one is
     // moved aside instead so it neither pushes out the good previous copy nor disappears, and one that
@@ -397,13 +310,12 @@ WriteResult write_snapshot(const Values& values, const fs::path& file, std::size
         if (std::string why = keep_previous(*target, current.text, prev, reports); !why.empty())
             return fail("keeping the previous copy: " + why);
     } else if (current.state == FileState::damaged) {
-        std::string move_error;
-        const auto kept = move_aside(*target, move_error);
-        if (!kept)
+        const durable::MovedAside kept = durable::move_aside(*target);
+        if (kept.path.empty())
             return fail(target->string() + " is damaged (" + current.problem +
-                        ") and could not be moved aside: " + move_error);
+                        ") and could not be moved aside: " + kept.error);
         reports.push_back(std::string(k_prefix) + target->string() + " was damaged on disk (" +
-                          current.problem + "); kept it as " + kept->string());
+                          current.problem + "); kept it as " + kept.path.string());
     } else if (current.state == FileState::unreadable) {
         return fail(target->string() + " " + current.problem + "; it is left as it is");
     }
@@ -411,24 +323,26 @@ WriteResult write_snapshot(const Values& values, const fs::path& file, std::size
     if (::rename(tmp.c_str(), target->c_str()) != 0)
         return fail("renaming " + tmp.string() + " failed: " + errno_text(errno));
     tmp.clear();
-    if (const int err = sync_directory(target->parent_path()))
-        return fail("syncing the folder failed: " + errno_text(err));
+    if (const durable::FileError error = durable::sync_directory(target->parent_path()))
+        return fail(error.message());
     if (target->parent_path() != file.parent_path()) {
-        if (const int err = sync_directory(file.parent_path()))
-            return fail("syncing the folder failed: " + errno_text(err));
+        if (const durable::FileError error = durable::sync_directory(file.parent_path()))
+            return fail(error.message());
     }
     return WriteResult::saved;
 }
 
-// Removes the temporary files a killed save may have left in DIR (regular files only: anything else is
-// not the store's).
+// Removes the temporary files a killed save (or a game killed while making the lock file) may have left in
+// DIR (regular files only: anything else is not the store's). Only the folder's holder may: another game's
+// temporary file would be deleted in the middle of its save.
 void remove_leftover_temps(const fs::path& dir) {
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         const bool ours = name == std::string(k_main_name) + ".tmp" ||
                           name.starts_with(std::string(k_main_name) + std::string(k_temp_mark)) ||
-                          name.starts_with(std::string(k_prev_name) + std::string(k_temp_mark));
+                          name.starts_with(std::string(k_prev_name) + std::string(k_temp_mark)) ||
+                          name.starts_with(std::string(SaveFolderLock::file_name) + std::string(k_temp_mark));
         std::error_code type_ec;
         if (ours && it->symlink_status(type_ec).type() == fs::file_type::regular)
             ::unlink(it->path().c_str());
@@ -437,12 +351,10 @@ void remove_leftover_temps(const fs::path& dir) {
 
 // Whether files can be created in DIR: a temporary file is made and removed again. Returns 0 or the errno.
 int probe_writable(const fs::path& dir) {
-    fs::path tmp;
-    int err = 0;
-    const int fd = create_temp_file(dir / k_main_name, tmp, err);
-    if (fd < 0) return err;
-    ::close(fd);
-    ::unlink(tmp.c_str());
+    const durable::TempFile probe = durable::create_temp_file(dir / k_main_name);
+    if (probe.fd < 0) return probe.error.code;
+    ::close(probe.fd);
+    ::unlink(probe.path.c_str());
     return 0;
 }
 
@@ -507,13 +419,15 @@ ProgressStore::~ProgressStore() {
     close();
 }
 
-bool ProgressStore::open(const fs::path& dir, ErrorSink errors) {
+bool ProgressStore::open(const fs::path& dir, ErrorSink errors, SaveFolderLock lock) {
     // Whatever belongs to the current file goes there first, reported through the old sink.
     const bool was_memory_only = file_.empty();
     if (!was_memory_only) {
         persist();
         wait_idle();
     }
+    lock_.release();
+    lock_problem_.clear();
     errors_ = std::move(errors);
     file_.clear();
     read_only_ = false;
@@ -533,7 +447,16 @@ bool ProgressStore::open(const fs::path& dir, ErrorSink errors) {
     if (ec) return give_up(ec.message());
     if (!fs::is_directory(target, ec)) return give_up("not a directory");
 
-    if (const int err = probe_writable(target)) {
+    // The folder is this game's while it holds the lock; a folder another game holds is only read.
+    using Lock = SaveFolderLock::Result;
+    const Lock locked = lock.holds(target) ? Lock::held : lock.acquire(target);
+    lock_ = std::move(lock);
+    const int write_err = locked == Lock::in_use ? 0 : probe_writable(target);
+    if (locked == Lock::in_use || (locked == Lock::unusable && write_err == 0)) {
+        // (A lock file that cannot be made in a folder that cannot be written is the folder's problem.)
+        lock_problem_ = lock_.problem();
+        report(std::string(k_prefix) + lock_problem_ + "; progress is loaded from it but saving is off");
+    } else if (const int err = write_err) {
         read_only_ = true;
         report(std::string(k_prefix) + "cannot write in " + target.string() + " (" + errno_text(err) +
                "); progress is loaded from it but saving is off");
@@ -546,8 +469,9 @@ bool ProgressStore::open(const fs::path& dir, ErrorSink errors) {
         }
     }
     file_ = target / k_main_name;
-    // Temporary files can only be left over from a process killed mid-save; progress.json is intact.
-    if (!read_only_) remove_leftover_temps(target);
+    // Temporary files of the holder's folder can only be left over from a process killed mid-save;
+    // progress.json is intact.
+    if (lock_.held() && !read_only_) remove_leftover_temps(target);
 
     Values written_before_open;
     if (was_memory_only && dirty_) written_before_open = std::move(values_);
@@ -574,6 +498,8 @@ bool ProgressStore::close() {
     }
     save_wanted_ = false;
     file_.clear();
+    lock_.release();
+    lock_problem_.clear();
     return !last_save_failed_;
 }
 
@@ -718,11 +644,11 @@ void ProgressStore::load_files() {
         break;
     }
 
-    const auto set_aside = [](const fs::path& file) {
-        std::string error;
-        const auto kept = move_aside(file, error);
-        return kept ? "kept it as " + kept->string()
-                    : "could not move it aside (" + error + "), left it in place";
+    const auto set_aside = [this](const fs::path& file) {
+        if (!lock_problem_.empty()) return std::string("left it in place (saving is off)");
+        const durable::MovedAside kept = durable::move_aside(file);
+        return !kept.path.empty() ? "kept it as " + kept.path.string()
+                                  : "could not move it aside (" + kept.error + "), left it in place";
     };
     const std::string saving_off_note = "; it is left as it is and saving is off";
     if (main.state == FileState::unreadable) {
@@ -745,7 +671,7 @@ void ProgressStore::load_files() {
 
     if (previous.state == FileState::good) {
         values_ = std::move(previous.values);
-        dirty_ = !unreadable_; // write progress.json back at the next persist()
+        dirty_ = !unreadable_ && lock_problem_.empty(); // write progress.json back at the next persist()
     }
 }
 

@@ -13,7 +13,14 @@
 // it is in a folder that cannot be written. So a crash, a damaged file or a broken disk never costs more
 // than the latest save, and the game always starts.
 //
+// One game at a time writes in a folder: open() takes the folder's lock (save_folder_lock.hpp) and close()
+// gives it up. A store that finds the folder held by another game (or its lock file unusable) loads from
+// it but changes nothing there: saving is off, lock_problem() says why, and damaged files and leftover
+// temporary files are left to the holder.
+//
 // Only the game thread calls the public API; error lines reach the sink on that thread.
+
+#include "save_folder_lock.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -48,13 +55,15 @@ public:
     // Uses DIR/progress.json, creating DIR and its parents when needed, and loads it. Values written before
     // the first open() are kept on top of what is loaded (they are newer) and stay dirty. Returns false,
     // after reporting an error line, only when DIR cannot be created or used; the store then works in
-    // memory only. A folder that cannot be written is loaded from, and saving is off (an error line says so).
-    bool open(const std::filesystem::path& dir, ErrorSink errors);
+    // memory only. A folder that cannot be written is loaded from, and saving is off (an error line says so);
+    // so is a folder held by another game. LOCK, when it holds DIR's lock already (a folder made and locked
+    // for this run), is kept instead of the store's taking the lock itself.
+    bool open(const std::filesystem::path& dir, ErrorSink errors, SaveFolderLock lock = {});
 
     // Saves what is still dirty, waits for the writer, reports what it met and stops it; the store then
-    // works in memory only. Returns false when the final save failed or progress written since the last
-    // good save could not be saved (saving off), as last_save_failed() tells afterwards. Does nothing more
-    // when called again.
+    // works in memory only and the folder is free for another game. Returns false when the final save failed
+    // or progress written since the last good save could not be saved (saving off), as last_save_failed()
+    // tells afterwards. Does nothing more when called again.
     bool close();
 
     std::int32_t get_int(std::string_view key) const; // 0 when missing
@@ -67,8 +76,14 @@ public:
     // True when the newest save handed to the writer failed (or, after close(), anything was left unsaved).
     bool last_save_failed() const { return last_save_failed_; }
     // True while the store has a file that it does not write: the file or its previous copy could not be
-    // read, or the folder cannot be written.
-    bool saving_off() const { return !file_.empty() && (read_only_ || unreadable_); }
+    // read, the folder cannot be written, or the store does not hold the folder.
+    bool saving_off() const {
+        return !file_.empty() && (read_only_ || unreadable_ || !lock_problem_.empty());
+    }
+    // Why the store does not hold its folder: another game holds it ("DIR is in use by another game
+    // (process N)"), or its lock file cannot be used. Empty while the store holds the folder, works in
+    // memory only, or is in a folder that cannot be written at all.
+    const std::string& lock_problem() const { return lock_problem_; }
 
     // When dirty, hands a snapshot to the writer (replacing one it has not started yet) and clears dirty;
     // never waits for the disk. First reports what the writer met since the last call; a failed write
@@ -129,6 +144,8 @@ private:
     bool save_wanted_ = false; // open() found a folder: unsaved progress at close() is a failure
     bool read_only_ = false;   // the folder cannot be written
     bool unreadable_ = false;  // progress.json or the previous copy it needed could not be read
+    SaveFolderLock lock_;      // held while the folder is this store's
+    std::string lock_problem_; // the folder is not this store's: why
     bool last_save_failed_ = false;
     std::uint64_t handed_generation_ = 0; // generation of the newest snapshot handed to the writer
     std::chrono::steady_clock::time_point retry_at_{}; // persist_due() waits until then after a failure

@@ -5,11 +5,17 @@
 #include "scene_loader.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace vantor {
 
-Scene::Scene(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
+namespace {
+std::atomic<std::uint64_t> scenes_made{0};
+} // namespace
+
+Scene::Scene(Engine& engine, std::string name)
+    : engine_(&engine), name_(std::move(name)), serial_(++scenes_made) {}
 
 Scene::~Scene() {
     shutdown();

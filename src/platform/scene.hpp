@@ -27,6 +27,8 @@ public:
 
     const std::string& name() const { return name_; }
     Engine& engine() const { return *engine_; }
+    // A number no other scene of the process has had: tells one load of a scene from the next.
+    std::uint64_t serial() const { return serial_; }
 
     // Building. A new object has no parent; add it as a root or as a child of another.
     std::shared_ptr<GameObject> make_object(std::string name);
@@ -88,6 +90,7 @@ private:
 
     Engine* engine_;
     std::string name_;
+    std::uint64_t serial_;
     std::vector<std::shared_ptr<GameObject>> roots_;
     std::map<std::string, MaterialRef, std::less<>> materials_;
     std::map<std::string, TemplateRef, std::less<>> templates_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -26,6 +27,11 @@ std::string_view ad_kind_name(AdKind kind) {
         return "rewarded";
     }
     return "?";
+}
+
+float smart_banner_height(float screen_height) {
+    if (!(screen_height > 0.0f)) return 0.0f;
+    return std::clamp(std::round(screen_height * 0.08f), std::min(50.0f, screen_height), screen_height);
 }
 
 void LocalAdService::poll() {

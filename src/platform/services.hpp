@@ -17,6 +17,10 @@ class AudioSource;
 enum class AdKind { banner, hide_banner, interstitial, rewarded };
 std::string_view ad_kind_name(AdKind kind); // "banner", "hide-banner", "interstitial", "rewarded"
 
+// The strip a banner of smart size keeps at the top of a screen `screen_height` pixels high: 8 % of
+// the height, at least 50 pixels, at most the screen.
+float smart_banner_height(float screen_height);
+
 class AdService {
 public:
     using RewardedDone = std::function<void(bool completed, const std::string& advertiser)>;
@@ -27,21 +31,30 @@ public:
     virtual void show_rewarded(RewardedDone done) = 0;
     // Delivers finished rewarded videos; the engine calls it on the game thread, at frame start.
     virtual void poll() {}
+    // Pixels at the top of a screen `screen_height` high that the ads keep for themselves (a banner
+    // that is up, smart_banner_height); the interface lays out in the rest (Engine::ui_screen).
+    virtual float top_kept(float /*screen_height*/) const { return 0.0f; }
 };
 
 // Ads shown nowhere: a rewarded video ends at the next frame, completed or skipped as set, by the
-// advertiser "local". The headless front end's ads.
+// advertiser "local". The headless front end's ads. A requested banner keeps its strip as the
+// window's does, so that the interface is laid out alike (a window session's recording replays to
+// the same buttons).
 class LocalAdService : public AdService {
 public:
-    void show_banner_top_smart() override {}
-    void hide_banner() override {}
+    void show_banner_top_smart() override { banner_ = true; }
+    void hide_banner() override { banner_ = false; }
     void show_interstitial() override {}
     void show_rewarded(RewardedDone done) override { pending_.push_back(std::move(done)); }
     void poll() override;
+    float top_kept(float screen_height) const override {
+        return banner_ ? smart_banner_height(screen_height) : 0.0f;
+    }
     void set_rewarded_completes(bool completes) { completes_ = completes; }
 
 private:
     bool completes_ = true;
+    bool banner_ = false;
     std::vector<RewardedDone> pending_;
 };
 

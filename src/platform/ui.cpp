@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace vantor {
 
 namespace {
@@ -155,6 +157,7 @@ const ClassInfo& Image::info() {
     static const ClassInfo table = ClassBuilder<Image>("Image")
                                        .field("color", &Image::color, colour)
                                        .field("radius", &Image::corner_radius)
+                                       .field("shade", &Image::shade, colour)
                                        .build();
     return table;
 }
@@ -180,23 +183,31 @@ const ClassInfo& Slider::info() {
     return table;
 }
 
-float ui_scale(glm::vec2 screen) {
-    return screen.y > 0.0f ? screen.y / ui_reference_screen.y : 1.0f;
+UiScreen UiScreen::below_top(glm::vec2 screen, float kept) {
+    UiScreen s(screen);
+    s.area.w = glm::clamp(screen.y - kept, 0.0f, screen.y);
+    return s;
 }
 
-glm::vec2 ui_reference_extent(glm::vec2 screen) {
-    return screen / ui_scale(screen);
+float ui_scale(const UiScreen& screen) {
+    const glm::vec2 area{screen.area.z, screen.area.w};
+    if (area.x <= 0.0f || area.y <= 0.0f) return 1.0f;
+    return std::min(area.x / ui_reference_screen.x, area.y / ui_reference_screen.y);
 }
 
-glm::vec4 RectTransform::screen_rect(glm::vec2 screen) const {
+glm::vec2 ui_reference_extent(const UiScreen& screen) {
+    return glm::vec2(screen.area.z, screen.area.w) / ui_scale(screen);
+}
+
+glm::vec4 RectTransform::screen_rect(const UiScreen& screen) const {
     return scaled_rect(screen, ui_scale(screen));
 }
 
-glm::vec4 RectTransform::scaled_rect(glm::vec2 screen, float scale) const {
-    // A canvas covers the screen, whatever its own rectangle says: anchors follow the window.
-    if (game_object().get_component<Canvas>()) return {0.0f, 0.0f, screen.x, screen.y};
-    glm::vec2 origin{0.0f};
-    glm::vec2 extent = screen;
+glm::vec4 RectTransform::scaled_rect(const UiScreen& screen, float scale) const {
+    // A canvas covers the safe area, whatever its own rectangle says: anchors follow its edges.
+    if (game_object().get_component<Canvas>()) return screen.area;
+    glm::vec2 origin{screen.area.x, screen.area.y};
+    glm::vec2 extent{screen.area.z, screen.area.w};
     // Nested rectangles place themselves inside their parent's rectangle.
     if (GameObject* p = game_object().parent())
         if (auto* pr = p->get_component<RectTransform>()) {

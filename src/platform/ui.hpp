@@ -4,6 +4,7 @@
 #include "component.hpp"
 #include "object_ref.hpp"
 #include "reflection.hpp"
+#include "ui_screen.hpp"
 
 #include <glm/glm.hpp>
 
@@ -21,20 +22,9 @@ public:
     int sort_order = 0;
 };
 
-// The interface is laid out for a reference screen of 1280x720 pixels and scales uniformly with the
-// window's height: sizes, anchored positions and text sizes are multiplied by screen height / 720.
-// Anchors follow the window itself, so a wider window gives the edges more room and a 1280x720
-// screen draws everything exactly as written. The height decides rather than the smaller of both
-// ratios so that buttons and text keep one size as a window widens or narrows (a desktop window is
-// landscape; below 4:3 the widest panels reach the sides).
-inline constexpr glm::vec2 ui_reference_screen{1280.0f, 720.0f};
-float ui_scale(glm::vec2 screen);
-// The screen measured in reference pixels (the units of sizes and anchored positions).
-glm::vec2 ui_reference_extent(glm::vec2 screen);
-
 // A rectangle placed by an anchor in its parent rectangle (0..1 each way, (0,0) bottom left) and a
-// position of its centre relative to that anchor, in reference pixels (see ui_scale). A canvas's
-// own rectangle is the whole screen.
+// position of its centre relative to that anchor, in reference pixels (ui_screen.hpp: the layout's
+// scale and safe area). A canvas's own rectangle is the screen's safe area.
 class RectTransform : public Component {
 public:
     static const ClassInfo& info();
@@ -42,14 +32,14 @@ public:
     glm::vec2 anchor{0.5f, 0.5f};
     glm::vec2 anchored_position{0.0f};
     glm::vec2 size{100.0f, 30.0f};
-    // Fills the parent's rectangle (the screen at the top), whatever the window's shape: anchor and
-    // size are not used, the position still moves it. For full-screen shades and control groups.
+    // Fills the parent's rectangle (the safe area at the top), whatever the window's shape: anchor
+    // and size are not used, the position still moves it. For full-screen shades and control groups.
     bool stretch = false;
-    // Bottom-left corner and size in pixels on a screen of `screen` pixels.
-    glm::vec4 screen_rect(glm::vec2 screen) const;
+    // Bottom-left corner and size in pixels on that screen.
+    glm::vec4 screen_rect(const UiScreen& screen) const;
 
 private:
-    glm::vec4 scaled_rect(glm::vec2 screen, float scale) const;
+    glm::vec4 scaled_rect(const UiScreen& screen, float scale) const;
 };
 
 class Text : public Component {
@@ -71,6 +61,12 @@ public:
     // Corner radius in reference pixels, at most half the shorter side (so a large one makes a
     // square round); below 0 the drawing picks one by what the image is.
     float corner_radius = -1.0f;
+    // A panel's backdrop. With an alpha above 0 the image is modal while it shows: everything drawn
+    // under it (lower canvases, earlier objects of its own) is shaded with this colour across the
+    // whole screen, and a pointer anywhere on the screen meets the image or what lies on top of it,
+    // never what lies under it (a HUD behind a pause panel is out of reach, its keys too).
+    glm::vec4 shade{0.0f};
+    bool modal() const { return shade.w > 0.0f; }
 };
 
 // What a button press, release or click does: call a handler of a component (a behaviour's), or

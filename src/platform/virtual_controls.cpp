@@ -74,7 +74,7 @@ void AxisControl::on_deactivated() {
     value_ = {0.0f, 0.0f};
 }
 
-void AxisControl::pointer_dragged(glm::vec2 point, glm::vec2) {
+void AxisControl::pointer_dragged(glm::vec2 point, const UiScreen&) {
     write(glm::clamp((point - origin_) / range, glm::vec2(-1.0f), glm::vec2(1.0f)));
 }
 
@@ -84,12 +84,12 @@ void AxisControl::write(glm::vec2 value) {
     if (vertical_) vertical_->update(value.y);
 }
 
-void Joystick::pointer_pressed(glm::vec2 point, glm::vec2 screen) {
+void Joystick::pointer_pressed(glm::vec2 point, const UiScreen& screen) {
     origin_ = Input::centre_of(game_object(), screen).value_or(point);
     pointer_dragged(point, screen);
 }
 
-void TouchPad::pointer_pressed(glm::vec2 point, glm::vec2) {
+void TouchPad::pointer_pressed(glm::vec2 point, const UiScreen&) {
     origin_ = point;
     write({0.0f, 0.0f});
 }

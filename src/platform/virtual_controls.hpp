@@ -37,7 +37,7 @@ public:
 
     void on_activated() override;
     void on_deactivated() override;
-    void pointer_dragged(glm::vec2 point, glm::vec2 screen) override;
+    void pointer_dragged(glm::vec2 point, const UiScreen& screen) override;
     void pointer_released() override { write({0.0f, 0.0f}); }
 
 protected:
@@ -57,7 +57,7 @@ class Joystick : public AxisControl {
 public:
     static const ClassInfo& info();
     const ClassInfo& class_info() const override { return info(); }
-    void pointer_pressed(glm::vec2 point, glm::vec2 screen) override;
+    void pointer_pressed(glm::vec2 point, const UiScreen& screen) override;
 
 protected:
     bool removes_existing() const override { return true; }
@@ -68,7 +68,7 @@ class TouchPad : public AxisControl {
 public:
     static const ClassInfo& info();
     const ClassInfo& class_info() const override { return info(); }
-    void pointer_pressed(glm::vec2 point, glm::vec2 screen) override;
+    void pointer_pressed(glm::vec2 point, const UiScreen& screen) override;
 
 protected:
     bool removes_existing() const override { return false; }

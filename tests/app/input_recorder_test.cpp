@@ -11,6 +11,11 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace vantor {
 namespace {
@@ -46,6 +51,16 @@ protected:
         const int code = run_script_text(text, "session.play", replay, out, errors);
         err = errors.str();
         return code;
+    }
+
+    // Files beside FILE other than FILE itself and what the test put there: temporary files left.
+    static std::vector<std::string> temps_beside(const fs::path& file) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(file.filename().string() + ".", 0) == 0) names.push_back(name);
+        }
+        return names;
     }
 
     fs::path dir_;
@@ -107,7 +122,7 @@ TEST_F(InputRecorderTest, WritesTheStartTheEventsBetweenFramesAndTheEndThatTheRe
                                  "expect store \"Best Score\" 7\n"
                                  "expect store Levels 3\n");
     EXPECT_NE(text.find("--save-dir"), std::string::npos) << "the header says how to replay it";
-    EXPECT_FALSE(fs::exists(fs::path(file) += ".recording"));
+    EXPECT_TRUE(temps_beside(file).empty());
     EXPECT_EQ(0.100000001f, 0.1f) << "nine digits read back as the same float";
 
     // The replay checks itself: a store write that came through no input is not in it.
@@ -136,7 +151,7 @@ TEST_F(InputRecorderTest, AReplayOfARealClickEndsWithTheSameProgress) {
         std::string error;
         GameObject* accept = Selectors(engine).object("button:Main_Menu.PrivicyAccept", error);
         ASSERT_TRUE(accept) << error;
-        const glm::vec2 at = *Input::centre_of(*accept, engine.screen_size());
+        const glm::vec2 at = *Input::centre_of(*accept, engine.ui_screen());
         engine.input().pointer_down(0, at);
         engine.input().pointer_up(0, at);
         for (int i = 0; i < 10; ++i) {
@@ -182,13 +197,53 @@ TEST_F(InputRecorderTest, AFileThatCannotBeWrittenFailsAtOnceAndAnUnfinishedReco
         EXPECT_EQ(session.engine().input().tap(), nullptr);
     }
     EXPECT_EQ(read_text(file), "launch\n");
-    EXPECT_FALSE(fs::exists(fs::path(file) += ".recording"));
+    EXPECT_TRUE(temps_beside(file).empty());
 
     auto never_started = open(file);
     const auto finished = never_started->finish();
     ASSERT_TRUE(finished);
     EXPECT_NE(finished->find("never started"), std::string::npos) << *finished;
     EXPECT_EQ(read_text(file), "launch\n");
+}
+
+// A link (or anything else) at a name beside FILE is never written through: the recording goes to a
+// temporary file of a new name and replaces FILE only at the end, so the linked file is untouched
+// while the session runs (a kill then costs nothing) and after it. What a killed session left beside
+// FILE is removed when the next recording to it opens.
+TEST_F(InputRecorderTest, NoLinkBesideTheFileIsFollowedAndAKilledSessionsFileIsClearedAway) {
+    const fs::path file = dir_ / "linked.play";
+    const fs::path victim = dir_ / "victim.txt";
+    std::ofstream(victim) << "precious\n";
+    for (const char* fixed : {".recording", ".part", ".tmp"})
+        fs::create_symlink(victim, fs::path(file) += fixed);
+    const fs::path dead = fs::path(file) += ".tmp-Dead00";
+    std::ofstream(dead) << "launch\nframes 3\n";
+    struct timespec old[2]{};
+    ::clock_gettime(CLOCK_REALTIME, &old[0]);
+    old[0].tv_sec -= 3600;
+    old[1] = old[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, dead.c_str(), old, 0), 0);
+    {
+        Session session(options_);
+        auto recorder = open(file);
+        ASSERT_TRUE(recorder);
+        EXPECT_FALSE(fs::exists(dead)) << "a dead session's temporary file is cleared away";
+        EXPECT_EQ(read_text(victim), "precious\n") << "opened through a link";
+        recorder->program_starting(session.engine(), 60);
+        ASSERT_EQ(session.start(), std::nullopt);
+        for (int i = 0; i < 3; ++i) {
+            session.frame(1.0 / 60);
+            recorder->frame_ran();
+        }
+        EXPECT_EQ(read_text(victim), "precious\n") << "written through a link";
+        ASSERT_EQ(recorder->finish(), std::nullopt);
+    }
+    EXPECT_EQ(read_text(victim), "precious\n");
+    EXPECT_FALSE(fs::is_symlink(file));
+    EXPECT_NE(read_text(file).find("\nlaunch\nframes 2\nexpect scene Main_Menu\n"), std::string::npos)
+        << read_text(file);
+    for (const char* fixed : {".recording", ".part", ".tmp"})
+        EXPECT_TRUE(fs::is_symlink(fs::path(file) += fixed)) << "not ours: left as it was";
 }
 
 } // namespace

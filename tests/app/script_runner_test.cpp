@@ -162,6 +162,18 @@ TEST_F(ScriptRunnerTest, ExitCodesAndMessages) {
         {"seconds 1e400\n", 2, "t.play:1: expected a number of seconds"},
         {"seconds -1\n", 2, "t.play:1: expected a number of seconds"},
         {"seconds 86400.5\n", 2, "t.play:1: expected a number of seconds"},
+        // `frames` is bounded as `seconds` is: a day of frames at the rate in force when the line runs.
+        {"frames 9223372036854775807\n", 2,
+         "t.play:1: expected a number of frames from 0 to 5184000 (a day at 60 fps), found "
+         "\"9223372036854775807\""},
+        {"frames 5184001\n", 2, "t.play:1: expected a number of frames from 0 to 5184000 (a day at 60 fps)"},
+        {"frames -1\n", 2, "t.play:1: expected a number of frames from 0 to 5184000"},
+        {"frames 1e3\n", 2, "t.play:1: expected a number of frames from 0 to 5184000"},
+        {"fps 1\nframes 86401\n", 2,
+         "t.play:2: expected a number of frames from 0 to 86400 (a day at 1 fps)"},
+        {"fps 1\nframes 0\nframes 86400\n", 0, ""},
+        {"fps 2\nframes 172800\nfps 1\nframes 86401\n", 2,
+         "t.play:4: expected a number of frames from 0 to 86400 (a day at 1 fps), found \"86401\""},
         {"frob\x01\x1b[2J\\\n", 2, "t.play:1: unknown command \"frob\\x01\\x1b[2J\\\\\"\n"},
         {std::string(5000, 'x') + "\n", 2,
          "t.play:1: unknown command \"" + std::string(200, 'x') + "\"... (5000 bytes)\n"},

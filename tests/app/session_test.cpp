@@ -3,6 +3,7 @@
 
 #include "app/session.hpp"
 #include "core/store_keys.hpp"
+#include "platform/navigation.hpp"
 #include "platform/test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,34 @@ TEST_F(SessionTest, ARequestedStartWaitsForTheFrameToEndAndRestartReadsTheStoreB
     EXPECT_NE(read_file(session.engine().store().file()).find("\"Levels\":9"), std::string::npos);
     EXPECT_EQ(session.engine().scene_name(), "Main_Menu");
     EXPECT_TRUE(errors_.empty()) << errors_.front();
+}
+
+TEST_F(SessionTest, ASecondSessionOnTheSaveFolderIsToldToRunNothing) {
+    Session first(options_);
+    EXPECT_EQ(first.save_folder_refusal(), std::nullopt);
+    first.engine().store().set_int(keys::Secore, 600);
+
+    Session second(options_);
+    ASSERT_TRUE(second.save_folder_refusal().has_value());
+    EXPECT_EQ(*second.save_folder_refusal(), "cannot hold the save folder: " + save_.string() +
+                                                 " is in use by another game (process " +
+                                                 std::to_string(::getpid()) + "); nothing was run");
+    ASSERT_EQ(errors_.size(), 1u) << "the store's own line reaches the log";
+    EXPECT_NE(errors_[0].find("saving is off"), std::string::npos) << errors_[0];
+    EXPECT_EQ(first.engine().nav_cache().directory(), save_ / "navmesh-cache");
+    EXPECT_TRUE(second.engine().nav_cache().directory().empty()) << "nor does it keep its mesh there";
+}
+
+TEST_F(SessionTest, AFolderLockedForTheRunIsHandedToTheStore) {
+    SaveFolderLock lock;
+    ASSERT_EQ(lock.acquire(save_), SaveFolderLock::Result::held);
+    options_.save_lock = &lock;
+    Session session(options_);
+    EXPECT_FALSE(lock.held()) << "the store has it now";
+    EXPECT_EQ(session.save_folder_refusal(), std::nullopt);
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+    SaveFolderLock other;
+    EXPECT_EQ(other.acquire(save_), SaveFolderLock::Result::in_use);
 }
 
 } // namespace

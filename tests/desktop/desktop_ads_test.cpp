@@ -96,6 +96,52 @@ TEST_F(DesktopAdsTest, OverlaysWaitTheirTurn) {
     EXPECT_EQ(results, std::vector<std::string>{"completed by local"});
 }
 
+// An interstitial asked for while an overlay shows is dropped: it neither stacks on the one showing
+// nor shows after it. A rewarded video, which the player asked for, still waits its turn.
+TEST_F(DesktopAdsTest, InterstitialsNeverStackNorQueue) {
+    ads.show_interstitial();
+    now += 1.0;
+    ads.show_interstitial(); // the level ends behind the first one, say
+    ads.show_interstitial();
+    EXPECT_DOUBLE_EQ(ads.seconds_left(), 2.0); // still the first one
+    EXPECT_TRUE(ads.pointer_down({10, 10}, screen));
+    ads.poll();
+    EXPECT_EQ(ads.overlay(), DesktopAds::Overlay::none);
+
+    ads.show_rewarded(record());
+    ads.show_interstitial();
+    now += 5.0;
+    ads.poll();
+    EXPECT_EQ(results, std::vector<std::string>{"completed by local"});
+    EXPECT_EQ(ads.overlay(), DesktopAds::Overlay::none);
+}
+
+// The pause key closes an overlay as its close box would: the interstitial at once, the rewarded
+// video before its countdown not completed.
+TEST_F(DesktopAdsTest, ThePauseKeyClosesTheOverlay) {
+    EXPECT_FALSE(ads.back());
+    ads.show_interstitial();
+    EXPECT_TRUE(ads.back());
+    EXPECT_EQ(ads.overlay(), DesktopAds::Overlay::none);
+    ads.show_rewarded(record());
+    now += 1.0;
+    EXPECT_TRUE(ads.back());
+    ads.poll();
+    EXPECT_EQ(results, std::vector<std::string>{"not completed by local"});
+}
+
+// The banner keeps its strip from its request to its hiding, also while an overlay covers it.
+TEST_F(DesktopAdsTest, TheBannerKeepsItsStripForTheLayout) {
+    EXPECT_EQ(ads.top_kept(720), 0.0f);
+    ads.show_banner_top_smart();
+    EXPECT_EQ(ads.top_kept(720), 58.0f);
+    EXPECT_EQ(DesktopAds::banner_rect(screen), glm::vec4(0, 720 - 58, 1280, 58));
+    ads.show_interstitial();
+    EXPECT_EQ(ads.top_kept(1080), 86.0f);
+    ads.hide_banner();
+    EXPECT_EQ(ads.top_kept(720), 0.0f);
+}
+
 // A callback that asks for another video gets it shown, not delivered in the same poll.
 TEST_F(DesktopAdsTest, ACallbackMayAskForTheNextVideo) {
     int calls = 0;

@@ -55,6 +55,22 @@ TEST(DesktopAudio, OverlappingOneShotsLoopsAndTheMasterVolume) {
     EXPECT_EQ(mixer->mixer_volume(4), 0);
 }
 
+// Held while an ad overlay shows: every channel paused where it is, and playing on afterwards.
+TEST(DesktopAudio, HoldPausesEverySoundAndLetsItGoOn) {
+    std::string note;
+    auto audio = open_with("dummy", note);
+    auto* mixer = dynamic_cast<MixerAudio*>(audio.get());
+    ASSERT_NE(mixer, nullptr);
+    mixer->play(1, "music", 1.0f, true);
+    mixer->play(2, "wind", 1.0f, true);
+    mixer->hold(true);
+    EXPECT_EQ(Mix_Paused(-1), 2);
+    EXPECT_TRUE(mixer->playing(1)); // paused, not stopped
+    mixer->hold(false);
+    EXPECT_EQ(Mix_Paused(-1), 0);
+    EXPECT_TRUE(mixer->playing(2));
+}
+
 TEST(DesktopAudio, NoDeviceGivesTheSilentBackendAndAReason) {
     std::string note;
     auto audio = open_with("nonexistent", note);

@@ -6,6 +6,7 @@
 #include "app/game_classes.hpp"
 #include "core/store_keys.hpp"
 #include "platform/engine.hpp"
+#include "platform/fly_mode.hpp"
 #include "platform/game_object.hpp"
 #include "platform/ui.hpp"
 
@@ -64,15 +65,16 @@ protected:
     void click(const char* class_name, const char* handler) {
         Button* b = button_bound_to(engine, class_name, handler);
         ASSERT_NE(b, nullptr) << class_name << "." << handler;
-        const glm::vec2 centre = *Input::centre_of(b->game_object(), engine.screen_size());
+        const glm::vec2 centre = *Input::centre_of(b->game_object(), engine.ui_screen());
         engine.input().pointer_down(50, centre);
         engine.input().pointer_up(50, centre);
         frame();
     }
-    // Level 3 past its cut scene and briefing: the HUD is on.
-    void start_level3() {
+    // A level past its cut scene and briefing: the HUD is on.
+    void start_level3() { start_level(3); }
+    void start_level(int level) {
         engine.program_start();
-        engine.store().set_int(keys::Levels, 3);
+        engine.store().set_int(keys::Levels, level);
         ASSERT_FALSE(engine.load_scene_now("Gameplay"));
         frame();
         click("Level_Manager", "SkipScene");
@@ -148,6 +150,49 @@ TEST_F(InputMappingTest, AbilityKeysPressTheHudButtonsWhileHeld) {
     EXPECT_FALSE(engine.scene()->find_path("/PauseCanvas/Pause_Penal")->active_self());
 }
 
+// Behind the completion, failure or pause panel the HUD is out of reach, keys too: the ability keys
+// press nothing, and Esc does not pause over the completion or failure panel (it resumes from the
+// pause panel, whose own button it reaches).
+TEST_F(InputMappingTest, BehindAPanelTheHudKeysReachNothing) {
+    const struct {
+        SDL_Scancode key;
+        const char* handler;
+    } abilities[] = {{SDL_SCANCODE_J, "kick"},
+                     {SDL_SCANCODE_K, "Elactric"},
+                     {SDL_SCANCODE_L, "LazerOn"},
+                     {SDL_SCANCODE_LSHIFT, "Run"}};
+    const auto press_each = [&](const char* label) {
+        for (const auto& a : abilities) {
+            Button* b = button_bound_to(engine, "Game_Play", a.handler);
+            ASSERT_NE(b, nullptr) << a.handler;
+            send(key(a.key, true));
+            EXPECT_FALSE(b->pressed()) << label << " " << a.handler;
+            EXPECT_FALSE(engine.input().pointer_holding(*b).has_value()) << label << " " << a.handler;
+            send(key(a.key, false));
+        }
+    };
+    for (const char* panel : {"/CompleteCanvas/Level_Complete", "/FailCanvas/Level_Fail"}) {
+        start_level3();
+        engine.scene()->find_path(panel)->set_active(true);
+        engine.time().set_time_scale(0.0f);
+        press_each(panel);
+        send(key(SDL_SCANCODE_ESCAPE, true));
+        send(key(SDL_SCANCODE_ESCAPE, false));
+        EXPECT_FALSE(engine.scene()->find_path("/PauseCanvas/Pause_Penal")->active_self()) << panel;
+        EXPECT_FLOAT_EQ(engine.time().time_scale(), 0.0f) << panel;
+    }
+
+    start_level3();
+    send(key(SDL_SCANCODE_ESCAPE, true));
+    send(key(SDL_SCANCODE_ESCAPE, false));
+    ASSERT_TRUE(engine.scene()->find_path("/PauseCanvas/Pause_Penal")->active_self());
+    press_each("pause");
+    send(key(SDL_SCANCODE_ESCAPE, true));
+    send(key(SDL_SCANCODE_ESCAPE, false));
+    EXPECT_FALSE(engine.scene()->find_path("/PauseCanvas/Pause_Penal")->active_self());
+    EXPECT_FLOAT_EQ(engine.time().time_scale(), 1.0f);
+}
+
 TEST_F(InputMappingTest, AKeyDoesNotPressACoveredButton) {
     Engine keys{game_classes(), VANTOR_SOURCE_DIR "/tests/desktop/scenes"};
     InputMapping map{keys};
@@ -177,7 +222,7 @@ TEST_F(InputMappingTest, MouseIsPointerZeroAndADragOnNothingSteersFlight) {
     Button* kick = button_bound_to(engine, "Game_Play", "kick");
     ASSERT_NE(kick, nullptr);
     // SDL counts y from the top; the kick button's centre is 100 px above the bottom.
-    const glm::vec2 centre = *Input::centre_of(kick->game_object(), engine.screen_size());
+    const glm::vec2 centre = *Input::centre_of(kick->game_object(), engine.ui_screen());
     const int x = static_cast<int>(centre.x), y = static_cast<int>(engine.screen_size().y - centre.y);
     send(mouse_button(SDL_BUTTON_LEFT, true, x, y));
     EXPECT_TRUE(kick->pressed());
@@ -234,6 +279,72 @@ TEST_F(InputMappingTest, PadSticksAndButtons) {
     send(pad_button(SDL_CONTROLLER_BUTTON_START, true));
     send(pad_button(SDL_CONTROLLER_BUTTON_START, false));
     EXPECT_FLOAT_EQ(engine.time().time_scale(), 0.0f);
+}
+
+// Level 4: Space presses whichever of Fly and Land shows, so one key takes off and lands; only one
+// of the two buttons is there to carry the key's hint.
+TEST_F(InputMappingTest, SpaceTakesOffAndLandsByTurns) {
+    start_level(4);
+    GameObject* hero = engine.scene()->find_with_tag("Player");
+    ASSERT_NE(hero, nullptr);
+    const FlyMode& mode = *hero->get_component<FlyMode>();
+    GameObject* flight_set = engine.scene()->find_path("/HUD/JoyStick_FlyControl");
+    auto tap = [&] {
+        send(key(SDL_SCANCODE_SPACE, true));
+        send(key(SDL_SCANCODE_SPACE, false));
+    };
+    for (int round = 0; round < 2; ++round) {
+        const glm::vec3 start = hero->transform().position();
+        ASSERT_NE(button_bound_to(engine, "Game_Play", "fly"), nullptr) << round;
+        EXPECT_EQ(button_bound_to(engine, "Game_Play", "flyNot"), nullptr) << round;
+        tap();
+        EXPECT_TRUE(mode.flying()) << round;
+        EXPECT_NEAR(hero->transform().position().y, start.y + 7.0f, 1e-3f) << round;
+        EXPECT_EQ(button_bound_to(engine, "Game_Play", "fly"), nullptr) << round;
+        ASSERT_NE(button_bound_to(engine, "Game_Play", "flyNot"), nullptr) << round;
+
+        tap(); // Land, not a second take-off
+        EXPECT_FALSE(mode.flying()) << round;
+        EXPECT_FALSE(flight_set->active_self()) << round;
+        EXPECT_NEAR(hero->transform().position().y, start.y + 7.0f, 0.5f) << round;
+        for (int i = 0; i < 150; ++i)
+            frame();
+        EXPECT_NEAR(hero->transform().position().y, start.y, 1e-3f) << round;
+    }
+}
+
+// In flight E (and the pad's left shoulder) holds the Up button: the hero climbs while it is held.
+TEST_F(InputMappingTest, EAndTheLeftShoulderLiftTheFlyingHeroWhileHeld) {
+    start_level(4);
+    GameObject* hero = engine.scene()->find_with_tag("Player");
+    ASSERT_NE(hero, nullptr);
+    send(key(SDL_SCANCODE_SPACE, true));
+    send(key(SDL_SCANCODE_SPACE, false));
+    ASSERT_TRUE(hero->get_component<FlyMode>()->flying());
+    auto pad_button = [](SDL_GameControllerButton b, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+        e.cbutton.button = static_cast<Uint8>(b);
+        return e;
+    };
+    const struct {
+        SDL_Event down, up;
+    } holds[] = {
+        {key(SDL_SCANCODE_E, true), key(SDL_SCANCODE_E, false)},
+        {pad_button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true), pad_button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false)},
+    };
+    for (const auto& h : holds) {
+        const float y0 = hero->transform().position().y;
+        send(h.down); // the press lands in this frame's input phase, the first climb in the next
+        for (int i = 0; i < 50; ++i)
+            frame();
+        EXPECT_NEAR(hero->transform().position().y, y0 + 12.0f, 0.3f); // 12 m a second
+        send(h.up);
+        const float y1 = hero->transform().position().y;
+        for (int i = 0; i < 50; ++i)
+            frame();
+        EXPECT_NEAR(hero->transform().position().y, y1, 0.3f);
+    }
 }
 
 TEST(KeyHints, ComeFromTheTable) {

@@ -71,6 +71,7 @@ TEST_F(InspectorEdit, ARefusedValueKeepsTheFieldAndSaysWhy) {
     for (const Case& k : {
              // The class's check.
              Case{&fly, "speed", "-5", "speeds must be 0 or more"},
+             Case{&fly, "climb_speed", "-1", "speeds must be 0 or more"},
              Case{&fly, "response", "0", "response must be above 0"},
              Case{&collider, "size", "[0, 1, 1]", "/size: expected sizes above 0, found [0, 1, 1]"},
              // The field's own type.

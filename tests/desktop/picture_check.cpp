@@ -1,7 +1,9 @@
 // Checks the window journey's pictures: none of them may be blank (almost one colour), and the HUD's
-// timer at the top centre must differ between the two pictures of the level in play.
+// timer at the top centre must differ between the two pictures of the level in play. With --notice: the
+// picture shows the window's notice strip along the bottom (its red-brown fill, white text on it).
 //
 //   picture_check --changed FIRST SECOND PICTURE...
+//   picture_check --notice PICTURE
 //
 // Exit 0 when every check holds, 1 naming each one that does not, 2 when a picture cannot be read.
 
@@ -50,10 +52,11 @@ double commonest_share(const Picture& p) {
     return static_cast<double>(most) / (static_cast<double>(p.width) * p.height);
 }
 
-// Pixels of the top-centre band (the middle fifth across, the top eighth down) that differ clearly.
+// Pixels of the top-centre band (the middle fifth across, the top fifth down: the timer sits below
+// the banner's strip when one is up) that differ clearly.
 long changed_in_timer(const Picture& a, const Picture& b) {
     long changed = 0;
-    for (int y = 0; y < a.height / 8; ++y)
+    for (int y = 0; y < a.height / 5; ++y)
         for (int x = a.width * 2 / 5; x < a.width * 3 / 5; ++x) {
             const unsigned char* p = a.at(x, y);
             const unsigned char* q = b.at(x, y);
@@ -66,11 +69,37 @@ long changed_in_timer(const Picture& a, const Picture& b) {
     return changed;
 }
 
+// The notice strip: its fill (desktop_window.cpp) across the bottom rows, and text above them.
+int check_notice(const char* file) {
+    Picture p;
+    if (!load(file, p)) return 2;
+    const auto is_fill = [](const unsigned char* c) {
+        return std::abs(c[0] - 140) < 24 && std::abs(c[1] - 31) < 24 && std::abs(c[2] - 20) < 24;
+    };
+    long fill = 0, bottom = 0, light = 0;
+    for (int y = p.height - 4; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x, ++bottom)
+            fill += is_fill(p.at(x, y));
+    for (int y = p.height * 7 / 8; y < p.height - 4; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const unsigned char* c = p.at(x, y);
+            light += c[0] > 200 && c[1] > 200 && c[2] > 200;
+        }
+    if (fill < bottom * 9 / 10 || light < 50) {
+        std::fprintf(stderr, "%s: no notice strip at the bottom (%ld of %ld pixels its colour, %ld light)\n",
+                     file, fill, bottom, light);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--notice") return check_notice(argv[2]);
     if (argc < 4 || std::string(argv[1]) != "--changed") {
-        std::fprintf(stderr, "usage: picture_check --changed FIRST SECOND PICTURE...\n");
+        std::fprintf(stderr, "usage: picture_check --changed FIRST SECOND PICTURE...\n"
+                             "       picture_check --notice PICTURE\n");
         return 2;
     }
     constexpr double blank_share = 0.98;

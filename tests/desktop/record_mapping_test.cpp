@@ -42,7 +42,7 @@ protected:
         std::string error;
         GameObject* o = Selectors(engine).object(selector, error);
         ASSERT_TRUE(o) << error;
-        const glm::vec2 c = *Input::centre_of(*o, engine.screen_size());
+        const glm::vec2 c = *Input::centre_of(*o, engine.ui_screen());
         SDL_Event e{};
         e.button.button = SDL_BUTTON_LEFT;
         e.button.x = static_cast<int>(c.x);

@@ -228,7 +228,7 @@ protected:
         return *o;
     }
     void click(std::string_view path) {
-        const glm::vec2 c = *Input::centre_of(find(path), eng().screen_size());
+        const glm::vec2 c = *Input::centre_of(find(path), eng().ui_screen());
         eng().input().pointer_down(0, c);
         session->frame(1.0 / 60);
         eng().input().pointer_up(0, c);
@@ -242,14 +242,14 @@ protected:
     void picture(const std::string& name, glm::ivec2 size = {1280, 720}) {
         eng().set_screen_size(glm::vec2(size));
         gl->target(size, {0.53f, 0.7f, 0.84f, 1.0f});
-        ui.draw(*eng().scene(), size, eng().input());
+        ui.draw(*eng().scene(), eng().ui_screen(), eng().input());
         if (const char* dir = std::getenv("VANTOR_UI_PICTURES")) {
             EXPECT_TRUE(gl->write_png(std::string(dir) + "/" + name + ".png"));
         }
     }
     // A pixel of the object's rectangle beside its label: a tenth of its width in from the left.
     glm::ivec4 inside(std::string_view path) {
-        const glm::vec4 r = find(path).get_component<RectTransform>()->screen_rect(eng().screen_size());
+        const glm::vec4 r = find(path).get_component<RectTransform>()->screen_rect(eng().ui_screen());
         return gl->pixel(static_cast<int>(r.x + r.z * 0.1f), static_cast<int>(r.y + r.w * 0.5f));
     }
     std::unique_ptr<Session> session;
@@ -262,7 +262,7 @@ TEST_F(UiScenesTest, TheMenuAndLevelSelectionDrawTheirButtonsWhereTheyAreHit) {
     picture("main_menu");
     EXPECT_TRUE(near(inside("/Canvas/Exit"), bytes({0.753f, 0.224f, 0.169f, 1.0f}), 40));
     ui.set_key_hints({{"Main_Menu", "Play", "Enter"}});
-    ui.set_hover_point(*Input::centre_of(find("/Canvas/Main_Penal/Play"), eng().screen_size()));
+    ui.set_hover_point(*Input::centre_of(find("/Canvas/Main_Penal/Play"), eng().ui_screen()));
     picture("main_menu_hover");
     ui.set_hover_point(std::nullopt);
     picture("main_menu_1080p", {1920, 1080});
@@ -307,7 +307,7 @@ TEST_F(UiScenesTest, TheHudAndTheCompletionPanel) {
     // A key hint sits on the top-left corner of each button bound to its handler (outside the
     // round button, over the city), and only there.
     const auto corner = [&](std::string_view path) {
-        const glm::vec4 r = find(path).get_component<RectTransform>()->screen_rect(eng().screen_size());
+        const glm::vec4 r = find(path).get_component<RectTransform>()->screen_rect(eng().ui_screen());
         return gl->pixel(static_cast<int>(r.x - 5), static_cast<int>(r.y + r.w - 2)); // beside its letter
     };
     const char* kick = "/HUD/ThirdPersonControls/ActionButtons/Kick";
@@ -329,14 +329,40 @@ TEST_F(UiScenesTest, TheHudAndTheCompletionPanel) {
     EXPECT_TRUE(near(corner("/HUD/PauseButton"), sky, 8)); // the pause passes "Pause", not "Resume"
     picture("hud_ultrawide", {2560, 1080});
     eng().set_screen_size({1280, 720});
-    find("/PauseCanvas/Pause_Penal").set_active(true);
-    picture("pause");
-    find("/PauseCanvas/Pause_Penal").set_active(false);
-    find("/FailCanvas/Level_Fail").set_active(true);
-    picture("fail");
-    find("/FailCanvas/Level_Fail").set_active(false);
-    find("/CompleteCanvas/Level_Complete").set_active(true);
-    picture("complete");
+    // Behind each panel the whole HUD is shaded: the pause, kick and run buttons and the city at the
+    // far corner are all darker, the panel's own fill is as it is without a shade.
+    ui.set_key_hints({});
+    picture("hud_lit");
+    const auto centre = [&](std::string_view path) {
+        const glm::vec2 c = *Input::centre_of(find(path), eng().ui_screen());
+        return gl->pixel(static_cast<int>(c.x), static_cast<int>(c.y));
+    };
+    const char* lit_parts[] = {"/HUD/PauseButton", kick, run};
+    std::vector<glm::ivec4> lit;
+    for (const char* part : lit_parts)
+        lit.push_back(centre(part));
+    lit.push_back(gl->pixel(4, 4));
+    const auto darker = [](glm::ivec4 shaded, glm::ivec4 bright) {
+        return shaded.x + shaded.y + shaded.z < (bright.x + bright.y + bright.z) * 6 / 10;
+    };
+    const struct {
+        const char* panel;
+        const char* picture;
+    } panels[] = {{"/PauseCanvas/Pause_Penal", "pause"},
+                  {"/FailCanvas/Level_Fail", "fail"},
+                  {"/CompleteCanvas/Level_Complete", "complete"}};
+    for (const auto& p : panels) {
+        find(p.panel).set_active(true);
+        picture(p.picture);
+        for (std::size_t i = 0; i < lit.size(); ++i) {
+            const glm::ivec4 now = i < 3 ? centre(lit_parts[i]) : gl->pixel(4, 4);
+            EXPECT_TRUE(darker(now, lit[i])) << p.panel << " part " << i << ": " << glm::to_string(now)
+                                             << " against " << glm::to_string(lit[i]);
+        }
+        EXPECT_TRUE(near(inside(p.panel), bytes({0.11f, 0.13f, 0.19f, 1.0f}), 40))
+            << p.panel << ": " << glm::to_string(inside(p.panel));
+        if (std::string_view(p.picture) != "complete") find(p.panel).set_active(false);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Flight through the real Gameplay scene (level 4): a fly request waits while the locomotion allows
-// no change, and the hover controller forbids flying whenever something but the hero is close.
+// no change, and the hover controller forbids flying (the lift) whenever something but the hero is
+// close.
 
 #include "frontend/instruction.hpp"
 #include "hero/flying_control.hpp"
@@ -70,6 +71,25 @@ TEST_F(Flight, AnythingButTheHeroCloseByForbidsFlyingAtTheEndOfEveryFrame) {
         run(1);
         EXPECT_FALSE(hover.canFly) << "frame " << i;
     }
+}
+
+// The lift held: forbidden while something is close, allowed again once nothing is, until let go.
+TEST_F(Flight, AHeldLiftIsAllowedAgainOnceNothingIsClose) {
+    auto& hover = *hero->get_component<FlyingControl>();
+    hero->transform().set_position({0.0f, 30.0f, 118.0f});
+    run(1);
+    hover.FlyBtn(true);
+    run(1);
+    EXPECT_TRUE(hover.canFly);
+    hero->transform().set_position({30.0f, 0.5f, 126.0f}); // the lobby's fire volume
+    run(1);
+    EXPECT_FALSE(hover.canFly);
+    hero->transform().set_position({0.0f, 30.0f, 118.0f});
+    run(1);
+    EXPECT_TRUE(hover.canFly);
+    hover.FlyBtn(false);
+    run(1);
+    EXPECT_FALSE(hover.canFly);
 }
 
 TEST_F(Flight, WithNoAbilityButtonsTheFlightHandlersDoEverythingElse) {

@@ -144,14 +144,14 @@ TEST_F(OtherFinishes, ACarWithoutPathFollowerIsReportedOnceAndTheStopGoesOn) {
     EXPECT_EQ(errors, std::vector<std::string>{"Level1Complete: Car has no PathFollower"});
     EXPECT_TRUE(object("/Cam").active_self());
     EXPECT_EQ(engine.store().get_int(keys::Unlock), 5);
-    // A second contact: the line is not repeated.
+    // A second contact finds the level won: the line is not repeated, nothing is paid again.
     object("/Body").transform().set_position({50, 0, 0});
     frames(2);
     object("/Body").transform().set_position({0, 0, 0});
     frames(2);
     EXPECT_EQ(errors.size(), 1u);
     frames(5 * 60 + 2);
-    EXPECT_EQ(engine.store().get_int(keys::Secore), 600);
+    EXPECT_EQ(engine.store().get_int(keys::Secore), 300);
 }
 
 } // namespace

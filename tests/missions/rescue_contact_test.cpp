@@ -77,14 +77,14 @@ TEST_F(RescueContact, MissingReferencesAreNamedOnceAndTheFinishStillHappens) {
     EXPECT_EQ(engine.time().time_scale(), 0.0f);
     EXPECT_EQ(engine.store().get_int(keys::Secore), 300);
 
-    // A second contact (time running again) repeats the stage without naming the fields again.
+    // A second contact (time running again) finds the level won: it names nothing and pays nothing.
     engine.time().set_time_scale(1.0f);
     object("/Volume").set_active(false);
     frames(2);
     object("/Volume").set_active(true);
     frames(3 * 60 + 5);
     EXPECT_EQ(errors, after_wait);
-    EXPECT_EQ(engine.store().get_int(keys::Secore), 600);
+    EXPECT_EQ(engine.store().get_int(keys::Secore), 300);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The input service through real frames: events wait for the input phase, axes and keys hold until
-// released, and a pointer's up clicks only over the button it pressed.
+// released, a pointer's up clicks only over the button it pressed, and a modal panel keeps what
+// lies under it out of reach.
 
 #include "test_support.hpp"
 
@@ -106,6 +107,60 @@ TEST_F(InputTest, AnUpClicksOnlyOverTheButtonItsPointerPressed) {
     input().pointer_up(2, centre);
     frames(1);
     EXPECT_TRUE(on("/Clicked"));
+}
+
+// A modal image (a shade colour with alpha above 0) holds the whole screen while it shows: buttons on
+// a lower canvas or earlier on its own are out of reach anywhere, its children and higher canvases
+// are not; a plain image covers only its rectangle; switched off, it covers nothing.
+TEST_F(InputTest, AModalPanelKeepsEverythingUnderItOutOfReachAcrossTheScreen) {
+    run_scene("Modal", R"(
+        {"name": "Hud", "components": [{"type": "Canvas", "sort": 1}], "children": [
+            {"name": "Pause", "components": [{"type": "Rect", "anchor": [1, 1], "position": [-60, -40],
+              "size": [80, 60]}, {"type": "Image"}, {"type": "Button"}]}]},
+        {"name": "Panels", "components": [{"type": "Canvas", "sort": 5}], "children": [
+            {"name": "Earlier", "components": [{"type": "Rect", "anchor": [0, 0], "position": [60, 40],
+              "size": [80, 60]}, {"type": "Button"}]},
+            {"name": "Panel", "active": false, "components": [{"type": "Rect", "size": [400, 200]},
+              {"type": "Image", "shade": [0, 0, 0, 0.5]}], "children": [
+                {"name": "Resume", "components": [{"type": "Rect", "size": [100, 50]}, {"type": "Image"},
+                  {"type": "Button"}]}]},
+            {"name": "Plain", "active": false, "components": [{"type": "Rect", "size": [400, 200]},
+              {"type": "Image", "shade": [0, 0, 0, 0]}]}]},
+        {"name": "Top", "components": [{"type": "Canvas", "sort": 9}], "children": [
+            {"name": "Close", "components": [{"type": "Rect", "anchor": [0, 1], "position": [60, -40],
+              "size": [80, 60]}, {"type": "Button"}]}]})");
+    const Scene& scene = *engine.scene();
+    const glm::vec2 screen{1280, 720}, pause{1220, 680}, earlier{60, 40}, resume{640, 360}, close{60, 680};
+    Button* const hud = &component<Button>("/Hud/Pause");
+    struct Case {
+        const char* shown; // the panel switched on, or none
+        Button* at_pause;
+        Button* at_earlier;
+        Button* at_resume;
+    };
+    const Case cases[] = {
+        {nullptr, hud, &component<Button>("/Panels/Earlier"), nullptr},
+        {"/Panels/Panel", nullptr, nullptr, &component<Button>("/Panels/Panel/Resume")},
+        {"/Panels/Plain", hud, &component<Button>("/Panels/Earlier"), nullptr},
+    };
+    for (const Case& c : cases) {
+        object("/Panels/Panel").set_active(c.shown && std::string_view(c.shown) == "/Panels/Panel");
+        object("/Panels/Plain").set_active(c.shown && std::string_view(c.shown) == "/Panels/Plain");
+        const char* label = c.shown ? c.shown : "none";
+        EXPECT_EQ(Input::button_at(scene, screen, pause), c.at_pause) << label;
+        EXPECT_EQ(Input::button_at(scene, screen, earlier), c.at_earlier) << label;
+        EXPECT_EQ(Input::button_at(scene, screen, resume), c.at_resume) << label;
+        EXPECT_EQ(Input::button_at(scene, screen, close), &component<Button>("/Top/Close")) << label;
+    }
+
+    // Through real frames: a press on the HUD's button under the shade presses nothing.
+    object("/Panels/Panel").set_active(true);
+    input().pointer_down(3, pause);
+    frames(1);
+    EXPECT_FALSE(hud->pressed());
+    EXPECT_EQ(input().pointer_holding(*hud), std::nullopt);
+    input().pointer_up(3, pause);
+    frames(1);
 }
 
 } // namespace

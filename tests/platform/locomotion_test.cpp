@@ -195,6 +195,88 @@ TEST_F(LocomotionTest, TheBehaviourManagerAnswersWhetherAChangeIsAllowed) {
     stick(0, 0);
 }
 
+// A scripted mover on an object of its own (a cut scene's director): lifts the hero 1 m a second
+// while it moves it, and notes when it becomes the current behaviour and when it stops being it.
+class Lift : public Behaviour, public LocomotionBehaviour {
+public:
+    static const ClassInfo& info() {
+        static const ClassInfo i = ClassBuilder<Lift>("Lift").build();
+        return i;
+    }
+    const ClassInfo& class_info() const override { return info(); }
+    void locomotion_step(Locomotion& body, float dt) override {
+        body.transform().set_position(body.transform().position() + glm::vec3(0.0f, dt, 0.0f));
+    }
+    void behaviour_entered(Locomotion&) override { trace().push_back("entered:" + game_object().name()); }
+    void behaviour_left(Locomotion&) override { trace().push_back("left:" + game_object().name()); }
+};
+
+// The manager keeps its behaviours by reference: one destroyed while it is kept is let go as if
+// unregistered and hears nothing more; from the next step the one under it, or the ground movement,
+// moves the hero, and nothing holds a change back.
+TEST_F(LocomotionTest, ABehaviourDestroyedWhileTheManagerKeepsItIsLetGo) {
+    registry.add<Lift>();
+    const std::string lifts = R"({"name": "Director", "components": [{"type": "Lift"}]},
+                                 {"name": "Second", "components": [{"type": "Lift"}]})";
+    struct Case {
+        const char* kept;
+        bool override, under_another;
+    };
+    for (const Case& c : {Case{"the override", true, false}, Case{"a registered one", false, false},
+                          Case{"the current one, over another", false, true}}) {
+        SCOPED_TRACE(c.kept);
+        run_scene("S", ground + "," + hero("[0, 0, 0]") + "," + lifts);
+        BehaviourManager& m = loco().behaviours();
+        Lift& director = component<Lift>("/Director");
+        ASSERT_TRUE(c.override ? m.override_with(director) : m.register_behaviour(director));
+        if (c.under_another) {
+            ASSERT_TRUE(m.register_behaviour(component<Lift>("/Second")));
+        }
+        run_for(0.5f);
+        EXPECT_NEAR(hero_at().y, 0.5f, 1e-3f);
+
+        // Destroyed at the end of a frame, while the manager still keeps it.
+        engine.scene()->destroy(object(c.under_another ? "/Second" : "/Director"));
+        engine.frame(Engine::fixed_delta);
+        ASSERT_EQ(engine.scene()->find_path(c.under_another ? "/Second" : "/Director"), nullptr);
+        trace().clear();
+        const glm::vec3 before = hero_at();
+        stick(0, 1);
+        run_for(0.5f);
+        stick(0, 0);
+        EXPECT_FALSE(m.overriding());
+        EXPECT_TRUE(m.change_allowed());
+        if (c.under_another) {
+            // The director moves the hero again, and is told so; the destroyed one heard nothing.
+            EXPECT_EQ(m.current(), &director);
+            EXPECT_NEAR(hero_at().y, before.y + 0.5f, 1e-3f);
+            EXPECT_EQ(trace(), std::vector<std::string>{"entered:Director"});
+        } else {
+            EXPECT_EQ(m.current(), &loco());
+            EXPECT_NEAR(hero_at().z - before.z, 2.0f, 0.1f); // the ground movement: 4 m a second
+            EXPECT_THAT(trace(), testing::IsEmpty());
+            EXPECT_TRUE(fly().request_toggle());
+            EXPECT_TRUE(fly().flying());
+        }
+    }
+
+    // A behaviour of the game's own, not a component, that ends while registered.
+    run_scene("S", ground + "," + hero("[0, 0, 0]"));
+    {
+        Hold ends;
+        ASSERT_TRUE(loco().behaviours().register_behaviour(ends));
+        run_for(0.2f);
+        EXPECT_EQ(ends.steps, 10);
+    }
+    stick(0, 1);
+    run_for(0.5f);
+    stick(0, 0);
+    EXPECT_EQ(loco().behaviours().current(), &loco());
+    EXPECT_NEAR(hero_at().z, 2.0f, 0.1f);
+    EXPECT_FALSE(loco().behaviours().registered(loco()));
+    EXPECT_THAT(errors, testing::IsEmpty());
+}
+
 TEST_F(LocomotionTest, FlyModeFliesWithTheSteeringInputsAndStopsOnTheToggle) {
     run_scene("S", ground + "," + box("Tower", "[200, 50, 0]", "[20, 100, 20]") + "," + hero("[0, 10, 0]"));
     component<RigidBody>("/Hero").set_use_gravity(false); // as the game does for flight
@@ -238,6 +320,51 @@ TEST_F(LocomotionTest, FlyModeFliesWithTheSteeringInputsAndStopsOnTheToggle) {
     run_for(2.0f);
     EXPECT_NEAR(hero_at().y, 0.0f, 1e-4f);
     EXPECT_NEAR(hero_at().x, landed.x, 1e-4f);
+}
+
+// The climb: straight up at climb_speed while flying, to the ceiling and no higher, stopped by a
+// solid above as the flight is by a wall; nothing on the ground, and a landing lets it go.
+TEST_F(LocomotionTest, AClimbLiftsTheFlyingHeroToItsCeilingUnlessASolidIsAbove) {
+    // A roof over the point 10 m east, its underside at 30 m.
+    run_scene("S", ground + "," + box("Roof", "[10, 31, 0]", "[6, 2, 6]") + "," + hero("[0, 10, 0]"));
+    component<RigidBody>("/Hero").set_use_gravity(false);
+    fly().set_climb(1.0f, 40.0f);
+    run_for(1.0f);
+    EXPECT_NEAR(hero_at().y, 10.0f, 1e-4f); // not flying: no climb
+
+    ASSERT_TRUE(fly().request_toggle());
+    fly().set_climb(1.0f, 40.0f);
+    run_for(1.0f);
+    EXPECT_NEAR(hero_at().y, 22.0f, 1e-3f); // 12 m a second
+    EXPECT_NEAR(hero_at().x, 0.0f, 1e-4f);
+    fly().set_climb(0.5f, 40.0f);
+    run_for(1.0f);
+    EXPECT_NEAR(hero_at().y, 28.0f, 1e-3f);
+    fly().set_climb(1.0f, 40.0f);
+    run_for(2.0f);
+    EXPECT_NEAR(hero_at().y, 40.0f, 1e-4f); // the ceiling, exactly
+    fly().set_climb(0.0f, 40.0f);
+    run_for(0.5f);
+    EXPECT_NEAR(hero_at().y, 40.0f, 1e-4f);
+
+    // Under the roof: the capsule (lying along +x, 0.4 m thick) stops below its underside.
+    object("/Hero").transform().set_position({10.0f, 20.0f, 0.0f});
+    fly().set_climb(1.0f, 60.0f);
+    run_for(2.0f);
+    EXPECT_LT(hero_at().y, 30.0f - 0.7f);
+    EXPECT_GT(hero_at().y, 28.0f);
+    EXPECT_NEAR(hero_at().x, 10.0f, 0.5f);
+
+    // Out of range values climb nothing; a landing lets the climb go.
+    for (float bad : {-1.0f, std::nanf("")}) {
+        fly().set_climb(bad, 60.0f);
+        EXPECT_EQ(fly().climb(), 0.0f) << bad;
+    }
+    fly().set_climb(2.0f, 60.0f);
+    EXPECT_EQ(fly().climb(), 1.0f);
+    ASSERT_TRUE(fly().request_toggle());
+    EXPECT_EQ(fly().climb(), 0.0f);
+    EXPECT_THAT(errors, testing::IsEmpty());
 }
 
 TEST_F(LocomotionTest, AToggleWaitsWhileTheLocomotionRefusesChangesAndTheFlyModeLeavesWithItsObject) {

@@ -300,6 +300,74 @@ TEST_F(PhysicsSystemTest, BadCollidersAndBodiesAreLoadErrors) {
     }
 }
 
+// A static solid box is ground or an obstacle of the navigation mesh: one past what the mesh covers is
+// a load error with its JSON path (the scene loader builds no scene that no agent could walk on).
+TEST_F(PhysicsSystemTest, StaticBoxesPastTheNavigationMeshsLimitsAreLoadErrors) {
+    struct Case {
+        const char* object; // the members after the name
+        const char* error;  // empty: it loads
+    };
+    const Case cases[] = {
+        {R"("components": [{"type": "Collider", "size": [1e6, 1, 1e6]}])",
+         "s.json: /objects/0/components/0/size: the box covers 1e+06 x 1e+06 m of ground, 4e+12 cells of 0.5 "
+         "m: more than the 16777216 (such as 2048 x 2048 m) that the navigation mesh holds"},
+        {R"("scale": [1000, 1, 1000], "components": [{"type": "Collider", "size": [3, 1, 3]}])",
+         "s.json: /objects/0/components/0/size: the box covers 3000 x 3000 m of ground"},
+        {R"("components": [{"type": "Collider", "size": [1, 3.4e38, 1]}])",
+         "s.json: /objects/0/components/0/size: the box is 1 x 3.4e+38 x 1 m in the world, larger than the "
+         "navigation mesh's reach of 100000 m from the origin"},
+        {R"("position": [0, 0, -2e5], "components": [{"type": "Collider", "size": [10, 10, 10]}])",
+         "s.json: /objects/0/components/0: the box stands at (0, 0, -200000), beyond the navigation mesh's "
+         "reach of 100000 m from the origin"},
+        {R"("components": [{"type": "Collider", "size": [10, 10, 10], "center": [1e30, 0, 0]}])",
+         "s.json: /objects/0/components/0: the box stands at (1e+30, 0, 0)"},
+        {R"("scale": [1e9, 1, 1], "components": [{"type": "Collider", "size": [1e30, 1, 1]}])",
+         "s.json: /objects/0/components/0/size: the box, [1e+30, 1, 1] at a world scale of [1e+09, 1, 1], "
+         "has "
+         "no finite size or place in the world"},
+        // The most cells there are, out to the limit's edge.
+        {R"("position": [98976, 0, 0], "components": [{"type": "Collider", "size": [2048, 1, 2048]}])", ""},
+        // Volumes, moving bodies and parts of a body's object are no part of the mesh.
+        {R"("components": [{"type": "Collider", "size": [1e6, 1, 1e6], "trigger": true}])", ""},
+        {R"("components": [{"type": "Collider", "size": [1e6, 1, 1e6]}, {"type": "RigidBody", "kinematic": true}])",
+         ""},
+        {R"("components": [{"type": "RigidBody", "kinematic": true}, {"type": "Collider", "shape": "sphere"}],
+            "children": [{"name": "Part", "components": [{"type": "Collider", "size": [1e6, 1, 1e6]}]}])",
+         ""},
+        {R"("components": [{"type": "Collider", "shape": "sphere", "radius": 1e6}])", ""},
+    };
+    for (const Case& c : cases) {
+        const auto result = load_scene_text(
+            engine, "S", scene_text("S", std::string(R"({"name": "O", )") + c.object + "}"), "s.json");
+        if (!*c.error) {
+            EXPECT_TRUE(result.scene) << c.object << "\n" << result.error.value_or("");
+            continue;
+        }
+        EXPECT_FALSE(result.scene) << c.object;
+        EXPECT_THAT(result.error.value_or(""), HasSubstr(c.error)) << c.object;
+    }
+}
+
+// A ground that the game stretches past the mesh's limits while the scene runs: the error line names
+// its object, and the agent on it stands still.
+TEST_F(PhysicsSystemTest, AGroundStretchedPastTheLimitsIsNamedInTheMeshsErrorLine) {
+    run_scene(
+        "S",
+        R"({"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "Collider", "size": [40, 1, 40]}]},
+                      {"name": "Walker", "components": [{"type": "NavAgent"}]})");
+    step();
+    ASSERT_NE(engine.physics().nav_mesh(), nullptr);
+    object("/Ground").transform().set_local_scale({1e5f, 1.0f, 1e5f});
+    step();
+    step();
+    EXPECT_EQ(engine.physics().nav_mesh(), nullptr);
+    EXPECT_THAT(errors,
+                ElementsAre("navigation mesh of scene S: /Ground's Collider size: the box covers 4e+06 x "
+                            "4e+06 m of ground, 6.4e+13 cells of 0.5 m: more than the 16777216 (such as "
+                            "2048 x 2048 m) that the navigation mesh holds; there is no mesh, so agents "
+                            "stand still"));
+}
+
 // A template brings the ground and a building after the scene has started; the agent walks around
 // the building to its destination, and a reload of the file finds the same mesh.
 TEST_F(PhysicsSystemTest, ANavigationAgentWalksAroundABuildingOnTheMeshATemplateBrought) {
@@ -332,6 +400,53 @@ TEST_F(PhysicsSystemTest, ANavigationAgentWalksAroundABuildingOnTheMeshATemplate
     ASSERT_FALSE(engine.load_scene_now("S"));
     engine.scene()->instantiate(*engine.scene()->find_template("Town"));
     EXPECT_EQ(engine.physics().nav_mesh(), mesh);
+}
+
+// An agent keeps the crowd of the scene's physics by pointer: the crowd is a part of the physics, no
+// scene object, and the physics makes every agent leave a crowd before it goes (a rebuild after the
+// static geometry changed) and makes an agent leave when it is switched off. Through both, the
+// agent's answers never come from a crowd that is gone, and it walks on in the crowd of now.
+TEST_F(PhysicsSystemTest, AnAgentFollowsItsCrowdThroughRebuildsAndWhileSwitchedOff) {
+    run_scene(
+        "S",
+        R"({"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "Collider", "size": [60, 1, 60]}]},
+        {"name": "Block", "active": false, "position": [0, 3, 0], "components": [{"type": "Collider", "size": [10, 6, 10]}]},
+        {"name": "Walker", "position": [-20, 0, 0], "components": [{"type": "NavAgent", "speed": 4, "stopping_distance": 0.5}]})");
+    NavAgent& walker = component<NavAgent>("/Walker");
+    walker.set_destination({20, 0, 0});
+    for (int i = 0; i < 25; ++i)
+        step();
+    ASSERT_TRUE(walker.on_crowd());
+    const float far = walker.remaining_distance();
+    EXPECT_GT(far, 30.0f);
+
+    // A building comes: the next step builds a new mesh and crowd, and the agent walks on in it.
+    object("/Block").set_active(true);
+    step();
+    EXPECT_TRUE(walker.on_crowd());
+    EXPECT_TRUE(walker.moving());
+    EXPECT_LT(walker.remaining_distance(), far + 5.0f);
+
+    // Switched off, it leaves the crowd; the crowd is built again without it, and what it says comes
+    // from its own destination.
+    object("/Walker").set_active(false);
+    EXPECT_FALSE(walker.on_crowd());
+    object("/Block").set_active(false);
+    step();
+    EXPECT_TRUE(walker.moving());
+    EXPECT_GT(walker.remaining_distance(), 20.0f);
+    EXPECT_TRUE(walker.set_destination({20, 0, 5}));
+    EXPECT_EQ(walker.destination(), glm::vec3(20, 0, 5));
+
+    // Back on, it joins the crowd of now and reaches its destination.
+    object("/Walker").set_active(true);
+    for (int i = 0; i < 50 * 20 && (i < 2 || walker.moving()); ++i)
+        step();
+    EXPECT_TRUE(walker.on_crowd());
+    EXPECT_FALSE(walker.moving());
+    const glm::vec3 end = object("/Walker").transform().position();
+    EXPECT_NEAR(glm::length(glm::vec2(end.x - 20.0f, end.z - 5.0f)), 0.5f, 0.2f);
+    EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 TEST_F(PhysicsSystemTest, AnAgentOutsideTheMeshSaysSoOnce) {

@@ -62,10 +62,12 @@ protected:
         return store.values();
     }
 
+    // The save folder's files but its lock file, which every store that opened it leaves.
     std::set<std::string> save_entries() const {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(save()))
-            names.insert(entry.path().filename().string());
+            if (entry.path().filename() != SaveFolderLock::file_name)
+                names.insert(entry.path().filename().string());
         return names;
     }
 

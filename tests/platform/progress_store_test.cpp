@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vantor {
@@ -55,10 +56,12 @@ protected:
         return store;
     }
 
+    // The folder's files but its lock file, which is there from the first open() on.
     std::set<std::string> dir_entries() const {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir_))
-            names.insert(entry.path().filename().string());
+            if (entry.path().filename() != SaveFolderLock::file_name)
+                names.insert(entry.path().filename().string());
         return names;
     }
 
@@ -170,8 +173,7 @@ TEST_F(ProgressStoreTest, PreviousCopyHoldsTheSaveBeforeTheLatest) {
     store->wait_idle();
     EXPECT_FALSE(fs::exists(prev_file())) << "the first save has nothing to keep";
     store->set_int("Levels", 2);
-    store->persist();
-    store->wait_idle();
+    EXPECT_TRUE(store->close()); // saved; the folder is free for the next store
 
     ProgressStore prev_only;
     fs::remove(main_file());
@@ -189,6 +191,105 @@ TEST_F(ProgressStoreTest, LeftoverTemporaryFileFromAKilledSaveIsIgnoredAndRemove
     EXPECT_EQ(store->get_int("Levels"), 3);
     EXPECT_TRUE(errors_.empty());
     EXPECT_EQ(dir_entries(), (std::set<std::string>{"progress.json"}));
+}
+
+TEST_F(ProgressStoreTest, ASecondStoreOnAHeldFolderOnlyReadsItAndIsToldWhy) {
+    auto first = open_store();
+    first->set_int("Levels", 4);
+    first->persist();
+    first->wait_idle();
+    const std::string saved = read_text(main_file());
+
+    ProgressStore second;
+    EXPECT_TRUE(second.open(dir_, sink()));
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0], "progress store: " + dir_.string() + " is in use by another game (process " +
+                              std::to_string(::getpid()) + "); progress is loaded from it but saving is off");
+    EXPECT_EQ(second.lock_problem(),
+              dir_.string() + " is in use by another game (process " + std::to_string(::getpid()) + ")");
+    EXPECT_TRUE(second.saving_off());
+    EXPECT_EQ(second.get_int("Levels"), 4) << "what the holder saved is there to read";
+    second.set_int("Levels", 9);
+    second.persist();
+    second.wait_idle();
+    EXPECT_EQ(read_text(main_file()), saved) << "nothing of the second store reaches the file";
+    EXPECT_FALSE(second.close()) << "its own progress was not saved";
+    ASSERT_EQ(errors_.size(), 2u);
+    EXPECT_NE(errors_[1].find("saving is off"), std::string::npos) << errors_[1];
+
+    // The holder saves on as if alone; once it closes, the folder is the next store's.
+    first->set_int("Coins", 50);
+    EXPECT_TRUE(first->close());
+    auto third = open_store();
+    EXPECT_EQ(third->values(), (ProgressStore::Values{{"Coins", 50}, {"Levels", 4}}));
+    EXPECT_TRUE(third->lock_problem().empty());
+    EXPECT_FALSE(third->saving_off());
+    EXPECT_EQ(errors_.size(), 2u);
+}
+
+TEST_F(ProgressStoreTest, OnlyTheHolderClearsTemporaryFilesAndDamage) {
+    // The holder's save in flight, as another store opening the folder finds it; and a damaged file.
+    auto holder = open_store();
+    write_text(dir_ / "progress.json.tmp-Ab12Cd", good_file(R"({"Levels": 5})"));
+    write_text(dir_ / "vantor.lock.tmp-Ef34Gh", "");
+    write_text(main_file(), "{\"format\": 1, \"val");
+    write_text(prev_file(), good_file(R"({"Levels": 4})"));
+    const std::set<std::string> before = dir_entries();
+
+    ProgressStore other;
+    EXPECT_TRUE(other.open(dir_, sink()));
+    EXPECT_EQ(other.get_int("Levels"), 4) << "the previous copy is read";
+    EXPECT_FALSE(other.dirty()) << "writing it back is the holder's business";
+    ASSERT_EQ(errors_.size(), 2u);
+    EXPECT_NE(errors_[1].find("is damaged"), std::string::npos) << errors_[1];
+    EXPECT_NE(errors_[1].find("left it in place (saving is off)"), std::string::npos) << errors_[1];
+    EXPECT_TRUE(other.close());
+    EXPECT_EQ(dir_entries(), before) << "the folder is as the holder left it";
+
+    EXPECT_TRUE(holder->close());
+    errors_.clear();
+    auto next = open_store();
+    EXPECT_EQ(next->get_int("Levels"), 4);
+    EXPECT_EQ(dir_entries(), (std::set<std::string>{"progress.json.damaged-1", "progress.prev.json"}))
+        << "the holder removes what a killed save left and keeps the damaged file aside";
+}
+
+TEST_F(ProgressStoreTest, AFolderLockedForTheRunIsKeptByTheStore) {
+    SaveFolderLock lock;
+    ASSERT_EQ(lock.acquire(dir_), SaveFolderLock::Result::held);
+    ProgressStore store;
+    ASSERT_TRUE(store.open(dir_, sink(), std::move(lock)));
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+    EXPECT_FALSE(store.saving_off());
+    store.set_int("Levels", 2);
+    store.persist();
+    store.wait_idle();
+    EXPECT_EQ(read_text(main_file()), ProgressStore::file_text({{"Levels", 2}}));
+    SaveFolderLock other;
+    EXPECT_EQ(other.acquire(dir_), SaveFolderLock::Result::in_use) << "the store holds it now";
+    EXPECT_TRUE(store.close());
+    EXPECT_EQ(other.acquire(dir_), SaveFolderLock::Result::held) << "and gives it up when it closes";
+
+    // A lock of another folder is not the store's: it takes its own, and the one given goes.
+    const fs::path elsewhere = dir_ / "elsewhere";
+    fs::create_directory(elsewhere);
+    ProgressStore second;
+    ASSERT_TRUE(second.open(elsewhere, sink(), std::move(other)));
+    SaveFolderLock third;
+    EXPECT_EQ(third.acquire(dir_), SaveFolderLock::Result::held);
+    EXPECT_EQ(third.acquire(elsewhere), SaveFolderLock::Result::in_use);
+}
+
+TEST_F(ProgressStoreTest, ALockFileThatIsNoFileTurnsSavingOffWithItsReason) {
+    write_text(main_file(), good_file(R"({"Levels": 6})"));
+    ASSERT_EQ(::mkfifo((dir_ / "vantor.lock").c_str(), 0644), 0);
+    ProgressStore store;
+    EXPECT_TRUE(store.open(dir_, sink()));
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0], "progress store: " + (dir_ / "vantor.lock").string() +
+                              " is a FIFO, not a regular file; progress is loaded from it but saving is off");
+    EXPECT_TRUE(store.saving_off());
+    EXPECT_EQ(store.get_int("Levels"), 6);
 }
 
 TEST_F(ProgressStoreTest, WritesBeforeOpenAreKeptOverTheLoadedValues) {
@@ -280,6 +381,7 @@ TEST_F(ProgressStoreTest, RecoveredProgressIsWrittenBackWithoutDisturbingTheKept
     store->wait_idle();
     EXPECT_EQ(dir_entries(), (std::set<std::string>{"progress.json", "progress.prev.json",
                                                     "progress.json.damaged-1", "progress.json.damaged-2"}));
+    EXPECT_TRUE(store->close());
     ProgressStore restarted;
     EXPECT_TRUE(restarted.open(dir_, sink()));
     EXPECT_EQ(restarted.get_int("Levels"), 2);
@@ -553,8 +655,12 @@ TEST_F(ProgressStoreTest, TheStoreNeverWritesAFileLargerThanItReads) {
     const std::string on_disk = read_text(main_file());
     EXPECT_LE(on_disk.size(), limit);
     {
+        // A copy of the file, since the folder is the first store's while it is open.
+        const fs::path copy = dir_ / "copy";
+        fs::create_directory(copy);
+        fs::copy_file(main_file(), copy / "progress.json");
         ProgressStore again(limit);
-        ASSERT_TRUE(again.open(dir_, sink()));
+        ASSERT_TRUE(again.open(copy, sink()));
         EXPECT_EQ(again.values(), store->values());
         EXPECT_TRUE(errors_.empty()) << errors_.front();
     }

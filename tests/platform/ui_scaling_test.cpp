@@ -1,9 +1,10 @@
-// The interface's layout at other window sizes: rectangles scale with the window height from the
-// 1280x720 layout, anchors follow the window, and the hit test meets at the scaled point what it
-// meets at the written one.
+// The interface's layout at other window sizes: rectangles scale from the 1280x720 layout by the
+// side that is shorter against it, anchors follow the window (or the safe area below a banner), and
+// the hit test meets at the scaled point what it meets at the written one.
 
 #include "test_support.hpp"
 
+#include "platform/engine.hpp"
 #include "platform/input.hpp"
 #include "platform/ui.hpp"
 
@@ -64,7 +65,7 @@ TEST_F(UiScalingTest, AWiderWindowMovesAnchoredRectanglesToItsEdges) {
     EXPECT_EQ(component<RectTransform>("/Canvas").screen_rect(wide), glm::vec4(0, 0, 1600, 720));
     EXPECT_EQ(component<RectTransform>("/Canvas/Panel").screen_rect(wide), glm::vec4(1250, 40, 300, 160));
     EXPECT_EQ(at(wide, {1600 - 20 - 75, 120}), &component<Button>("/Canvas/Panel/Right"));
-    EXPECT_EQ(ui_reference_extent({640, 360}), glm::vec2(1280, 720));
+    EXPECT_EQ(ui_reference_extent(glm::vec2{640, 360}), glm::vec2(1280, 720));
 }
 
 TEST_F(UiScalingTest, AStretchedGroupFillsItsParentSoItsChildrenKeepToTheWindowsEdges) {
@@ -86,6 +87,87 @@ TEST_F(UiScalingTest, AStretchedGroupFillsItsParentSoItsChildrenKeepToTheWindows
     EXPECT_EQ(component<RectTransform>("/Canvas/Shade/Go").screen_rect(ultrawide).x, 2560 - 150 - 75);
     // The shade covers the whole window: a point at its far left meets it, not what lies under it.
     EXPECT_EQ(Input::top_most_at(*engine.scene(), ultrawide, {5, 540}), &object("/Canvas/Shade"));
+}
+
+// A title across the top and a label in the top-left corner, apart at 1280x720 as written: they
+// stay apart at 4:3, where the width is the shorter side (scaled by the height, the title would
+// reach the label), and at 21:9, where the height is.
+TEST_F(UiScalingTest, TheShorterSideDecidesSoNarrowAndWideWindowsKeepTheLayoutApart) {
+    run_scene("Top", R"({"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Title", "components": [{"type": "Rect", "anchor": [0.5, 1], "position": [0, -60],
+          "size": [900, 100]}, {"type": "Text", "text": "Title"}]},
+        {"name": "Label", "components": [{"type": "Rect", "anchor": [0, 1], "position": [100, -60],
+          "size": [180, 40]}, {"type": "Text", "text": "Label"}]}]})");
+    const auto apart = [&](glm::vec2 screen) {
+        const glm::vec4 t = component<RectTransform>("/Canvas/Title").screen_rect(screen);
+        const glm::vec4 l = component<RectTransform>("/Canvas/Label").screen_rect(screen);
+        return l.x + l.z <= t.x;
+    };
+    const struct {
+        glm::vec2 screen;
+        float scale;
+        glm::vec2 extent;
+    } cases[] = {
+        {{1280, 720}, 1.0f, {1280, 720}},
+        {{800, 600}, 0.625f, {1280, 960}},
+        {{1024, 768}, 0.8f, {1280, 960}},
+        {{1920, 1080}, 1.5f, {1280, 720}},
+        {{2560, 1080}, 1.5f, {2560.0f / 1.5f, 720}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y);
+        EXPECT_FLOAT_EQ(ui_scale(c.screen), c.scale);
+        EXPECT_NEAR(ui_reference_extent(c.screen).x, c.extent.x, 1e-3);
+        EXPECT_NEAR(ui_reference_extent(c.screen).y, c.extent.y, 1e-3);
+        EXPECT_TRUE(apart(c.screen));
+    }
+    // At 4:3 the top-anchored title keeps to the top edge: its top is 10 reference pixels under it.
+    const glm::vec4 t = component<RectTransform>("/Canvas/Title").screen_rect(glm::vec2{800, 600});
+    EXPECT_FLOAT_EQ(600 - (t.y + t.w), 10 * 0.625f);
+}
+
+// A banner at the top keeps its strip: the canvas is the rest, what is anchored to the top comes
+// below the strip, the layout is scaled to fit the shorter area, and the hit test meets a button
+// at its laid-out centre and nothing in the strip.
+TEST_F(UiScalingTest, TheSafeAreaBelowABannerHoldsTheWholeLayout) {
+    layout();
+    const glm::vec2 screen{1280, 720};
+    const UiScreen below = UiScreen::below_top(screen, 58);
+    EXPECT_EQ(below.area, glm::vec4(0, 0, 1280, 662));
+    EXPECT_FLOAT_EQ(ui_scale(below), 662.0f / 720.0f);
+    EXPECT_EQ(component<RectTransform>("/Canvas").screen_rect(below), below.area);
+    const glm::vec4 corner = component<RectTransform>("/Canvas/Corner").screen_rect(below);
+    EXPECT_NEAR(662 - (corner.y + corner.w), 15 * 662.0f / 720.0f, 1e-3); // 15 under the area's top
+    const glm::vec2 centre = *Input::centre_of(object("/Canvas/Corner"), below);
+    EXPECT_EQ(at(glm::vec2(screen), centre), nullptr); // where the whole screen would not have it
+    EXPECT_EQ(Input::button_at(*engine.scene(), below, centre), &component<Button>("/Canvas/Corner"));
+    EXPECT_EQ(Input::top_most_at(*engine.scene(), below, {60, 700}), nullptr);
+    // Kept from nothing to the whole screen.
+    EXPECT_EQ(UiScreen::below_top(screen, -5).area, glm::vec4(0, 0, 1280, 720));
+    EXPECT_EQ(UiScreen::below_top(screen, 900).area.w, 0.0f);
+    EXPECT_FLOAT_EQ(ui_scale(UiScreen::below_top(screen, 900)), 1.0f);
+}
+
+// The engine lays out below the strip its ads keep: the plain ads keep the banner's strip from its
+// request to its hiding, and a pointer event is routed by that layout.
+TEST_F(UiScalingTest, TheEngineLaysOutBelowTheBannerItsAdsKeep) {
+    layout();
+    EXPECT_EQ(engine.ui_screen(), UiScreen(glm::vec2{1280, 720}));
+    engine.ads().show_banner_top_smart();
+    EXPECT_EQ(engine.ui_screen().area, glm::vec4(0, 0, 1280, 720 - 58)); // 8 % of 720, rounded
+    engine.set_screen_size({800, 600});
+    EXPECT_EQ(engine.ui_screen().area, glm::vec4(0, 0, 800, 550)); // at least 50 pixels
+    const glm::vec2 centre = *Input::centre_of(object("/Canvas/Corner"), engine.ui_screen());
+    engine.input().pointer_down(1, centre);
+    frames(1);
+    EXPECT_TRUE(component<Button>("/Canvas/Corner").pressed());
+    engine.input().pointer_up(1, centre);
+    frames(1);
+    engine.ads().hide_banner();
+    EXPECT_EQ(engine.ui_screen(), UiScreen(glm::vec2{800, 600}));
+    EXPECT_EQ(smart_banner_height(2160), 173);
+    EXPECT_EQ(smart_banner_height(40), 40);
+    EXPECT_EQ(smart_banner_height(0), 0);
 }
 
 } // namespace

@@ -1,0 +1,70 @@
+#include "window_game.hpp"
+
+#include "app/session.hpp"
+#include "desktop_ads.hpp"
+#include "desktop_audio.hpp"
+#include "input_mapping.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace vantor {
+
+WindowGame::WindowGame(Session& session, DesktopAds& ads, InputMapping& input, DesktopAudio* audio)
+    : session_(session), ads_(ads), input_(input), audio_(audio) {}
+
+bool WindowGame::held() const {
+    return ads_.overlay() != DesktopAds::Overlay::none;
+}
+
+void WindowGame::handle(const SDL_Event& e) {
+    if (!held()) {
+        input_.handle(e);
+        return;
+    }
+    const ActionBinding& pause = pause_binding();
+    switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT)
+            ads_.pointer_down(input_.screen_point(e.button.x, e.button.y), session_.engine().screen_size());
+        break;
+    case SDL_KEYDOWN:
+        if (!e.key.repeat &&
+            std::find(pause.keys.begin(), pause.keys.end(), e.key.keysym.scancode) != pause.keys.end())
+            ads_.back();
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+        if (e.cbutton.button == pause.pad) ads_.back();
+        break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+        input_.handle(e); // a pad plugged in or out is the window's to know, overlay or not
+        break;
+    default:
+        break; // taken: nothing of it reaches the game
+    }
+}
+
+void WindowGame::hold(bool on) {
+    if (on == holding_) return;
+    holding_ = on;
+    // Let go of what was held as the overlay came: its key-ups and button-ups will be the overlay's.
+    if (on) input_.release_all();
+    if (audio_) audio_->hold(on);
+}
+
+bool WindowGame::step(double seconds) {
+    if (held()) {
+        hold(true);
+        ads_.expire();
+        return false;
+    }
+    hold(false);
+    if (!std::exchange(first_, false)) input_.sync_axes();
+    session_.frame(seconds);
+    // An overlay the frame opened holds the game from the next event on.
+    if (held()) hold(true);
+    return true;
+}
+
+} // namespace vantor

@@ -1,0 +1,205 @@
+// The game as the window plays it, with the window's own ads and input table over real frames of
+// level 3: a full-screen ad overlay takes every event (the pause key and a click close it) and
+// holds the game behind it, and what the player held when it came is let go.
+
+#include "desktop/window_game.hpp"
+
+#include "app/session.hpp"
+#include "core/store_keys.hpp"
+#include "desktop/desktop_ads.hpp"
+#include "desktop/input_mapping.hpp"
+#include "platform/engine.hpp"
+#include "platform/fighter.hpp"
+#include "platform/game_object.hpp"
+#include "platform/ui.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vantor {
+namespace {
+
+SDL_Event key(SDL_Scancode code, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.scancode = code;
+    return e;
+}
+
+SDL_Event mouse_button(bool down, glm::vec2 point, glm::vec2 screen) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = static_cast<int>(point.x);
+    e.button.y = static_cast<int>(screen.y - point.y); // SDL counts from the top
+    return e;
+}
+
+SDL_Event pad_button(SDL_GameControllerButton b, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.button = static_cast<Uint8>(b);
+    return e;
+}
+
+class WindowGameTest : public ::testing::Test {
+protected:
+    WindowGameTest() {
+        SessionOptions options;
+        options.scenes_dir = VANTOR_SOURCE_DIR "/scenes";
+        Services services;
+        auto ads = std::make_unique<DesktopAds>([this] { return now_; });
+        ads_ = ads.get();
+        services.ads = std::move(ads);
+        session_ = std::make_unique<Session>(options, std::move(services));
+        mapping_ = std::make_unique<InputMapping>(engine());
+        game_ = std::make_unique<WindowGame>(*session_, *ads_, *mapping_);
+    }
+
+    Engine& engine() { return session_->engine(); }
+    // One pass of the window's loop: the ads' clock, then the game's step.
+    bool step() {
+        now_ += 1.0 / 60;
+        return game_->step(1.0 / 60);
+    }
+    void steps(int n) {
+        for (int i = 0; i < n; ++i)
+            step();
+    }
+    void send(const SDL_Event& e) {
+        game_->handle(e);
+        step();
+    }
+    void press_key(SDL_Scancode code) {
+        send(key(code, true));
+        send(key(code, false));
+    }
+    GameObject& object(const char* path) {
+        GameObject* o = engine().scene()->find_path(path);
+        if (!o) throw std::runtime_error(std::string("no object ") + path);
+        return *o;
+    }
+    glm::vec2 centre(const char* path) { return *Input::centre_of(object(path), engine().ui_screen()); }
+    // A left click of the mouse at the centre of the object, as the player's.
+    void click(const char* path) {
+        const glm::vec2 c = centre(path);
+        send(mouse_button(true, c, engine().screen_size()));
+        send(mouse_button(false, c, engine().screen_size()));
+    }
+    std::string timer() { return object("/HUD/Timer").get_component<Text>()->text; }
+    // Level 3 past its cut scene and briefing, the HUD on.
+    void start_level3() {
+        engine().store().set_int(keys::Levels, 3);
+        ASSERT_FALSE(engine().load_scene_now("Gameplay"));
+        steps(2);
+        click("/CutScenes/CutScene3/SkipCanvas/Skip");
+        steps(30);
+        click("/BriefingCanvas/Instruction_Panel/OK");
+        steps(30);
+        ASSERT_TRUE(object("/HUD").active_self());
+        ASSERT_EQ(ads_->overlay(), DesktopAds::Overlay::none);
+    }
+
+    double now_ = 0.0;
+    DesktopAds* ads_ = nullptr;
+    std::unique_ptr<Session> session_;
+    std::unique_ptr<InputMapping> mapping_;
+    std::unique_ptr<WindowGame> game_;
+};
+
+// Esc pauses, and the pause shows an interstitial: the next Esc closes that ad and leaves the game
+// paused under its panel; only the one after resumes.
+TEST_F(WindowGameTest, EscUnderTheInterstitialClosesItAndLeavesThePausePanel) {
+    start_level3();
+    GameObject& panel = object("/PauseCanvas/Pause_Penal");
+    press_key(SDL_SCANCODE_ESCAPE);
+    EXPECT_TRUE(panel.active_self());
+    EXPECT_EQ(ads_->overlay(), DesktopAds::Overlay::interstitial);
+    EXPECT_TRUE(game_->held());
+
+    press_key(SDL_SCANCODE_ESCAPE);
+    EXPECT_EQ(ads_->overlay(), DesktopAds::Overlay::none);
+    EXPECT_TRUE(panel.active_self());
+    EXPECT_FLOAT_EQ(engine().time().time_scale(), 0.0f);
+
+    press_key(SDL_SCANCODE_ESCAPE);
+    EXPECT_FALSE(panel.active_self());
+    EXPECT_FLOAT_EQ(engine().time().time_scale(), 1.0f);
+    EXPECT_EQ(ads_->overlay(), DesktopAds::Overlay::none);
+}
+
+// The hero defeated: the failure panel and an interstitial, with game time still running. Behind
+// the interstitial no frame runs, so the countdown stands still; a click anywhere closes it, a click
+// that no button behind it gets, and the game goes on from where it stood.
+TEST_F(WindowGameTest, TheGameStandsStillBehindAnInterstitialAndAClickClosesIt) {
+    start_level3();
+    Fighter* hero = Fighter::hero_of(*engine().scene());
+    ASSERT_NE(hero, nullptr);
+    hero->take_damage(hero->health(), nullptr);
+    int waited = 0;
+    while (ads_->overlay() == DesktopAds::Overlay::none && waited++ < 600)
+        step();
+    ASSERT_EQ(ads_->overlay(), DesktopAds::Overlay::interstitial);
+    ASSERT_TRUE(object("/FailCanvas/Level_Fail").active_self());
+    const std::string shown = timer();
+    const std::uint64_t frame = engine().time().frame();
+    for (int i = 0; i < 60; ++i)
+        EXPECT_FALSE(step());
+    EXPECT_EQ(timer(), shown);
+    EXPECT_EQ(engine().time().frame(), frame);
+
+    // The click lands where the failure panel's Home button is: the ad takes it, not the button.
+    click("/FailCanvas/Level_Fail/Home");
+    EXPECT_EQ(ads_->overlay(), DesktopAds::Overlay::none);
+    EXPECT_EQ(engine().scene_name(), "Gameplay");
+    steps(120);
+    EXPECT_NE(timer(), shown); // the countdown runs again
+    EXPECT_GT(engine().time().frame(), frame);
+}
+
+// Keys and buttons the overlay takes: an ability key does nothing behind it, the pad's Start closes
+// it, and a key held as the overlay came is let go (its key-up, which the overlay takes, is not
+// needed to release the button).
+TEST_F(WindowGameTest, TheOverlayTakesEveryKeyAndLetsGoOfWhatWasHeld) {
+    start_level3();
+    Button& kick = *object("/HUD/ThirdPersonControls/ActionButtons/Kick").get_component<Button>();
+    send(key(SDL_SCANCODE_J, true));
+    ASSERT_TRUE(kick.pressed());
+    engine().ads().show_interstitial(); // as a mission's finish would, during a frame
+    step();
+    ASSERT_TRUE(game_->held());
+    send(key(SDL_SCANCODE_J, false));
+    send(key(SDL_SCANCODE_L, true)); // the laser: nothing behind the ad
+    send(key(SDL_SCANCODE_L, false));
+    send(pad_button(SDL_CONTROLLER_BUTTON_START, true));
+    EXPECT_EQ(ads_->overlay(), DesktopAds::Overlay::none);
+    send(pad_button(SDL_CONTROLLER_BUTTON_START, false));
+    EXPECT_FALSE(kick.pressed());
+    EXPECT_FALSE(object("/HUD/ThirdPersonControls/ActionButtons/Laser").get_component<Button>()->pressed());
+    EXPECT_FALSE(object("/PauseCanvas/Pause_Penal").active_self()); // Start closed the ad only
+    // And the keys reach the HUD again.
+    send(key(SDL_SCANCODE_J, true));
+    EXPECT_TRUE(kick.pressed());
+    send(key(SDL_SCANCODE_J, false));
+    EXPECT_FALSE(kick.pressed());
+}
+
+// An interstitial closes by itself after its 3 s of the ads' clock, which runs while the game is held.
+TEST_F(WindowGameTest, AnInterstitialEndsByItselfAndTheGameGoesOn) {
+    start_level3();
+    engine().ads().show_interstitial();
+    int held = 0;
+    while (!step() && held < 1000)
+        ++held;
+    EXPECT_NEAR(held, 180, 1); // 3 s of 1/60 s steps
+    EXPECT_EQ(ads_->overlay(), DesktopAds::Overlay::none);
+}
+
+TEST(PauseBinding, IsEscAndStart) {
+    EXPECT_STREQ(pause_binding().label, "Esc");
+    EXPECT_EQ(pause_binding().pad, SDL_CONTROLLER_BUTTON_START);
+}
+
+} // namespace
+} // namespace vantor

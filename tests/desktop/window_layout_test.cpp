@@ -1,0 +1,309 @@
+// The interface as the window lays it out, over the real scenes, at 800x600 (4:3), 1280x720 and
+// 1920x1080 (16:9) and 2560x1080 (21:9) with the banner up: nothing of it lies under the banner, no
+// two texts' rectangles meet, and no text meets a button it is not part of, nor two buttons each
+// other. The interface's own rectangles (what the hit test uses) and the key hints' chips beside
+// the buttons (as the renderer places them), not pixels: it runs headless, with the window's own
+// ads, which keep the banner's strip.
+
+#include "app/selector.hpp"
+#include "app/session.hpp"
+#include "core/store_keys.hpp"
+#include "desktop/desktop_ads.hpp"
+#include "desktop/input_mapping.hpp"
+#include "platform/engine.hpp"
+#include "platform/fighter.hpp"
+#include "platform/game_object.hpp"
+#include "platform/ui.hpp"
+
+#include <SDL_ttf.h>
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantor {
+namespace {
+
+constexpr glm::vec2 window_sizes[] = {{800, 600}, {1280, 720}, {1920, 1080}, {2560, 1080}};
+
+// What a player sees of one object: its rectangle, drawn in the renderer's order. A key hint's chip
+// is a text of its button's object.
+struct Drawn {
+    const GameObject* object;
+    glm::vec4 rect;
+    int sort, order;
+    bool text, button, opaque;
+    std::string hint; // the chip's label; empty for the object's own rectangle
+};
+
+// Key hint labels measured as the renderer draws them: DejaVu Sans Bold at the hint's size.
+class HintLabels {
+public:
+    HintLabels() { started_ = TTF_Init() == 0; }
+    ~HintLabels() {
+        for (auto& [px, font] : fonts_)
+            TTF_CloseFont(font);
+        if (started_) TTF_Quit();
+    }
+    HintLabels(const HintLabels&) = delete;
+    HintLabels& operator=(const HintLabels&) = delete;
+
+    glm::vec2 size(const std::string& label, int px) {
+        TTF_Font*& font = fonts_[px];
+        if (!font) font = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", px);
+        int w = 0, h = 0;
+        if (!font || TTF_SizeUTF8(font, label.c_str(), &w, &h) != 0) ADD_FAILURE() << "no font for " << label;
+        return {static_cast<float>(w), static_cast<float>(h)};
+    }
+
+private:
+    bool started_ = false;
+    std::map<int, TTF_Font*> fonts_;
+};
+
+// The window's key hints whose handler the button is bound to (as the renderer matches them).
+std::vector<std::string> hints_of(const Button& b) {
+    std::vector<std::string> out;
+    for (const KeyHint& h : key_hints()) {
+        std::string handler = h.handler, arg;
+        const auto open = handler.find('(');
+        if (open != std::string::npos) {
+            arg = handler.substr(open + 1, handler.size() - open - 2);
+            handler.resize(open);
+        }
+        if (b.bound_to(h.class_name, handler, open != std::string::npos ? &arg : nullptr)) {
+            out.push_back(h.label);
+            break; // one chip a button: the first hint that matches
+        }
+    }
+    return out;
+}
+
+bool inside(const GameObject& o, const GameObject& ancestor) {
+    for (const GameObject* p = &o; p; p = p->parent())
+        if (p == &ancestor) return true;
+    return false;
+}
+
+// Overlap of more than half a pixel each way (rectangles that only touch are clear).
+bool meet(glm::vec4 a, glm::vec4 b) {
+    const float w = std::min(a.x + a.z, b.x + b.z) - std::max(a.x, b.x);
+    const float h = std::min(a.y + a.w, b.y + b.w) - std::max(a.y, b.y);
+    return w > 0.5f && h > 0.5f;
+}
+
+bool covers(glm::vec4 outer, glm::vec4 r) {
+    return outer.x <= r.x + 0.5f && outer.y <= r.y + 0.5f && outer.x + outer.z >= r.x + r.z - 0.5f &&
+           outer.y + outer.w >= r.y + r.w - 0.5f;
+}
+
+template <class T> const T* enabled(const GameObject& o) {
+    const T* c = o.get_component<T>();
+    return c && c->enabled() ? c : nullptr;
+}
+
+// The renderer's walk: active objects under an enabled canvas, by canvas sort order, then scene order.
+void collect(const GameObject& o, std::optional<int> sort, int& order, const UiScreen& screen,
+             HintLabels& labels, std::vector<Drawn>& out) {
+    if (!o.active_self()) return;
+    if (const auto* canvas = o.get_component<Canvas>()) {
+        if (!canvas->enabled()) return;
+        sort = canvas->sort_order;
+    }
+    if (const auto* rect = o.get_component<RectTransform>(); sort && rect) {
+        const Text* text = enabled<Text>(o);
+        const Image* image = enabled<Image>(o);
+        const bool shows_text = text && !text->text.empty() && text->color.w > 0.0f;
+        const bool button = enabled<Button>(o) != nullptr;
+        const glm::vec4 r = rect->screen_rect(screen);
+        if (shows_text || button || image)
+            out.push_back({&o, r, *sort, order++, shows_text, button, image && image->color.w >= 0.9f, {}});
+        if (button) {
+            const float scale = ui_scale(screen);
+            for (const std::string& label : hints_of(*o.get_component<Button>()))
+                out.push_back({&o, key_hint_chip(r, labels.size(label, key_hint_pixels(scale)), scale), *sort,
+                               order++, true, false, false, label});
+        }
+    }
+    for (const auto& child : o.children())
+        collect(*child, sort, order, screen, labels, out);
+}
+
+std::string name(const Drawn& d) {
+    if (!d.hint.empty()) return fmt::format("the key hint \"{}\" of {}", d.hint, d.object->path());
+    const Text* t = d.object->get_component<Text>();
+    return t && !t->text.empty() ? fmt::format("{} (\"{}\")", d.object->path(), t->text) : d.object->path();
+}
+
+// What is wrong with the layout of the running scene on `screen` under the window's `banner`, one
+// line each.
+std::vector<std::string> layout_faults(const Scene& scene, const UiScreen& screen, glm::vec4 banner,
+                                       HintLabels& labels) {
+    std::vector<Drawn> drawn;
+    int order = 0;
+    for (const auto& root : scene.roots())
+        collect(*root, std::nullopt, order, screen, labels, drawn);
+    std::stable_sort(drawn.begin(), drawn.end(), [](const Drawn& a, const Drawn& b) {
+        return a.sort != b.sort ? a.sort < b.sort : a.order < b.order;
+    });
+    // A text or button is seen unless an opaque image of something else drawn later hides all of it.
+    std::vector<const Drawn*> seen;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const Drawn& d = drawn[i];
+        if (!d.text && !d.button) continue;
+        bool hidden = false;
+        for (std::size_t j = i + 1; j < drawn.size() && !hidden; ++j)
+            hidden = drawn[j].opaque && !inside(*drawn[j].object, *d.object) && covers(drawn[j].rect, d.rect);
+        if (!hidden) seen.push_back(&d);
+    }
+    std::vector<std::string> faults;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const Drawn& a = *seen[i];
+        if (banner.w > 0.0f && meet(a.rect, banner)) faults.push_back(name(a) + " lies under the banner");
+        for (std::size_t j = i + 1; j < seen.size(); ++j) {
+            const Drawn& b = *seen[j];
+            if (!meet(a.rect, b.rect)) continue;
+            // A button's own label, icons and key hint are part of it.
+            const bool a_button = a.button || !a.hint.empty(), b_button = b.button || !b.hint.empty();
+            if ((a_button && inside(*b.object, *a.object)) || (b_button && inside(*a.object, *b.object)))
+                continue;
+            const char* what = a.text && b.text       ? "text meets text"
+                               : a.button && b.button ? "button meets button"
+                                                      : "text meets button";
+            faults.push_back(fmt::format("{}: {} and {}", what, name(a), name(b)));
+        }
+    }
+    return faults;
+}
+
+class WindowLayoutTest : public ::testing::Test {
+protected:
+    WindowLayoutTest() {
+        SessionOptions options;
+        options.scenes_dir = VANTOR_SOURCE_DIR "/scenes";
+        Services services;
+        auto ads = std::make_unique<DesktopAds>([this] { return now_; });
+        ads_ = ads.get();
+        services.ads = std::move(ads);
+        session_ = std::make_unique<Session>(options, std::move(services));
+    }
+
+    Engine& engine() { return session_->engine(); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            now_ += 1.0 / 60;
+            session_->frame(1.0 / 60);
+        }
+    }
+    GameObject* find(const char* selector) {
+        std::string error;
+        GameObject* o = Selectors(engine()).object(selector, error);
+        EXPECT_TRUE(o) << selector << ": " << error;
+        return o;
+    }
+    // A player's click at the centre of the button, which must be reachable there.
+    void click(const char* selector) {
+        GameObject* o = find(selector);
+        if (!o) return;
+        const UiScreen screen = engine().ui_screen();
+        const glm::vec2 c = *Input::centre_of(*o, screen);
+        const GameObject* top = Input::top_most_at(*engine().scene(), screen, c);
+        EXPECT_EQ(Input::button_at(*engine().scene(), screen, c), o->get_component<Button>())
+            << selector << " is covered by " << (top ? top->path() : std::string("nothing"));
+        engine().input().pointer_down(7, c);
+        engine().input().pointer_up(7, c);
+        frames(1);
+    }
+    // The running scene at every window shape; the window keeps its size of 1280x720 between.
+    void expect_clear(const std::string& state) {
+        for (const glm::vec2 size : window_sizes) {
+            engine().set_screen_size(size);
+            ASSERT_TRUE(ads_->banner()) << state;
+            const auto faults = layout_faults(*engine().scene(), engine().ui_screen(),
+                                              DesktopAds::banner_rect(size), labels_);
+            std::string all;
+            for (const auto& f : faults)
+                all += "\n  " + f;
+            EXPECT_TRUE(faults.empty()) << state << " at " << size.x << "x" << size.y << ":" << all;
+        }
+        engine().set_screen_size({1280, 720});
+    }
+    void knock_out_enemies() {
+        std::vector<Fighter*> standing;
+        Fighter::active_in(*engine().scene(), standing);
+        for (Fighter* f : standing)
+            if (f->team() == Fighter::Team::enemy && !f->knocked_out()) f->take_damage(f->health(), nullptr);
+    }
+
+    double now_ = 0.0;
+    HintLabels labels_;
+    DesktopAds* ads_ = nullptr;
+    std::unique_ptr<Session> session_;
+};
+
+TEST_F(WindowLayoutTest, EveryTextAndButtonKeepsClearAtEveryWindowShape) {
+    engine().store().set_int(keys::Unlock, 4);
+    engine().store().set_int(keys::Secore, 1500);
+    ASSERT_EQ(session_->start(), std::nullopt);
+    frames(30);
+    click("button:Main_Menu.PrivicyAccept");
+    frames(60); // the main panel slides in
+    ASSERT_TRUE(ads_->banner());
+    expect_clear("the main menu");
+
+    click("button:Main_Menu.Play");
+    frames(60);
+    expect_clear("level selection");
+    click("button:Main_Menu.SelelctLevel(3)");
+    click("button:Main_Menu.LevelSlect");
+    frames(30);
+    ASSERT_TRUE(find("/GarageCanvas/Charecterslection_pnl")->active_self());
+    expect_clear("the character panel");
+    click("/GarageCanvas/Charecterslection_pnl/Next"); // a hero the score does not reach: locked
+    frames(10);
+    expect_clear("the character panel on a locked hero");
+    click("/GarageCanvas/Charecterslection_pnl/Previous");
+    click("CharecterSlection.playbtn");
+    frames(20);
+    // The play button's interstitial: closed as a player would, by a click.
+    ads_->pointer_down({640, 360}, engine().screen_size());
+    frames(150);
+    ASSERT_EQ(engine().scene_name(), "Gameplay");
+
+    frames(10);
+    expect_clear("the cut scene");
+    click("button:Level_Manager.SkipScene");
+    frames(400);
+    expect_clear("the briefing");
+    click("button:Instruction.InstructionOk");
+    frames(30);
+    expect_clear("the HUD");
+
+    knock_out_enemies();
+    frames(260);
+    ASSERT_TRUE(find("/CompleteCanvas/Level_Complete")->active_self());
+    expect_clear("the completion panel");
+
+    ads_->pointer_down({640, 360}, engine().screen_size()); // the completion's interstitial
+    click("/CompleteCanvas/Level_Complete/Restart");
+    frames(30);
+    click("button:Level_Manager.SkipScene");
+    frames(30);
+    click("button:Instruction.InstructionOk");
+    frames(30);
+    Fighter* hero = Fighter::hero_of(*engine().scene());
+    ASSERT_NE(hero, nullptr);
+    hero->take_damage(hero->health(), nullptr);
+    frames(400);
+    ASSERT_TRUE(find("/FailCanvas/Level_Fail")->active_self());
+    ASSERT_TRUE(find("/HUD/DeathText")->active_self());
+    expect_clear("the failure panel");
+}
+
+} // namespace
+} // namespace vantor
