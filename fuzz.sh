@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (preset "fuzz", clang-14 with ASan+UBSan) and runs each for SECONDS
-# (default 60), seeded from the real files: progress saves, the scene files, the play scripts and a
-# navigation-mesh cache file that the game's own cache writes for the target's ground.
+# (default 60), seeded from the real files: progress saves, the scene files (and scenes with instances
+# and includes in fuzz/seeds/scenes), the play scripts and a navigation-mesh cache file that the
+# game's own cache writes for the target's ground.
 # New inputs collect in build-fuzz/corpus/TARGET; a crash is kept in build-fuzz/crashes and fails the run.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -19,7 +20,7 @@ VANTOR_NAVMESH_SEED_DIR=build-fuzz/seeds/navmesh build-fuzz/fuzz/navmesh_cache_f
 
 declare -A seeds=(
   [progress_file_fuzz]="fuzz/seeds/progress"
-  [scene_file_fuzz]="scenes tests/app/scenes"
+  [scene_file_fuzz]="scenes tests/app/scenes fuzz/seeds/scenes tests/play/bad_instances"
   [play_script_fuzz]="tests/play examples"
   [navmesh_cache_fuzz]="build-fuzz/seeds/navmesh"
 )

@@ -1,5 +1,6 @@
 // Fuzz target: the scene loader's text entry point with the game's own behaviour classes. A text either
-// builds a scene or comes back with errors; it never crashes.
+// builds a scene or comes back with errors; it never crashes nor hangs. Its includes are read from the
+// scene seeds' folder, so that a text may include the seeds (a file of templates among them).
 
 #include "app/game_classes.hpp"
 #include "platform/engine.hpp"
@@ -12,7 +13,7 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static vantor::Engine engine(vantor::game_classes(), "/nonexistent-scenes");
+    static vantor::Engine engine(vantor::game_classes(), VANTOR_FUZZ_SCENES_DIR);
     const std::string text(reinterpret_cast<const char*>(data), size);
     auto result = vantor::load_scene_text(engine, "Fuzz", text, "fuzz.json");
     if (!result.scene && (!result.error || result.error->empty())) {

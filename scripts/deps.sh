@@ -17,7 +17,6 @@ VANTOR_PACKAGES=(
   libstb-dev                                 # PNG pictures of the drawn interface (tests)
   xvfb xauth libgl1-mesa-dri libegl-mesa0    # window tests without a screen (llvmpipe)
   libstb-dev                                 # PNG pictures of the 3D view from its tests
-  python3                                    # scripts/menu_city.py (the menu's city backdrop)
 )
 
 vantor_install_deps() {

@@ -20,7 +20,8 @@ struct Template {
     std::string name;
     // The object tree as written in the scene file (checked when the scene loads).
     std::shared_ptr<const nlohmann::json> data;
-    std::string location; // JSON path in the scene file, for messages
+    std::string location; // JSON path in its file, for messages
+    std::string file;     // the file it is written in (the scene's own, or one it includes)
 };
 using TemplateRef = std::shared_ptr<const Template>;
 

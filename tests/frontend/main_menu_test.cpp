@@ -4,6 +4,7 @@
 #include "app/game_classes.hpp"
 #include "frontend/main_menu.hpp"
 #include "platform/engine.hpp"
+#include "platform/scene_loader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,56 @@ TEST_F(MenuClicks, ExitYesQuitsBeforeItClicks) {
     EXPECT_TRUE(watch->quit_requested());
     EXPECT_EQ(watch->clicks_at_quit, 0u);
     EXPECT_EQ(clicks(), 1u);
+}
+
+// An object and everything below it as lines: path, transform, and each component with its fields,
+// leaving out the components of class `skip`.
+void outline(const GameObject& o, const std::string& path, std::string_view skip, std::vector<std::string>& out) {
+    const auto& t = o.transform();
+    std::string line = path;
+    for (float v : {t.local_position().x, t.local_position().y, t.local_position().z, t.local_rotation().w,
+                    t.local_rotation().x, t.local_rotation().y, t.local_rotation().z, t.local_scale().x,
+                    t.local_scale().y, t.local_scale().z})
+        line += " " + std::to_string(v);
+    out.push_back(line + (o.active_self() ? " on " : " off ") + o.tag());
+    for (const auto& c : o.components()) {
+        if (c->type_name() == skip) continue;
+        std::string fields = "  " + std::string(c->type_name()) + (c->enabled() ? "" : " disabled");
+        for (const auto& f : c->class_info().fields)
+            fields += " " + f.name + "=" + to_string(f.value(*c));
+        out.push_back(fields);
+    }
+    for (const auto& child : o.children())
+        outline(*child, path + "/" + child->name(), skip, out);
+}
+
+TEST(MenuBackdrop, IsTheGameplayCityWithoutItsColliders) {
+    Engine engine{game_classes(), VANTOR_SOURCE_DIR "/scenes"};
+    engine.program_start();
+    ASSERT_FALSE(engine.load_scene_now("Main_Menu"));
+    const GameObject* backdrop = engine.scene()->find_path("/Menu_City");
+    ASSERT_NE(backdrop, nullptr);
+    std::vector<std::string> menu;
+    outline(*backdrop, "City", "", menu);
+
+    auto gameplay = load_scene_file(engine, "Gameplay");
+    ASSERT_TRUE(gameplay.scene) << *gameplay.error;
+    auto city = build_template_copy(*gameplay.scene, *gameplay.scene->find_template("City"));
+    ASSERT_TRUE(city);
+    city->transform().set_local_position({0, -0.25f, 0}); // the menu's sits a little lower
+    std::vector<std::string> drawn;
+    outline(*city, "City", "Collider", drawn);
+    EXPECT_EQ(menu, drawn);
+    EXPECT_GT(drawn.size(), 300u);
+
+    // The menu has no physics: no collider anywhere in it.
+    std::size_t colliders = 0;
+    engine.scene()->for_each([&](GameObject& o) {
+        for (const auto& c : o.components())
+            colliders += c->type_name() == "Collider" ? 1 : 0;
+        return true;
+    });
+    EXPECT_EQ(colliders, 0u);
 }
 
 } // namespace

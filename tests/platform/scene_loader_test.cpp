@@ -324,7 +324,8 @@ TEST_F(SceneLoaderTest, EachMistakeIsReportedWithFileAndJsonPath) {
         {"unknown key on a material", R"("materials": {"M": {"colour": [1, 0, 0]}}, "objects": [])",
          "/materials/M/colour", "unknown key; expected one of color"},
         {"unknown enum name", widget(R"("type": "Mesh", "shape": "cube")"), "/objects/0/components/0/shape",
-         "expected one of box, sphere, capsule, cylinder, plane, person, car, bus, truck, tanker, aircraft, building, tree, ring, found \"cube\""},
+         "expected one of box, sphere, capsule, cylinder, plane, person, car, bus, truck, tanker, aircraft, "
+         "building, tree, ring, found \"cube\""},
         {"vector of the wrong length", widget(R"("type": "Rect", "anchor": [0.5, 0.5, 0])"),
          "/objects/0/components/0/anchor", "expected a list of 2 numbers"},
         {"rotation with a text", R"("objects": [{"name": "X", "rotation": [0, "up", 0]}])",
@@ -448,6 +449,386 @@ TEST_F(SceneLoaderTest, ButtonBindingsResolveTheirTargets) {
     ASSERT_EQ(b.on_click.size(), 2u);
     EXPECT_EQ(b.on_click[0].target.get(), result.scene->find_path("/D2")->get_component<Lamp>());
     EXPECT_EQ(b.on_click[1].text(), "set_active(/D1, false)");
+}
+
+// Templates for the instance tests: a goon with a body, a wheel, a car with two wheels, a red car that
+// is an instance of the car itself.
+const std::string instance_templates = R"("templates": {
+    "Goon": {"name": "Goon", "tag": "Enemy",
+             "components": [{"type": "Door", "fields": {"speed": 1, "count": 2, "target": "/Goon/Body", "label": "goon"}}],
+             "children": [{"name": "Body", "position": [0, 1, 0],
+                           "components": [{"type": "Mesh", "shape": "capsule", "color": [0.5, 0.5, 0.5]},
+                                          {"type": "Text", "text": "hi"}, {"type": "Lamp"}]},
+                          {"name": "Twin", "components": [{"type": "Text"}, {"type": "Text"}]}]},
+    "Wheel": {"name": "Wheel", "components": [{"type": "Door", "fields": {"target": "/Wheel/Hub"}}],
+              "children": [{"name": "Hub", "components": [{"type": "Mesh", "shape": "cylinder", "color": [0.1, 0.1, 0.1]}]}]},
+    "Car": {"name": "Car", "components": [{"type": "Door", "fields": {"target": "/Car/Wheel_FL/Hub", "count": 1}}],
+            "children": [{"use": "Wheel", "name": "Wheel_FL", "position": [1, 0, 1], "set": {"Hub/Mesh.color": [0, 1, 0]}},
+                         {"use": "Wheel", "name": "Wheel_FR", "position": [-1, 0, 1]}]},
+    "RedCar": {"use": "Car", "name": "RedCar", "set": {"Wheel_FR/Hub/Mesh.color": [1, 0, 0], "Door.count": 4}}
+  },
+)";
+
+// Every object of the scene in scene order: "PATH tag on|off x,y,z".
+std::vector<std::string> scene_outline(const Scene& scene) {
+    std::vector<std::string> out;
+    scene.for_each([&](GameObject& o) {
+        const glm::vec3 p = o.transform().local_position();
+        out.push_back(o.path() + " " + o.tag() + (o.active_self() ? " on " : " off ") +
+                      std::to_string(int(p.x)) + "," + std::to_string(int(p.y)) + "," +
+                      std::to_string(int(p.z)));
+        return true;
+    });
+    return out;
+}
+
+TEST_F(SceneLoaderTest, AnInstanceIsItsTemplateWithItsOwnNamePlaceAndValues) {
+    const auto result = load(R"({"scene": "Test", )" + instance_templates + R"("objects": [
+        {"name": "Other", "components": [{"type": "Door"}]},
+        {"use": "Goon", "name": "Goon_3", "position": [1, 2, 3], "rotation": [0, 90, 0], "active": false, "tag": "Boss",
+         "set": {"Door.speed": 3, "Door.partner": "/Enemies/Goon_4", "Body/Mesh.color": [1, 0, 0], "Body/Text.enabled": false,
+                 "Body/position": [0, 5, 0], "Twin/active": false, "Hat/Text.text": "cap"},
+         "components": [{"type": "Lamp"}],
+         "children": [{"name": "Hat", "components": [{"type": "Text", "text": "hat"}]}]},
+        {"name": "Enemies", "children": [{"use": "Goon", "name": "Goon_4"}]}]})");
+    ASSERT_TRUE(result.scene) << *result.error;
+    Scene& scene = *result.scene;
+    // Scene order: the template's tree, then what the instance adds, depth first.
+    EXPECT_THAT(scene_outline(scene),
+                ElementsAre("/Other Untagged on 0,0,0", "/Goon_3 Boss off 1,2,3",
+                            "/Goon_3/Body Untagged on 0,5,0", "/Goon_3/Twin Untagged off 0,0,0",
+                            "/Goon_3/Hat Untagged on 0,0,0", "/Enemies Untagged on 0,0,0",
+                            "/Enemies/Goon_4 Enemy on 0,0,0", "/Enemies/Goon_4/Body Untagged on 0,1,0",
+                            "/Enemies/Goon_4/Twin Untagged on 0,0,0"));
+    GameObject& goon = *scene.find_path("/Goon_3");
+    EXPECT_TRUE(near(goon.transform().forward(), {1, 0, 0}));
+    const Door& door = *goon.get_component<Door>();
+    EXPECT_EQ(door.speed, 3.0f); // set by the instance
+    EXPECT_EQ(door.count, 2);    // the template's
+    EXPECT_EQ(door.label, "goon");
+    EXPECT_EQ(door.target.get(), scene.find_path("/Goon_3/Body")); // the template's path, in the copy
+    EXPECT_EQ(door.partner.get(), scene.find_path("/Enemies/Goon_4")->get_component<Door>());
+    const Mesh& mesh = *scene.find_path("/Goon_3/Body")->get_component<Mesh>();
+    EXPECT_EQ(mesh.color, glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(mesh.shape, Mesh::Shape::capsule);
+    EXPECT_FALSE(scene.find_path("/Goon_3/Body")->get_component<Text>()->enabled());
+    EXPECT_EQ(scene.find_path("/Goon_3/Body")->get_component<Text>()->text, "hi");
+    EXPECT_EQ(scene.find_path("/Goon_3/Hat")->get_component<Text>()->text, "cap");
+    ASSERT_EQ(goon.components().size(), 2u);
+    EXPECT_EQ(goon.components()[1]->type_name(), "Lamp");
+
+    // The other instance is the template as written; the template itself still makes run-time copies.
+    const Door& plain = *scene.find_path("/Enemies/Goon_4")->get_component<Door>();
+    EXPECT_EQ(plain.speed, 1.0f);
+    EXPECT_EQ(plain.target.get(), scene.find_path("/Enemies/Goon_4/Body"));
+    EXPECT_EQ(scene.find_path("/Enemies/Goon_4/Body")->get_component<Mesh>()->color,
+              glm::vec4(0.5f, 0.5f, 0.5f, 1));
+    ASSERT_TRUE(scene.find_template("Goon"));
+    GameObject* copy = scene.instantiate(*scene.find_template("Goon"));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->name(), "Goon");
+    EXPECT_EQ(copy->get_component<Door>()->target.get(), copy->find_child("Body"));
+}
+
+TEST_F(SceneLoaderTest, TemplatesUseTemplatesAndTheOutermostInstanceHasTheLastWord) {
+    const auto result = load(R"({"scene": "Test", )" + instance_templates + R"("objects": [
+        {"use": "RedCar", "name": "Mine", "position": [0, 0, 9], "set": {"Wheel_FL/Hub/Mesh.color": [0, 0, 1]}}]})");
+    ASSERT_TRUE(result.scene) << *result.error;
+    Scene& scene = *result.scene;
+    EXPECT_THAT(scene_outline(scene),
+                ElementsAre("/Mine Untagged on 0,0,9", "/Mine/Wheel_FL Untagged on 1,0,1",
+                            "/Mine/Wheel_FL/Hub Untagged on 0,0,0", "/Mine/Wheel_FR Untagged on -1,0,1",
+                            "/Mine/Wheel_FR/Hub Untagged on 0,0,0"));
+    auto color = [&](const char* path) { return scene.find_path(path)->get_component<Mesh>()->color; };
+    EXPECT_EQ(color("/Mine/Wheel_FL/Hub"), glm::vec4(0, 0, 1, 1)); // the scene's, over the car's green
+    EXPECT_EQ(color("/Mine/Wheel_FR/Hub"), glm::vec4(1, 0, 0, 1)); // the red car's
+    const Door& car = *scene.find_path("/Mine")->get_component<Door>();
+    EXPECT_EQ(car.count, 4);
+    // Each template's paths name its own copy: the car's the whole car, the wheel's its wheel.
+    EXPECT_EQ(car.target.get(), scene.find_path("/Mine/Wheel_FL/Hub"));
+    EXPECT_EQ(scene.find_path("/Mine/Wheel_FR")->get_component<Door>()->target.get(),
+              scene.find_path("/Mine/Wheel_FR/Hub"));
+
+    // A run-time copy of a template that uses templates is built the same way.
+    GameObject* red = scene.instantiate(*scene.find_template("RedCar"));
+    ASSERT_TRUE(red);
+    EXPECT_EQ(red->name(), "RedCar");
+    EXPECT_EQ(red->find_child("Wheel_FL")->find_child("Hub")->get_component<Mesh>()->color,
+              glm::vec4(0, 1, 0, 1));
+    EXPECT_EQ(red->find_child("Wheel_FR")->find_child("Hub")->get_component<Mesh>()->color,
+              glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(red->get_component<Door>()->target.get(), red->find_child("Wheel_FL")->find_child("Hub"));
+    EXPECT_EQ(red->get_component<Door>()->count, 4);
+}
+
+TEST_F(SceneLoaderTest, AnInstanceCanLeaveComponentClassesOut) {
+    const auto result = load(R"({"scene": "Test", )" + instance_templates + R"("objects": [
+        {"use": "Car", "name": "Backdrop", "without": ["Door"]}]})");
+    ASSERT_TRUE(result.scene) << *result.error;
+    Scene& scene = *result.scene;
+    std::size_t doors = 0, meshes = 0;
+    scene.for_each([&](GameObject& o) {
+        doors += o.get_component<Door>() ? 1 : 0;
+        meshes += o.get_component<Mesh>() ? 1 : 0;
+        return true;
+    });
+    EXPECT_EQ(doors, 0u); // the car's and its wheels'
+    EXPECT_EQ(meshes, 2u);
+    EXPECT_EQ(scene.find_path("/Backdrop/Wheel_FL/Hub")->get_component<Mesh>()->color, glm::vec4(0, 1, 0, 1));
+    // The template itself keeps them.
+    GameObject* copy = scene.instantiate(*scene.find_template("Car"));
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(copy->get_component<Door>());
+}
+
+TEST_F(SceneLoaderTest, TheSameFileBuildsTheSameObjectsEveryTimeFromOneParse) {
+    const std::string text = R"({"scene": "Test", )" + instance_templates + R"("objects": [
+        {"use": "RedCar", "name": "A"}, {"use": "Goon", "name": "B", "set": {"Door.speed": 2}}, {"use": "Car", "name": "C"}]})";
+    const auto first = load(text);
+    const auto second = load(text);
+    ASSERT_TRUE(first.scene && second.scene);
+    EXPECT_EQ(scene_outline(*first.scene), scene_outline(*second.scene));
+    EXPECT_EQ(scene_outline(*first.scene).size(), 13u);
+    // The templates of both loads point into the one parsed document the cache keeps by the text.
+    EXPECT_EQ(first.scene->find_template("Car")->data.get(), second.scene->find_template("Car")->data.get());
+}
+
+TEST_F(SceneLoaderTest, EachMistakeOfAnInstanceNamesItsPathAndTemplate) {
+    struct Case {
+        const char* what;
+        std::string objects; // the scene's objects
+        std::string line;    // one of the error lines, exactly
+        std::string templates = instance_templates;
+    };
+    auto goon = [](const std::string& more) {
+        return R"({"use": "Goon", "name": "G")" + (more.empty() ? "" : ", " + more) + "}";
+    };
+    const std::string at = R"(test.json: /objects/0 (use "Goon"): )";
+    const Case cases[] = {
+        {"unknown template", R"({"use": "Gooon", "name": "G"})",
+         R"(test.json: /objects/0/use: unknown template "Gooon")"},
+        {"template name not a text", R"({"use": 3, "name": "G"})",
+         "test.json: /objects/0/use: expected a template's name, found 3"},
+        {"instance without a name", R"({"use": "Goon"})",
+         "test.json: /objects/0/name: expected the instance's name, without '/', found nothing"},
+        {"unknown key", goon(R"("colour": 1)"),
+         "test.json: /objects/0/colour: unknown key; expected one of use, name, tag, active, set, without, "
+         "components, children, position, rotation, scale"},
+        {"short position", goon(R"("position": [1, 2])"),
+         "test.json: /objects/0/position: expected a list of 3 numbers, found [1,2]"},
+        {"active not a bool", goon(R"("active": "no")"),
+         R"(test.json: /objects/0/active: expected true or false, found "no")"},
+        {"unknown field", goon(R"("set": {"Door.sped": 1})"), at + R"(Door has no field "sped")"},
+        {"private field", goon(R"("set": {"Door.opened": 1})"),
+         at + R"(field "opened" of Door is not set by scenes)"},
+        {"ill-typed value", goon(R"("set": {"Door.speed": "fast"})"),
+         at + R"(Door.speed: expected a number, found "fast")"},
+        {"dangling path", goon(R"("set": {"Door.target": "/Nowhere"})"),
+         at + R"(Door.target: expected an object path, found "/Nowhere", which names no object)"},
+        {"class check of the values together", goon(R"("set": {"Door.count": -1})"),
+         at + "Door.count: count must not be negative"},
+        {"bad list entry", goon(R"("set": {"Door.stops": ["/G", "/Gone"]})"),
+         at + R"(Door.stops: entry 1: expected an object path, found "/Gone", which names no object)"},
+        {"enabled not a bool", goon(R"("set": {"Door.enabled": 1})"),
+         at + "Door.enabled: expected true or false, found 1"},
+        {"unknown object", goon(R"("set": {"Bdy/Text.text": "x"})"), at + R"(G has no object "Bdy")"},
+        {"path with an empty part", goon(R"("set": {"/Text.text": "x"})"), at + R"(G has no object "")"},
+        {"unknown class", goon(R"("set": {"Body/Txt.text": "x"})"),
+         at + R"(Body/Txt.text: unknown component type "Txt")"},
+        {"object without the class", goon(R"("set": {"Body/Door.speed": 1})"), at + "G/Body has no Door"},
+        {"two components of the class", goon(R"("set": {"Twin/Text.text": "x"})"),
+         at + R"(G/Twin has 2 Text components; "set" cannot tell which one)"},
+        {"key of no known form", goon(R"("set": {"Body/colour": 1})"),
+         at +
+             R"("Body/colour": expected CLASS.FIELD, PATH/CLASS.FIELD or PATH/KEY (KEY one of position, rotation, scale, active, tag))"},
+        {"root's own key in set", goon(R"("set": {"active": false})"),
+         at + R"("active" is written on the instance itself, not in "set")"},
+        {"object key with a bad value", goon(R"("set": {"Body/position": [1]})"),
+         at + "Body/position: expected a list of 3 numbers, found [1]"},
+        {"set not an object", goon(R"("set": [1])"),
+         R"(test.json: /objects/0/set: expected an object of values by "CLASS.FIELD" or "PATH/CLASS.FIELD", found [1])"},
+        {"without not a list", goon(R"("without": "Text")"),
+         R"(test.json: /objects/0/without: expected a list of component classes, found "Text")"},
+        {"without an unknown class", goon(R"("without": ["Txt"])"),
+         R"(test.json: /objects/0/without/0: expected a component class, found "Txt")"},
+        {"set of a class left out", goon(R"("without": ["Lamp"], "set": {"Body/Lamp.enabled": false})"),
+         at + "G/Body has no Lamp (the instance leaves Lamp out)"},
+        {"added child of a taken name", goon(R"("children": [{"name": "Body"}])"),
+         R"(test.json: /objects/0/children/0/name: another child of G is named "Body"; siblings need different names so that paths are unique)"},
+        {"mistake in an added child",
+         goon(R"("children": [{"name": "Hat", "components": [{"type": "Dor"}]}])"),
+         R"(test.json: /objects/0/children/0/components/0/type: unknown component type "Dor")"},
+        {"mistake in an added component", goon(R"("components": [{"type": "Text", "size": "big"}])"),
+         R"(test.json: /objects/0/components/0/size: expected a whole number (32-bit), found "big")"},
+        {"two instances of one name", goon("") + ", " + goon(""),
+         R"(test.json: /objects/1/name: another top-level object is named "G"; siblings need different names so that paths are unique)"},
+        {"nested instance's mistake in a template", "",
+         R"(test.json: /templates/Car/children/0 (use "Wheel"): Mesh has no field "colour")",
+         R"("templates": {"Wheel": {"name": "Wheel", "children": [{"name": "Hub", "components": [{"type": "Mesh"}]}]},
+                          "Car": {"name": "Car", "children": [{"use": "Wheel", "name": "W", "set": {"Hub/Mesh.colour": 1}}]}},)"},
+        {"a template that uses itself", "",
+         R"(test.json: /templates/Loop/children/0 (use "Loop"): template "Loop" uses itself: Loop -> Loop)",
+         R"("templates": {"Loop": {"name": "Loop", "children": [{"use": "Loop", "name": "Again"}]}},)"},
+        {"a template whose root uses itself", "",
+         R"(test.json: /templates/Me (use "Me"): template "Me" uses itself: Me -> Me)",
+         R"("templates": {"Me": {"use": "Me", "name": "Me"}},)"},
+        {"templates that use each other", R"({"use": "A", "name": "X"})",
+         R"(test.json: /templates/B/children/1 (use "A"): template "A" uses itself: A -> B -> A)",
+         R"("templates": {"A": {"name": "A", "children": [{"use": "B", "name": "b"}]},
+                          "B": {"name": "B", "children": [{"name": "deep", "children": []}, {"use": "A", "name": "a"}]}},)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result =
+            load(R"({"scene": "Test", )" + c.templates + R"("objects": [)" + c.objects + "]}");
+        EXPECT_FALSE(result.scene);
+        ASSERT_TRUE(result.error);
+        EXPECT_THAT(lines_of(*result.error), Contains(c.line)) << *result.error;
+    }
+}
+
+TEST_F(SceneLoaderTest, TemplatesThatUseEachOtherEndlesslyAreErrorsNotHangs) {
+    // A cycle through two templates is reported once from each side, whatever uses them.
+    const auto cycle = load(R"({"scene": "Test",
+        "templates": {"A": {"name": "A", "children": [{"use": "B", "name": "b"}]},
+                      "B": {"name": "B", "children": [{"use": "A", "name": "a"}]}},
+        "objects": [{"use": "A", "name": "X"}, {"use": "B", "name": "Y"}]})");
+    EXPECT_FALSE(cycle.scene);
+    ASSERT_TRUE(cycle.error);
+    EXPECT_THAT(
+        lines_of(*cycle.error),
+        ElementsAre(
+            R"(test.json: /templates/B/children/0 (use "A"): template "A" uses itself: A -> B -> A)",
+            R"(test.json: /templates/A/children/0 (use "B"): template "B" uses itself: B -> A -> B)"));
+
+    // A chain of 21 templates, each using the next: deeper than 16 is refused.
+    std::string chain = R"({"scene": "Test", "templates": {)";
+    for (int i = 0; i < 21; ++i) {
+        const std::string name = "T" + std::to_string(i);
+        chain += (i ? ", " : "") + ("\"" + name + "\": {\"name\": \"" + name + "\"") +
+                 (i < 20 ? R"(, "children": [{"use": "T)" + std::to_string(i + 1) + R"(", "name": "next"}])"
+                         : "") +
+                 "}";
+    }
+    const auto deep = load(chain + R"(}, "objects": [{"use": "T0", "name": "Top"}]})");
+    EXPECT_FALSE(deep.scene);
+    ASSERT_TRUE(deep.error);
+    EXPECT_THAT(
+        lines_of(*deep.error),
+        Contains(
+            R"(test.json: /templates/T15/children/0 (use "T16"): templates used inside each other more than 16 deep)"));
+
+    // Objects nested deep inside each template add up through the instances.
+    std::string tall = R"({"scene": "Test", "templates": {)";
+    for (int i = 0; i < 8; ++i) {
+        std::string inner =
+            i < 7 ? R"({"use": "H)" + std::to_string(i + 1) + R"(", "name": "next"})" : R"({"name": "end"})";
+        for (int level = 0; level < 20; ++level)
+            inner = R"({"name": "L", "children": [)" + inner + "]}";
+        tall += (i ? ", " : "") + ("\"H" + std::to_string(i) + "\": ") + inner;
+    }
+    const auto high = load(tall + R"(}, "objects": [{"use": "H0", "name": "Top"}]})");
+    EXPECT_FALSE(high.scene);
+    ASSERT_TRUE(high.error);
+    EXPECT_THAT(*high.error, HasSubstr("objects nested deeper than 128 levels"));
+
+    // Ten uses of the next template on each of eight levels would be 10^8 objects: the load stops at
+    // its bound, and soon.
+    std::string wide = R"({"scene": "Test", "templates": {)";
+    for (int i = 0; i < 8; ++i) {
+        std::string children;
+        for (int k = 0; i < 7 && k < 10; ++k)
+            children += (k ? ", " : "") + (R"({"use": "W)" + std::to_string(i + 1) + R"(", "name": "c)" +
+                                           std::to_string(k) + "\"}");
+        wide += (i ? ", " : "") +
+                ("\"W" + std::to_string(i) + "\": {\"name\": \"W\", \"children\": [" + children + "]}");
+    }
+    const auto many = load(wide + R"(}, "objects": [{"use": "W0", "name": "Top"}]})");
+    EXPECT_FALSE(many.scene);
+    ASSERT_TRUE(many.error);
+    EXPECT_THAT(
+        lines_of(*many.error),
+        Contains(StartsWith("test.json: /templates/W7: the file builds more than 100000 objects, components "
+                            "and set values")));
+}
+
+TEST_F(SceneLoaderTest, IncludedFilesBringTheirTemplates) {
+    // A file of templates only, and a scene whose templates another file may use.
+    write_scene("Props", R"({"templates": {
+        "Crate": {"name": "Crate", "components": [{"type": "Mesh", "shape": "box"}], "children": [{"use": "Lid", "name": "Top"}]},
+        "Lid": {"name": "Lid", "components": [{"type": "Door", "fields": {"target": "/Lid", "paint": "Red"}}]},
+        "Barrel": {"name": "Barrel"}}})");
+    write_scene("Town", R"({"scene": "Town", "include": ["Props"], "templates": {"House": {"name": "House"}},
+        "objects": [{"name": "Not_Used_Here", "components": [{"type": "Nope"}]}]})");
+    const auto result = load(R"({"scene": "Test", "materials": {"Red": {"color": [1, 0, 0]}},
+        "include": [{"file": "Town", "templates": ["Crate"]}],
+        "objects": [{"use": "Crate", "name": "C1", "set": {"Top/Door.count": 3}}]})");
+    ASSERT_TRUE(result.scene) << *result.error;
+    Scene& scene = *result.scene;
+    // The chosen template and the one it uses come through Town's include of Props; the others do not.
+    EXPECT_TRUE(scene.find_template("Crate"));
+    EXPECT_TRUE(scene.find_template("Lid"));
+    EXPECT_FALSE(scene.find_template("Barrel"));
+    EXPECT_FALSE(scene.find_template("House"));
+    const Door& lid = *scene.find_path("/C1/Top")->get_component<Door>();
+    EXPECT_EQ(lid.count, 3);
+    EXPECT_EQ(lid.target.get(), scene.find_path("/C1/Top"));
+    EXPECT_EQ(lid.paint, scene.material("Red")); // an included template names the scene's materials
+
+    const auto all =
+        load(R"({"scene": "Test", "materials": {"Red": {"color": [1, 0, 0]}}, "include": ["Props"],
+        "objects": []})");
+    ASSERT_TRUE(all.scene) << *all.error;
+    EXPECT_TRUE(all.scene->find_template("Barrel"));
+    EXPECT_EQ(all.scene->find_template("Crate")->file, (engine.scenes_dir() / "Props.json").string());
+}
+
+TEST_F(SceneLoaderTest, MistakesOfIncludesNameTheirFiles) {
+    const std::string dir = engine.scenes_dir().string() + "/";
+    write_scene(
+        "Props",
+        R"({"templates": {"Crate": {"name": "Crate"}, "Bad": {"name": "Bad", "components": [{"type": "Dor"}]}}})");
+    write_scene("Loop", R"({"include": ["Test"]})");
+    write_scene("Broken", "{\"templates\": ");
+    write_scene("Odd", R"({"templates": {}, "colour": 1})");
+    struct Case {
+        const char* what;
+        const char* include;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"not a list", R"("Props")",
+         R"(test.json: /include: expected a list of included files, found "Props")"},
+        {"not a file name", R"(["../Props"])",
+         R"(test.json: /include/0: expected the name of a file in the scenes folder (letters, digits and '_', without ".json"), or {"file": NAME, "templates": [...]}, found "../Props")"},
+        {"entry without a file", R"([{"templates": ["Crate"]}])",
+         "test.json: /include/0/file: expected the included file's name"},
+        {"unknown key of an entry", R"([{"file": "Props", "template": ["Crate"]}])",
+         "test.json: /include/0/template: unknown key; expected one of file, templates"},
+        {"missing file", R"(["Gone"])", dir + "Gone.json: cannot be read (included by Test)"},
+        {"a file that is not JSON", R"(["Broken"])", dir + "Broken.json: line 1, column 15: not valid JSON"},
+        {"unknown key in the included file", R"(["Odd"])",
+         dir +
+             "Odd.json: /colour: unknown key; expected one of scene, include, materials, templates, objects"},
+        {"files that include each other", R"(["Loop"])",
+         dir + "Loop.json: /include/0: the files include each other: Test -> Loop -> Test"},
+        {"a template the file has not", R"([{"file": "Props", "templates": ["Crat"]}])",
+         R"(test.json: /include/0/templates/0: Props.json has no template "Crat")"},
+        {"a name defined twice", R"(["Props"])",
+         R"(test.json: /include/0: template "Crate" is defined twice: at test.json: /templates/Crate and at )" +
+             dir + "Props.json: /templates/Crate"},
+        {"mistake inside an included template", R"(["Props"])",
+         dir + R"(Props.json: /templates/Bad/components/0/type: unknown component type "Dor")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result =
+            load(std::string(R"({"scene": "Test", "templates": {"Crate": {"name": "Crate"}}, "include": )") +
+                 c.include + R"(, "objects": []})");
+        EXPECT_FALSE(result.scene);
+        ASSERT_TRUE(result.error);
+        EXPECT_THAT(lines_of(*result.error), Contains(StartsWith(c.line))) << *result.error;
+    }
 }
 
 } // namespace
