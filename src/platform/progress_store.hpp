@@ -20,22 +20,18 @@
 //
 // Only the game thread calls the public API; error lines reach the sink on that thread.
 
+#include "progress_writer.hpp"
 #include "save_folder_lock.hpp"
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <vector>
 
 namespace vantor {
 
@@ -118,24 +114,11 @@ public:
     static std::filesystem::path default_dir();
 
 private:
-    // One snapshot for the writer; it carries its own target so the writer shares nothing else.
-    struct WriteJob {
-        Values values;
-        std::filesystem::path file;
-        std::size_t max_file_size = 0;
-        std::uint64_t generation = 0;
-    };
-    // What became of the newest snapshot the writer finished.
-    enum class Outcome { none, saved, failed, refused }; // refused: the same values would fail again
-
     void report(const std::string& line) const;
     void deliver_writer_reports();
     void hand_over();
     void load_files();
-    void stop_writer();
-    void writer_main();
 
-    // Game thread only.
     std::size_t max_file_size_;
     std::filesystem::path file_;
     ErrorSink errors_;
@@ -147,22 +130,7 @@ private:
     SaveFolderLock lock_;      // held while the folder is this store's
     std::string lock_problem_; // the folder is not this store's: why
     bool last_save_failed_ = false;
-    std::uint64_t handed_generation_ = 0; // generation of the newest snapshot handed to the writer
-    std::chrono::steady_clock::time_point retry_at_{}; // persist_due() waits until then after a failure
-
-    // Shared with the writer, guarded by mutex_.
-    std::mutex mutex_;
-    std::condition_variable work_ready_;  // writer waits: a snapshot is pending or it must stop
-    std::condition_variable writer_idle_; // game thread waits: nothing pending and nothing being written
-    std::optional<WriteJob> pending_;     // latest snapshot wins
-    bool writing_ = false;
-    bool stopping_ = false;
-    std::uint64_t finished_generation_ = 0; // newest snapshot the writer finished, and how
-    Outcome finished_outcome_ = Outcome::none;
-    std::vector<std::string> writer_reports_;
-    std::atomic<bool> news_{false}; // the writer finished something: lets the frame call skip the lock
-
-    std::thread writer_;
+    ProgressWriter writer_{retry_delay}; // the background thread that writes the file
 };
 
 } // namespace vantor
