@@ -7,7 +7,7 @@
 
 #include "app/game_classes.hpp"
 #include "core/store_keys.hpp"
-#include "desktop/world_renderer.hpp"
+#include "render/world_renderer.hpp"
 #include "frontend/instruction.hpp"
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"

@@ -4,7 +4,7 @@
 // work finished (glFinish; llvmpipe here, so that part is the CPU's too).
 
 #include "app/session.hpp"
-#include "desktop/ui_renderer.hpp"
+#include "render/ui_renderer.hpp"
 #include "support/counting_new.hpp"
 
 #include <SDL.h>

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The engine layer stands on its own: src/platform includes no header of the game or the front ends
-# and names no behaviour class the game registers. Run by test.sh; exit 1 lists what is wrong.
+# and names no behaviour class the game registers; the renderer (src/render) includes nothing of the
+# desktop window (src/desktop). Run by test.sh; exit 1 lists what is wrong.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,5 +36,19 @@ for name in $classes; do
   fi
 done
 
+# The renderer stands apart from the desktop window: src/render includes nothing of src/desktop.
+if hits=$(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<](\.\./)*desktop/" src/render); then
+  echo "src/render includes a header of src/desktop:"
+  echo "$hits"
+  bad=1
+fi
+# Nor the window's libraries (SDL's window, events, sound; the inspector).
+if hits=$(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<](SDL\.h|SDL_video\.h|SDL_events\.h|SDL_mixer\.h|imgui)" src/render); then
+  echo "src/render includes a window, sound or inspector header:"
+  echo "$hits"
+  bad=1
+fi
+
+[ "$bad" -eq 0 ] && echo "layers: src/render includes nothing of src/desktop"
 [ "$bad" -eq 0 ] && echo "layers: src/platform includes no game header and names none of: $(echo $classes)"
 exit "$bad"

@@ -66,9 +66,27 @@ LoadError Session::restart() {
 }
 
 void Session::frame(double unscaled_delta) {
+    if (paused_) return;
     engine_->frame(unscaled_delta);
     if (start_requested_)
         if (auto err = start()) engine_->log().error(*err);
+}
+
+void Session::on_lifecycle(AppEvent event) {
+    switch (event) {
+    case AppEvent::paused:
+    case AppEvent::focus_lost:
+        paused_ = true;
+        break;
+    case AppEvent::resumed:
+        paused_ = false;
+        return;
+    case AppEvent::about_to_quit:
+        break;
+    }
+    ProgressStore& store = engine_->store();
+    store.persist();
+    store.wait_idle();
 }
 
 } // namespace vantor

@@ -4,6 +4,7 @@
 // prints log lines where asked, and runs program start ("Main_Menu" built). The headless runner and
 // the desktop window each build one and run frames through it. See docs/session.md.
 
+#include "app/app_event.hpp"
 #include "platform/engine.hpp"
 
 #include <filesystem>
@@ -54,12 +55,21 @@ public:
     // A program start asked for during a frame (a front-end button): it runs after that frame.
     void request_start() { start_requested_ = true; }
 
-    // One frame of `unscaled_delta` seconds, then a requested program start.
+    // One frame of `unscaled_delta` seconds, then a requested program start. While paused by a
+    // lifecycle event no frame runs: the game's time, countdowns and physics stand still.
     void frame(double unscaled_delta);
+
+    // A lifecycle event from the system. paused, focus_lost and about_to_quit write the store's
+    // unsaved progress to its file now and wait until it is there (a paused app may be ended without
+    // another word); paused and focus_lost also pause the game until resumed. The front end holds its
+    // own sound and input while paused() (the window: DesktopAudio::hold, InputMapping::release_all).
+    void on_lifecycle(AppEvent event);
+    bool paused() const { return paused_; }
 
 private:
     std::unique_ptr<Engine> engine_;
     bool start_requested_ = false;
+    bool paused_ = false;
 };
 
 } // namespace vantor

@@ -3,7 +3,7 @@
 // Its parameter `colour` meets the reflection table's `colour` tag when both are seen.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
-#include "ui_renderer.hpp"
+#include "render/ui_renderer.hpp"
 #pragma GCC diagnostic pop
 
 #include <fmt/format.h>

@@ -7,24 +7,14 @@
 #include "input_mapping.hpp"
 #include "platform/engine.hpp"
 #include "window_game.hpp"
+#include "window_loop.hpp"
 
-#include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <iostream>
-#include <thread>
 
 namespace vantor {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-constexpr double max_frame_seconds = 0.1; // a longer frame (a stall, a debugger) counts as this
-
-double seconds_between(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
 
 std::unique_ptr<DesktopWindow> open_window(glm::ivec2 size) {
     std::string error;
@@ -35,47 +25,6 @@ std::unique_ptr<DesktopWindow> open_window(glm::ivec2 size) {
         if (no_display) std::cerr << no_display_advice();
     }
     return window;
-}
-
-// Vsync paces the frames when the driver honours it; otherwise (no swap interval, or swaps that
-// come back far sooner than a display's refresh) frames are spaced at the target rate.
-class FramePacer {
-public:
-    FramePacer(bool vsync, int fps) : period_(1.0 / fps), pacing_(!vsync) {}
-
-    void after_swap() {
-        const auto now = Clock::now();
-        if (!pacing_ && measured_ < probe_frames) {
-            if (measured_ == 0) probe_start_ = now;
-            if (++measured_ == probe_frames &&
-                seconds_between(probe_start_, now) < 0.5 * period_ * (probe_frames - 1))
-                pacing_ = true;
-        }
-        if (!pacing_) return;
-        next_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period_));
-        if (next_ < now || next_ > now + std::chrono::seconds(1)) next_ = now; // fell behind: start afresh
-        std::this_thread::sleep_until(next_);
-    }
-    void reset() { next_ = Clock::now(); }
-
-private:
-    static constexpr int probe_frames = 30;
-    double period_;
-    bool pacing_;
-    int measured_ = 0;
-    Clock::time_point probe_start_{}, next_ = Clock::now();
-};
-
-glm::vec2 screen_point(const DesktopWindow& window, const Engine& engine, int x, int y) {
-    const glm::vec2 p = glm::vec2(static_cast<float>(x), static_cast<float>(y)) * window.pixel_scale();
-    return {p.x, engine.screen_size().y - p.y};
-}
-
-// After every size event and fullscreen toggle: the layout follows the size the window really has.
-void follow_size(DesktopWindow& window, Engine& engine, InputMapping* input) {
-    window.measure();
-    engine.set_screen_size(glm::vec2(window.drawable_size()));
-    if (input) input->set_pixel_scale(window.pixel_scale());
 }
 
 // The runner's frames, each drawn and shown; the player's input does not reach the game (the script
@@ -166,9 +115,8 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
     DesktopAudio& sound = *audio;
     if (!note.empty()) std::cout << "note: " << note << '\n';
 
-    // The ads' clock is the window's own frame time: it stands still while the window is away.
-    double elapsed = 0.0;
-    auto ads = std::make_unique<DesktopAds>([&elapsed] { return elapsed; });
+    WindowClock clock;
+    auto ads = std::make_unique<DesktopAds>([&clock] { return clock.elapsed; });
     DesktopAds& shown_ads = *ads;
 
     Services services = Session::standard_services(); // the system's address opener among them
@@ -195,105 +143,8 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
     }
 
     WindowGame game(session, shown_ads, input, &sound);
-
-    const bool fixed = options.frames > 0;
-    const bool fixed_deltas = fixed || recorder; // a recording replays the same frames
-    const double fixed_delta = 1.0 / options.fps;
-    FramePacer pacer(window->vsync(), options.fps);
-    bool running = true, paused = false;
-    // The first frame is program start's own: it runs before any window event is read, as a
-    // script's launch does.
-    bool launch_frame = true;
-    int code = window_exit_ok;
-    long frame = 0;
-    float frame_ms = 0.0f;
-    auto last = Clock::now();
-    while (running) {
-        SDL_Event e;
-        while (!launch_frame && SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) {
-                running = false;
-                continue;
-            }
-            if (e.type == SDL_MOUSEMOTION) // the hover look follows the mouse, held or not
-                window->ui().set_hover_point(screen_point(*window, engine, e.motion.x, e.motion.y));
-            if (e.type == SDL_WINDOWEVENT) {
-                switch (e.window.event) {
-                case SDL_WINDOWEVENT_LEAVE:
-                    window->ui().set_hover_point(std::nullopt);
-                    break;
-                case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    follow_size(*window, engine, &input);
-                    break;
-                case SDL_WINDOWEVENT_FOCUS_LOST:
-                case SDL_WINDOWEVENT_MINIMIZED:
-                    if (!fixed) {
-                        paused = true;
-                        input.release_all();
-                    }
-                    break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED:
-                case SDL_WINDOWEVENT_RESTORED:
-                    if (paused) {
-                        paused = false;
-                        last = Clock::now(); // the time away is no frame time
-                        pacer.reset();
-                    }
-                    break;
-                default:
-                    break;
-                }
-                continue;
-            }
-            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F1 && !e.key.repeat) {
-                window->inspector().toggle();
-                continue;
-            }
-            if (window->window_key(e)) {
-                follow_size(*window, engine, &input); // the size it really has now
-                continue;
-            }
-            if (window->inspector().open() && window->inspector().handle(e)) continue;
-            game.handle(e); // an open ad overlay takes it, else the input mapping
-        }
-        if (!running) break;
-        if (paused) {
-            SDL_WaitEventTimeout(nullptr, 200);
-            continue;
-        }
-
-        const auto now = Clock::now();
-        const double dt =
-            fixed_deltas ? fixed_delta : std::clamp(seconds_between(last, now), 0.0, max_frame_seconds);
-        last = now;
-        launch_frame = false;
-        elapsed += dt; // the ads' clock runs while they hold the game too
-        const bool ran = game.step(dt);
-        if (ran && recorder) recorder->frame_ran();
-        if (engine.app().quit_requested()) break;
-        window->draw(engine, elapsed, &shown_ads, frame_ms);
-        sound.follow(engine);
-        frame_ms = static_cast<float>(seconds_between(now, Clock::now()) * 1000.0);
-        if (fixed && ran && ++frame >= options.frames) {
-            if (!options.screenshot.empty()) {
-                if (auto error = window->save_picture(options.screenshot)) {
-                    std::cerr << "vantor: screenshot " << options.screenshot.string() << ": " << *error
-                              << '\n';
-                    code = window_exit_failed;
-                }
-            }
-            window->swap();
-            break;
-        }
-        window->swap();
-        if (!fixed) pacer.after_swap();
-    }
-    if (recorder)
-        if (auto error = recorder->finish()) {
-            std::cerr << "vantor: " << *error << '\n';
-            code = window_exit_failed;
-        }
-    return code; // the session's destructor saves the store
+    WindowLoop loop(*window, session, game, input, sound, shown_ads, recorder.get(), clock, options);
+    return loop.run(); // the session's destructor saves the store
 }
 
 int run_script_in_window(const std::filesystem::path& script, RunOptions options, const WindowOptions& wo) {

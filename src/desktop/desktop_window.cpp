@@ -2,7 +2,7 @@
 
 #include "desktop_ads.hpp"
 #include "platform/engine.hpp"
-#include "screenshot.hpp"
+#include "render/screenshot.hpp"
 
 #include <SDL_syswm.h>
 #include <epoxy/gl.h>

@@ -1,6 +1,8 @@
 #include "inspector.hpp"
 
 #include "inspector_edit.hpp"
+
+#include "render/gl_profile.hpp"
 #include "platform/components.hpp"
 #include "platform/engine.hpp"
 
@@ -335,7 +337,7 @@ bool Inspector::init(SDL_Window* window, SDL_GLContext context) {
     style.WindowRounding = 4.0f;
     style.Colors[ImGuiCol_WindowBg].w = 0.94f;
     if (!ImGui_ImplSDL2_InitForOpenGL(window, context)) return false;
-    if (!ImGui_ImplOpenGL3_Init("#version 330")) {
+    if (!ImGui_ImplOpenGL3_Init(render::GlProfile::current().version_line())) {
         ImGui_ImplSDL2_Shutdown();
         return false;
     }

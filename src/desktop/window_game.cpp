@@ -10,6 +10,32 @@
 
 namespace vantor {
 
+std::optional<AppEvent> app_event_of(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT:
+    case SDL_APP_TERMINATING:
+        return AppEvent::about_to_quit;
+    case SDL_APP_WILLENTERBACKGROUND:
+        return AppEvent::paused;
+    case SDL_APP_DIDENTERFOREGROUND:
+        return AppEvent::resumed;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            return AppEvent::focus_lost;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            return AppEvent::paused;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_RESTORED:
+            return AppEvent::resumed;
+        default:
+            return std::nullopt;
+        }
+    default:
+        return std::nullopt;
+    }
+}
+
 WindowGame::WindowGame(Session& session, DesktopAds& ads, InputMapping& input, DesktopAudio* audio)
     : session_(session), ads_(ads), input_(input), audio_(audio) {}
 
@@ -50,10 +76,20 @@ void WindowGame::hold(bool on) {
     holding_ = on;
     // Let go of what was held as the overlay came: its key-ups and button-ups will be the overlay's.
     if (on) input_.release_all();
-    if (audio_) audio_->hold(on);
+    if (audio_) audio_->hold(on || session_.paused());
+}
+
+void WindowGame::lifecycle(AppEvent event) {
+    const bool was_paused = session_.paused();
+    session_.on_lifecycle(event);
+    const bool paused = session_.paused();
+    if (paused == was_paused) return;
+    if (paused) input_.release_all();
+    if (audio_) audio_->hold(paused || holding_);
 }
 
 bool WindowGame::step(double seconds) {
+    if (session_.paused()) return false;
     if (held()) {
         hold(true);
         ads_.expire();

@@ -6,8 +6,16 @@
 // game, and no frame of the game runs under it, so the game's time, countdowns, delayed actions and
 // physics stand still and its sound is paused. What the player held when it opened (keys, the mouse,
 // a drag) is let go. Otherwise events go to the input mapping and each step runs one frame.
+//
+// The window's lifecycle events (focus lost, minimised, restored, closed; SDL's app events on a
+// phone) reach the session as AppEvents: the store is written at once, and while paused the game
+// stands still as under an overlay, its sound paused and what was held let go.
+
+#include "app/app_event.hpp"
 
 #include <SDL.h>
+
+#include <optional>
 
 namespace vantor {
 
@@ -15,6 +23,11 @@ class DesktopAds;
 class DesktopAudio;
 class InputMapping;
 class Session;
+
+// The lifecycle event an SDL event stands for, if any: focus lost, minimised and entering the
+// background pause; focus gained, restored and entering the foreground resume; the close box and
+// the system's terminating are the last.
+std::optional<AppEvent> app_event_of(const SDL_Event& event);
 
 class WindowGame {
 public:
@@ -29,6 +42,10 @@ public:
     bool step(double seconds);
     // An overlay shows: the game is held.
     bool held() const;
+    // A lifecycle event for the session (Session::on_lifecycle); pausing lets go of what the player
+    // held and holds the sound, resuming lets the sound go on unless an overlay still holds it. While
+    // paused, step() runs no frame.
+    void lifecycle(AppEvent event);
 
 private:
     void hold(bool on);

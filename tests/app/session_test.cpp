@@ -77,6 +77,48 @@ TEST_F(SessionTest, ARequestedStartWaitsForTheFrameToEndAndRestartReadsTheStoreB
     EXPECT_TRUE(errors_.empty()) << errors_.front();
 }
 
+// A lifecycle event writes what the game has not saved yet to the file before it returns (no frame
+// runs in between), and the events that pause the game hold its time until resumed.
+TEST_F(SessionTest, LifecycleEventsWriteTheStoreNowAndPauseTheGameUntilResumed) {
+    struct Case {
+        AppEvent event;
+        bool pauses;
+    };
+    const Case cases[] = {
+        {AppEvent::focus_lost, true},
+        {AppEvent::paused, true},
+        {AppEvent::about_to_quit, false},
+    };
+    int level = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(app_event_name(c.event));
+        Session session(options_);
+        ASSERT_EQ(session.start(), std::nullopt);
+        session.frame(1.0 / 60);
+        session.engine().store().set_int(keys::Levels, ++level); // after the frame's save
+        session.on_lifecycle(c.event);
+        EXPECT_NE(read_file(save_ / "progress.json").find("\"Levels\":" + std::to_string(level)),
+                  std::string::npos);
+        EXPECT_EQ(session.paused(), c.pauses);
+
+        const double time = session.engine().time().time();
+        const std::uint64_t frame = session.engine().time().frame();
+        for (int i = 0; i < 10; ++i)
+            session.frame(1.0 / 60);
+        if (c.pauses) {
+            EXPECT_EQ(session.engine().time().time(), time) << "time stands still";
+            EXPECT_EQ(session.engine().time().frame(), frame);
+        } else {
+            EXPECT_GT(session.engine().time().frame(), frame);
+        }
+        session.on_lifecycle(AppEvent::resumed);
+        EXPECT_FALSE(session.paused());
+        session.frame(1.0 / 60);
+        EXPECT_GT(session.engine().time().time(), time) << "resumed: the game runs on";
+    }
+    EXPECT_TRUE(errors_.empty()) << errors_.front();
+}
+
 TEST_F(SessionTest, ASecondSessionOnTheSaveFolderIsToldToRunNothing) {
     Session first(options_);
     EXPECT_EQ(first.save_folder_refusal(), std::nullopt);

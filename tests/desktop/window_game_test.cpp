@@ -7,14 +7,18 @@
 #include "app/session.hpp"
 #include "core/store_keys.hpp"
 #include "desktop/desktop_ads.hpp"
+#include "desktop/desktop_audio.hpp"
 #include "desktop/input_mapping.hpp"
 #include "platform/engine.hpp"
 #include "platform/fighter.hpp"
 #include "platform/game_object.hpp"
+#include "platform/test_support.hpp"
 #include "platform/ui.hpp"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace vantor {
@@ -194,6 +198,122 @@ TEST_F(WindowGameTest, AnInterstitialEndsByItselfAndTheGameGoesOn) {
         ++held;
     EXPECT_NEAR(held, 180, 1); // 3 s of 1/60 s steps
     EXPECT_EQ(ads_->overlay(), DesktopAds::Overlay::none);
+}
+
+// A sound backend that plays nothing and says whether it is held.
+class HeldAudio : public DesktopAudio {
+public:
+    void play(SoundHandle, const std::string&, float, bool) override {}
+    void stop(SoundHandle) override {}
+    void set_master_volume(float) override {}
+    void follow(const Engine&) override {}
+    void hold(bool held) override { held_ = held; }
+    bool held_ = false;
+};
+
+SDL_Event window_event(SDL_WindowEventID id) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = static_cast<Uint8>(id);
+    return e;
+}
+
+// The window losing the focus: the progress reaches the file at once, the game's time and the HUD's
+// countdown stand still, its sound is held and a held key let go; the focus back, it all runs on.
+class WindowLifecycleTest : public WindowGameTest {
+protected:
+    WindowLifecycleTest() : save_(test::temp_dir("window-lifecycle")) {
+        game_.reset();
+        mapping_.reset();
+        session_.reset();
+        SessionOptions options;
+        options.scenes_dir = VANTOR_SOURCE_DIR "/scenes";
+        options.save_dir = save_;
+        Services services;
+        auto ads = std::make_unique<DesktopAds>([this] { return now_; });
+        ads_ = ads.get();
+        services.ads = std::move(ads);
+        session_ = std::make_unique<Session>(options, std::move(services));
+        mapping_ = std::make_unique<InputMapping>(engine());
+        game_ = std::make_unique<WindowGame>(*session_, *ads_, *mapping_, &audio_);
+    }
+    ~WindowLifecycleTest() override {
+        game_.reset();
+        mapping_.reset();
+        session_.reset();
+        test::remove_temp_dir(save_);
+    }
+    std::string saved() {
+        std::ifstream in(save_ / "progress.json", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // The event as the window's loop hands it on.
+    void lifecycle(const SDL_Event& e) {
+        const std::optional<AppEvent> app = app_event_of(e);
+        ASSERT_TRUE(app.has_value());
+        game_->lifecycle(*app);
+    }
+    HeldAudio audio_;
+    std::filesystem::path save_;
+};
+
+TEST_F(WindowLifecycleTest, FocusLostWritesTheStoreAndHoldsTheGameUntilTheFocusIsBack) {
+    start_level3();
+    Button& kick = *object("/HUD/ThirdPersonControls/ActionButtons/Kick").get_component<Button>();
+    send(key(SDL_SCANCODE_J, true));
+    ASSERT_TRUE(kick.pressed());
+    engine().store().set_int(keys::Coins, 4321); // after the last frame's save
+    ASSERT_EQ(saved().find("4321"), std::string::npos);
+
+    lifecycle(window_event(SDL_WINDOWEVENT_FOCUS_LOST));
+    EXPECT_NE(saved().find("\"Coins\":4321"), std::string::npos) << saved();
+    EXPECT_TRUE(session_->paused());
+    EXPECT_TRUE(audio_.held_);
+    const double time = engine().time().time();
+    const std::string countdown = timer();
+    for (int i = 0; i < 120; ++i)
+        EXPECT_FALSE(step());
+    EXPECT_EQ(engine().time().time(), time);
+    EXPECT_EQ(timer(), countdown);
+
+    lifecycle(window_event(SDL_WINDOWEVENT_FOCUS_GAINED));
+    EXPECT_FALSE(session_->paused());
+    EXPECT_FALSE(audio_.held_);
+    step();
+    EXPECT_FALSE(kick.pressed()) << "what was held is let go";
+    steps(120);
+    EXPECT_GT(engine().time().time(), time + 1.9);
+    EXPECT_NE(timer(), countdown);
+}
+
+// Each SDL event that stands for a lifecycle event, and one that does not.
+TEST(AppEventOf, MapsTheWindowsAndTheSystemsEvents) {
+    struct Case {
+        SDL_Event event;
+        std::optional<AppEvent> app;
+    };
+    SDL_Event quit{}, background{}, foreground{}, terminating{}, key_down{};
+    quit.type = SDL_QUIT;
+    background.type = SDL_APP_WILLENTERBACKGROUND;
+    foreground.type = SDL_APP_DIDENTERFOREGROUND;
+    terminating.type = SDL_APP_TERMINATING;
+    key_down.type = SDL_KEYDOWN;
+    const Case cases[] = {
+        {window_event(SDL_WINDOWEVENT_FOCUS_LOST), AppEvent::focus_lost},
+        {window_event(SDL_WINDOWEVENT_MINIMIZED), AppEvent::paused},
+        {window_event(SDL_WINDOWEVENT_FOCUS_GAINED), AppEvent::resumed},
+        {window_event(SDL_WINDOWEVENT_RESTORED), AppEvent::resumed},
+        {window_event(SDL_WINDOWEVENT_SIZE_CHANGED), std::nullopt},
+        {quit, AppEvent::about_to_quit},
+        {terminating, AppEvent::about_to_quit},
+        {background, AppEvent::paused},
+        {foreground, AppEvent::resumed},
+        {key_down, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app_event_of(c.event), c.app) << c.event.type << " " << int(c.event.window.event);
 }
 
 TEST(PauseBinding, IsEscAndStart) {

@@ -39,7 +39,7 @@ public:
     UiRenderer(const UiRenderer&) = delete;
     UiRenderer& operator=(const UiRenderer&) = delete;
 
-    // Needs a current GL 3.3 core context; loads the DejaVu fonts. False with the reason.
+    // Needs a current GL 3.3 core or ES 3.0 context; loads the DejaVu fonts. False with the reason.
     bool init(std::string& error);
     void set_key_hints(std::vector<KeyHint> hints);
     // Where the mouse is while no button is held (window pixels, bottom-left origin), for the hover

@@ -1,5 +1,6 @@
 #pragma once
-// The 3D view: what the scene's active camera sees of its meshes, drawn with OpenGL 3.3 core.
+// The 3D view: what the scene's active camera sees of its meshes, drawn with OpenGL 3.3 core or
+// OpenGL ES 3.0 (gl_profile.hpp).
 
 #include <glm/glm.hpp>
 
@@ -22,7 +23,7 @@ public:
     WorldRenderer(const WorldRenderer&) = delete;
     WorldRenderer& operator=(const WorldRenderer&) = delete;
 
-    // Needs a current GL 3.3 core context. False with the reason in `error`.
+    // Needs a current GL 3.3 core or ES 3.0 context. False with the reason in `error`.
     bool init(std::string& error);
     // Draws the scene as its active camera sees it (the last active, enabled Camera in scene order,
     // so that a camera switched on later in the tree, such as a cut scene's, takes over) into the bound

@@ -2,7 +2,7 @@
 
 #include "world_figures.hpp"
 #include "world_meshes.hpp"
-#include "world_shaders.hpp"
+#include "shader_programs.hpp"
 
 #include "platform/components.hpp"
 #include "platform/fighter.hpp"
@@ -29,49 +29,6 @@ namespace {
 constexpr int shadow_size = 2048;
 constexpr float shadow_half_extent = 85.0f; // metres around the camera's focus
 const glm::vec3 sun_direction = glm::normalize(glm::vec3(-0.45f, 0.8f, -0.38f)); // towards the sun
-
-GLuint compile(GLenum type, const char* const* parts, int count, std::string& error) {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, count, parts, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = std::string("world shader: ") + log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-GLuint link(std::initializer_list<const char*> vs, std::initializer_list<const char*> fs,
-            std::string& error) {
-    GLuint v = compile(GL_VERTEX_SHADER, vs.begin(), static_cast<int>(vs.size()), error);
-    if (!v) return 0;
-    GLuint f = compile(GL_FRAGMENT_SHADER, fs.begin(), static_cast<int>(fs.size()), error);
-    if (!f) {
-        glDeleteShader(v);
-        return 0;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048];
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        error = std::string("world shader link: ") + log;
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
 
 // Components an object carries that the view cares about, found in one pass.
 struct Parts {
@@ -186,10 +143,10 @@ struct WorldRenderer::Impl {
 };
 
 bool WorldRenderer::Impl::init(std::string& error) {
-    scene_program = link({instance_vertex_common, scene_vertex_main},
-                         {scene_fragment_head, sky_common, scene_fragment_main}, error);
-    shadow_program = link({instance_vertex_common, shadow_vertex_main}, {shadow_fragment}, error);
-    sky_program = link({sky_vertex}, {sky_fragment_head, sky_common, sky_fragment_main}, error);
+    const render::GlProfile profile = render::GlProfile::current();
+    scene_program = render::link_program(profile, render::Program::world_scene, error);
+    shadow_program = scene_program ? render::link_program(profile, render::Program::world_shadow, error) : 0;
+    sky_program = shadow_program ? render::link_program(profile, render::Program::world_sky, error) : 0;
     if (!scene_program || !shadow_program || !sky_program) return false;
 
     su.view_proj = glGetUniformLocation(scene_program, "u_view_proj");
@@ -245,8 +202,9 @@ bool WorldRenderer::Impl::init(std::string& error) {
 
     glGenTextures(1, &shadow_texture);
     glBindTexture(GL_TEXTURE_2D, shadow_texture);
+    // GL_UNSIGNED_INT: the one type ES 3.0 takes for a 24-bit depth texture (no data is given).
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size, shadow_size, 0, GL_DEPTH_COMPONENT,
-                 GL_FLOAT, nullptr);
+                 GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -256,7 +214,8 @@ bool WorldRenderer::Impl::init(std::string& error) {
     glGenFramebuffers(1, &shadow_fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_texture, 0);
-    glDrawBuffer(GL_NONE);
+    const GLenum no_colour = GL_NONE; // glDrawBuffers: the call both GL 3.3 and ES 3.0 have
+    glDrawBuffers(1, &no_colour);
     glReadBuffer(GL_NONE);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

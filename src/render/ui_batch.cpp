@@ -1,82 +1,13 @@
 #include "ui_batch.hpp"
 
+#include "shader_programs.hpp"
+
 #include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cstddef>
 
 namespace vantor {
-
-namespace {
-
-constexpr const char* vertex_source = R"(#version 330 core
-layout(location = 0) in vec2 a_pos;
-layout(location = 1) in vec2 a_local;
-layout(location = 2) in vec2 a_half;
-layout(location = 3) in vec4 a_shape;
-layout(location = 4) in vec4 a_colour;
-layout(location = 5) in vec2 a_uv;
-uniform vec2 u_screen;
-out vec2 v_local;
-out vec2 v_half;
-out vec4 v_shape;
-out vec4 v_colour;
-out vec2 v_uv;
-void main() {
-    v_local = a_local;
-    v_half = a_half;
-    v_shape = a_shape;
-    v_colour = a_colour;
-    v_uv = a_uv;
-    gl_Position = vec4(a_pos / u_screen * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-// mode 0: filled rounded rectangle; 1: glyphs from the atlas; 2: ring of width param.
-constexpr const char* fragment_source = R"(#version 330 core
-in vec2 v_local;
-in vec2 v_half;
-in vec4 v_shape;
-in vec4 v_colour;
-in vec2 v_uv;
-uniform sampler2D u_atlas;
-out vec4 frag;
-float rounded_box(vec2 p, vec2 h, float r) {
-    vec2 q = abs(p) - (h - vec2(r));
-    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-}
-void main() {
-    vec4 c = v_colour;
-    float coverage;
-    if (v_shape.z > 0.5 && v_shape.z < 1.5) {
-        coverage = texture(u_atlas, v_uv).r;
-    } else {
-        float d = rounded_box(v_local, v_half, v_shape.x);
-        if (v_shape.z > 1.5) d = abs(d + v_shape.w * 0.5) - v_shape.w * 0.5;
-        coverage = clamp(0.5 - d / max(v_shape.y, 1.0), 0.0, 1.0);
-        if (v_shape.z < 0.5) c.rgb *= 1.0 + v_shape.w * clamp(v_local.y / max(v_half.y, 1.0), -1.0, 1.0);
-    }
-    frag = vec4(c.rgb, c.a * coverage);
-}
-)";
-
-unsigned compile(unsigned kind, const char* source, std::string& error) {
-    const unsigned s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = std::string("interface shader: ") + log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-} // namespace
 
 UiBatch::~UiBatch() {
     if (program_) glDeleteProgram(program_);
@@ -87,27 +18,8 @@ UiBatch::~UiBatch() {
 }
 
 bool UiBatch::init(std::string& error) {
-    const unsigned vs = compile(GL_VERTEX_SHADER, vertex_source, error);
-    if (!vs) return false;
-    const unsigned fs = compile(GL_FRAGMENT_SHADER, fragment_source, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return false;
-    }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(program_, sizeof log, nullptr, log);
-        error = std::string("interface shader: ") + log;
-        return false;
-    }
+    program_ = render::link_program(render::GlProfile::current(), render::Program::interface, error);
+    if (!program_) return false;
     screen_loc_ = glGetUniformLocation(program_, "u_screen");
     glUseProgram(program_);
     glUniform1i(glGetUniformLocation(program_, "u_atlas"), 0);

@@ -1,10 +1,11 @@
 #pragma once
-// GLSL 3.30 sources of the 3D view: the shaded pass, the shadow depth pass and the sky.
+// GLSL sources of the 3D view: the shaded pass, the shadow depth pass and the sky. No version
+// line: the GL profile (gl_profile.hpp) puts the context's in front, 3.30 core or 3.00 es.
 
 namespace vantor::world {
 
 // Instance attributes shared by the shaded and the shadow pass; the capsule keeps its ends round.
-inline constexpr const char* instance_vertex_common = R"(#version 330 core
+inline constexpr const char* instance_vertex_common = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in float a_cap;
@@ -66,7 +67,7 @@ uniform mat4 u_light_view_proj;
 void main() { gl_Position = u_light_view_proj * vec4(world_position(), 1.0); }
 )";
 
-inline constexpr const char* shadow_fragment = R"(#version 330 core
+inline constexpr const char* shadow_fragment = R"(
 void main() {}
 )";
 
@@ -85,7 +86,7 @@ vec3 sky_colour(vec3 d) {
 }
 )";
 
-inline constexpr const char* scene_fragment_head = R"(#version 330 core
+inline constexpr const char* scene_fragment_head = R"(
 in vec3 v_world;
 in vec3 v_normal;
 in vec3 v_local;
@@ -181,7 +182,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* sky_vertex = R"(#version 330 core
+inline constexpr const char* sky_vertex = R"(
 out vec2 v_ndc;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
@@ -190,7 +191,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* sky_fragment_head = R"(#version 330 core
+inline constexpr const char* sky_fragment_head = R"(
 in vec2 v_ndc;
 uniform mat4 u_inverse_view_proj;
 out vec4 o_color;

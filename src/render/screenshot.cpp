@@ -12,7 +12,15 @@ namespace vantor {
 std::vector<std::uint8_t> read_pixels(glm::ivec2 size) {
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(size.x) * static_cast<std::size_t>(size.y) * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, size.x, size.y, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    if (epoxy_is_desktop_gl()) {
+        glReadPixels(0, 0, size.x, size.y, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        return rgb;
+    }
+    // ES reads RGBA only: read that, then keep three bytes of every four.
+    std::vector<std::uint8_t> rgba(rgb.size() / 3 * 4);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    for (std::size_t i = 0, n = rgb.size() / 3; i < n; ++i)
+        for (std::size_t c = 0; c < 3; ++c) rgb[i * 3 + c] = rgba[i * 4 + c];
     return rgb;
 }
 

@@ -7,7 +7,7 @@
 #include "platform/test_support.hpp"
 
 #include "app/session.hpp"
-#include "desktop/ui_renderer.hpp"
+#include "render/ui_renderer.hpp"
 #include "platform/input.hpp"
 #include "platform/ui.hpp"
 

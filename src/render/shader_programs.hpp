@@ -1,0 +1,47 @@
+#pragma once
+// Every shader program the renderer links, with the source parts it joins: the one list the 3D view,
+// the interface batch and the profile test all read, so that no program is compiled from a copy.
+
+#include "gl_profile.hpp"
+#include "ui_shaders.hpp"
+#include "world_shaders.hpp"
+
+#include <array>
+#include <string>
+
+namespace vantor::render {
+
+enum class Program { world_scene, world_shadow, world_sky, interface, count };
+
+struct ProgramSource {
+    Program program;
+    const char* name;
+    std::array<const char*, 3> vertex;
+    int vertex_count;
+    std::array<const char*, 3> fragment;
+    int fragment_count;
+};
+
+inline constexpr std::array<ProgramSource, static_cast<std::size_t>(Program::count)> program_sources{{
+    {Program::world_scene, "world shader",
+     {world::instance_vertex_common, world::scene_vertex_main, nullptr}, 2,
+     {world::scene_fragment_head, world::sky_common, world::scene_fragment_main}, 3},
+    {Program::world_shadow, "world shadow shader",
+     {world::instance_vertex_common, world::shadow_vertex_main, nullptr}, 2,
+     {world::shadow_fragment, nullptr, nullptr}, 1},
+    {Program::world_sky, "world sky shader",
+     {world::sky_vertex, nullptr, nullptr}, 1,
+     {world::sky_fragment_head, world::sky_common, world::sky_fragment_main}, 3},
+    {Program::interface, "interface shader",
+     {ui_shaders::vertex_source, nullptr, nullptr}, 1,
+     {ui_shaders::fragment_source, nullptr, nullptr}, 1},
+}};
+
+// Links `program` under `profile`; 0 and the reason in `error` when it fails.
+inline unsigned link_program(const GlProfile& profile, Program program, std::string& error) {
+    const ProgramSource& s = program_sources[static_cast<std::size_t>(program)];
+    return link_program(profile, s.name, s.vertex.data(), s.vertex_count, s.fragment.data(),
+                        s.fragment_count, error);
+}
+
+} // namespace vantor::render
