@@ -71,6 +71,19 @@ done
 mapfile -t engine_sources < <(git ls-files -- src/platform | grep -E '\.(hpp|cpp)$' || true)
 [ "${#engine_sources[@]}" -gt 0 ] && sed -E -i -f "$rules" "${engine_sources[@]}"
 
+# The documents' paths of engine files ("src/platform/NAME.hpp" or .cpp).
+: >"$rules"
+for lib in $libraries; do
+  [ -d "src/platform/$lib" ] || continue
+  for file in "src/platform/$lib"/*.hpp "src/platform/$lib"/*.cpp; do
+    [ -f "$file" ] || continue
+    base=$(basename "$file")
+    printf 's#src/platform/%s([^a-z_]|$)#src/platform/%s/%s\\1#g\n' "${base//./\\.}" "$lib" "$base" >>"$rules"
+  done
+done
+mapfile -t documents < <(git ls-files -- README.md docs | grep -E '\.md$' || true)
+[ "${#documents[@]}" -gt 0 ] && sed -E -i -f "$rules" "${documents[@]}"
+
 # 3. The engine's CMake list for the split layout.
 cat >src/platform/CMakeLists.txt <<'CMAKE'
 # The engine layer: five libraries, each in its own folder with its own include root, so that a
@@ -82,7 +95,7 @@ cat >src/platform/CMakeLists.txt <<'CMAKE'
 #   vantor_navigation  navigation meshes, their cache and crowds (Recast/Detour)       core
 #   vantor_physics     colliders, bodies, contacts, queries, navigation agents (Bullet) navigation, core
 #   vantor_interface   on-screen sticks and buttons                                   core
-#   vantor_kit         fighting, enemy AI, game controller, locomotion, fly mode,      all four
+#   vantor_kit         fighting, enemy AI, game controller, locomotion, FlyMode,       all four
 #                      orbit camera, path follower, behaviour manager
 #
 # vantor_platform is all five, for the game and the tests. An include is written
@@ -128,7 +141,12 @@ target_link_libraries(vantor_platform INTERFACE vantor_kit vantor_physics vantor
 CMAKE
 
 # 4. What is left to check by hand.
-leftover=$(git grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"platform/[a-z_]+\.hpp"' -- src tests bench fuzz || true)
+# (tests/platform's own headers, such as test_support.hpp, are included as "platform/NAME.hpp" too.)
+leftover=$(git grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"platform/[a-z_]+\.hpp"' -- src tests bench fuzz |
+  while IFS= read -r hit; do
+    path=$(echo "$hit" | sed -E 's/.*include[[:space:]]*"([^"]+)".*/\1/')
+    [ -f "tests/$path" ] || echo "$hit"
+  done || true)
 if [ -n "$leftover" ]; then
   echo "split_engine: includes of engine headers that are not in any library folder:"
   echo "$leftover"
