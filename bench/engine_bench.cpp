@@ -8,6 +8,7 @@
 #include "platform/engine.hpp"
 #include "platform/fly_mode.hpp"
 #include "platform/game_object.hpp"
+#include "platform/kit_register.hpp"
 #include "platform/physics_system.hpp"
 
 #include <benchmark/benchmark.h>
@@ -66,7 +67,7 @@ void BM_GameplayPhysicsStep(benchmark::State& state) {
             x = x > 20.0f ? 0.0f : x + 0.1f;
             hero->transform().set_position({x, 0.0f, -160.0f});
         }
-        engine.physics().step(vantor::Engine::fixed_delta);
+        physics_of(engine).step(vantor::Engine::fixed_delta);
     }
 }
 BENCHMARK(BM_GameplayPhysicsStep)->Name("GameplayPhysicsStep")->Arg(0)->Arg(1);
@@ -81,7 +82,7 @@ void BM_GameplayNavMeshBuild(benchmark::State& state) {
         return;
     }
     engine.frame(1.0 / 60);
-    vantor::NavInput input = engine.physics().nav_input();
+    vantor::NavInput input = physics_of(engine).nav_input();
     if (state.range(0)) input.settings.cell_size = static_cast<float>(state.range(0)) / 10.0f;
     std::string error;
     int polygons = 0;
@@ -181,6 +182,7 @@ private:
     static const vantor::ClassRegistry& registry() {
         static const vantor::ClassRegistry r = [] {
             vantor::ClassRegistry c;
+            vantor::register_engine_libraries(c);
             c.add<Spin>();
             return c;
         }();

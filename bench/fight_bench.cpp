@@ -142,7 +142,7 @@ public:
     explicit TimedPhysics(vantor::Engine& engine) : engine_(engine) {}
     void step(vantor::Scene&, double fixed_delta) override {
         const auto t0 = std::chrono::steady_clock::now();
-        engine_.physics().step(fixed_delta);
+        physics_of(engine_).step(fixed_delta);
         nanoseconds +=
             std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
     }
@@ -158,7 +158,7 @@ public:
     // With a cache directory, the navigation mesh is read from (or written to) its file there.
     explicit FightLevel(const fs::path& nav_cache_dir = {})
         : engine_(vantor::game_classes(), fight_scenes()), physics_(engine_) {
-        engine_.nav_cache().set_directory(nav_cache_dir);
+        nav_cache_of(engine_).set_directory(nav_cache_dir);
         engine_.program_start();
         engine_.store().set_int(vantor::keys::Levels, 10);
         if (auto err = engine_.load_scene_now("Gameplay")) {
@@ -172,7 +172,7 @@ public:
         hero_ = vantor::Fighter::hero_of(*engine_.scene());
         if (!hero_)
             error_ = "no hero fighter in level 10";
-        else if (!engine_.physics().crowd())
+        else if (!physics_of(engine_).crowd())
             error_ = "no navigation crowd in level 10";
         engine_.set_physics(&physics_);
     }
@@ -259,7 +259,7 @@ void BM_FightCrowdStep(benchmark::State& state) {
         return;
     }
     level.warm_up();
-    vantor::NavCrowd* crowd = level.engine().physics().crowd();
+    vantor::NavCrowd* crowd = physics_of(level.engine()).crowd();
     for (auto _ : state) {
         level.frame();
         const auto t0 = std::chrono::steady_clock::now();
@@ -281,7 +281,7 @@ void BM_FightSceneLoad(benchmark::State& state) {
             state.SkipWithError(level.error().c_str());
             return;
         }
-        benchmark::DoNotOptimize(level.engine().physics().nav_mesh());
+        benchmark::DoNotOptimize(physics_of(level.engine()).nav_mesh());
     }
 }
 BENCHMARK(BM_FightSceneLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

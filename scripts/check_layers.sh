@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # The engine layer stands on its own: src/platform includes no header of the game or the front ends
-# and names no behaviour class the game registers; the renderer (src/render) includes nothing of the
-# desktop window (src/desktop). Run by test.sh; exit 1 lists what is wrong.
+# and names no behaviour class the game registers. Once split into its libraries
+# (scripts/split_engine.sh), each library includes only itself and the libraries below it:
+#   core: none of the others; navigation: core; physics: navigation and core; interface: core;
+#   kit: all four (and, as the whole engine, no game folder).
+# The renderer (src/render) includes nothing of the desktop window (src/desktop).
+# Run by test.sh; exit 1 lists what is wrong.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,6 +39,46 @@ for name in $classes; do
     bad=1
   fi
 done
+
+# The libraries' directions, and includes by library path only (a bare "NAME.hpp" would pass by the
+# folder of the file including it).
+directions=""
+if [ -d src/platform/core ]; then
+  allowed() {
+    case "$1" in
+      core) echo "core" ;;
+      navigation) echo "navigation core" ;;
+      physics) echo "physics navigation core" ;;
+      interface) echo "interface core" ;;
+      kit) echo "kit physics navigation interface core" ;;
+    esac
+  }
+  for lib in core navigation physics interface kit; do
+    [ -d "src/platform/$lib" ] || { echo "src/platform/$lib is missing"; bad=1; continue; }
+    ok=$(allowed "$lib")
+    for other in core navigation physics interface kit; do
+      case " $ok " in *" $other "*) continue ;; esac
+      if hits=$(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]platform/${other}/" "src/platform/$lib"); then
+        echo "src/platform/$lib includes a header of the $other library:"
+        echo "$hits"
+        bad=1
+      fi
+    done
+    directions="$directions $lib: $(echo $ok | sed 's/^[a-z]* *//;s/^$/-/' | tr ' ' ',');"
+  done
+  if hits=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' src/platform | grep -vE '#[[:space:]]*include[[:space:]]*"platform/(core|navigation|physics|interface|kit)/'); then
+    echo "src/platform includes by a path that names no library:"
+    echo "$hits"
+    bad=1
+  fi
+  if stray=$(find src/platform -maxdepth 1 -type f ! -name CMakeLists.txt | grep .); then
+    echo "src/platform holds files in no library folder (scripts/split_engine.sh puts them in one):"
+    echo "$stray"
+    bad=1
+  fi
+fi
+
+[ "$bad" -eq 0 ] && [ -n "$directions" ] && echo "layers: libraries over$directions"
 
 # The renderer stands apart from the desktop window: src/render includes nothing of src/desktop.
 if hits=$(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<](\.\./)*desktop/" src/render); then

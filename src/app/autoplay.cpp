@@ -9,6 +9,7 @@
 #include "core/levels.hpp"
 #include "core/store_keys.hpp"
 #include "platform/navigation.hpp"
+#include "platform/physics_system.hpp"
 #include "run_folder.hpp"
 #include "script_runner.hpp"
 
@@ -356,7 +357,7 @@ int run_autoplay(const AutoplayRunOptions& options, std::ostream& out, std::ostr
         }
         if (temp)
             if (auto cache = user_cache_dir(); !cache.empty())
-                session.engine().nav_cache().set_directory(cache / "navmesh-cache");
+                nav_cache_of(session.engine()).set_directory(cache / "navmesh-cache");
         if (auto problem = Autoplay::store_problem(session.engine().store())) {
             err << "vantor: " << *problem << '\n';
             return 2;

@@ -5,12 +5,14 @@
 #include "garage/register.hpp"
 #include "hero/register.hpp"
 #include "missions/register.hpp"
+#include "platform/kit_register.hpp"
 
 namespace vantor {
 
 const ClassRegistry& game_classes() {
     static const ClassRegistry registry = [] {
         ClassRegistry r;
+        register_engine_libraries(r);
         register_core(r);
         register_frontend(r);
         register_missions(r);

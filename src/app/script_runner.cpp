@@ -486,11 +486,11 @@ void Runner::put_hero(const Words& w) {
     hero->transform().set_position(at);
     if (engine_->time().time_scale() <= 0.0f)
         bad(w[0] + " " + w[1] + ": physics stands still at time scale 0");
-    const std::uint64_t before = engine_->physics().steps();
+    const std::uint64_t before = physics_of(*engine_).steps();
     // At any time scale above 0 a step comes; a tiny one may take long, so there is a bound.
-    for (long i = 0; i < 100000 && engine_->physics().steps() == before; ++i)
+    for (long i = 0; i < 100000 && physics_of(*engine_).steps() == before; ++i)
         frames(1);
-    if (engine_->physics().steps() == before) bad(w[0] + " " + w[1] + ": no physics step ran");
+    if (physics_of(*engine_).steps() == before) bad(w[0] + " " + w[1] + ": no physics step ran");
 }
 
 // The picture the front end shows, saved as PNG; headless there is none, and the same script runs on.

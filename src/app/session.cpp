@@ -2,6 +2,7 @@
 
 #include "game_classes.hpp"
 #include "platform/navigation.hpp"
+#include "platform/physics_system.hpp"
 
 #include <ostream>
 #include <utility>
@@ -35,7 +36,7 @@ Session::Session(const SessionOptions& options, Services services)
         // Beside the progress file: the City's mesh is read rather than built on later runs. Not in a
         // folder another game holds: this game writes nothing there.
         if (engine_->store().lock_problem().empty())
-            engine_->nav_cache().set_directory(options.save_dir / "navmesh-cache");
+            nav_cache_of(*engine_).set_directory(options.save_dir / "navmesh-cache");
     }
     engine_->program_start();
 }

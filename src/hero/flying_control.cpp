@@ -68,7 +68,7 @@ void FlyingControl::update() {
     canFly = lift_held_;
     const auto* capsule = game_object().get_component<Collider>();
     const glm::vec3 centre = transform().position() + (capsule ? capsule->center : glm::vec3(0.0f));
-    engine().physics().overlap_sphere(centre, probe_radius, near_);
+    physics_of(engine()).overlap_sphere(centre, probe_radius, near_);
     for (const Collider* c : near_)
         if (c->game_object().tag() != hero_tag) canFly = false;
 

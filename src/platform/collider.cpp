@@ -142,7 +142,7 @@ bool Collider::shapes_ground() const {
 }
 
 void Collider::join() {
-    PhysicsSystem& sys = engine().physics();
+    PhysicsSystem& sys = physics_of(engine());
     if (system_ != &sys) {
         system_ = nullptr;
         body_ = {};

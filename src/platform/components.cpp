@@ -1,17 +1,9 @@
 #include "components.hpp"
 
-#include "collider.hpp"
 #include "engine.hpp"
-#include "fighter.hpp"
-#include "fly_mode.hpp"
 #include "game_object.hpp"
-#include "locomotion.hpp"
-#include "nav_agent.hpp"
-#include "orbit_camera.hpp"
-#include "path_follower.hpp"
 #include "reflection.hpp"
 #include "ui.hpp"
-#include "virtual_controls.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -31,15 +23,6 @@ void register_builtin_components(ClassRegistry& registry) {
     registry.add<Image>();
     registry.add<Button>();
     registry.add<Slider>();
-    registry.add<Collider>();
-    registry.add<RigidBody>();
-    registry.add<NavAgent>();
-    registry.add<Locomotion>();
-    registry.add<FlyMode>();
-    registry.add<PathFollower>();
-    registry.add<OrbitCamera>();
-    register_virtual_controls(registry);
-    register_fighting(registry);
 }
 
 const ClassInfo& transform_info() {

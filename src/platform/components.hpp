@@ -17,7 +17,8 @@ namespace vantor {
 
 class ClassRegistry;
 
-// The built-in component classes (these and the widgets of ui.hpp), added to every new registry.
+// The core's component classes (these and the widgets of ui.hpp), added to every new registry; the
+// libraries above the core register their own (kit_register.hpp).
 void register_builtin_components(ClassRegistry& registry);
 // Tables of the two classes a scene file describes that are not components: an object's transform
 // (written as the object's "position", "rotation" and "scale") and a material.

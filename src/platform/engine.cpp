@@ -1,8 +1,6 @@
 #include "engine.hpp"
 
 #include "behaviour.hpp"
-#include "navigation.hpp"
-#include "physics_system.hpp"
 #include "scene_loader.hpp"
 
 #include <algorithm>
@@ -11,19 +9,21 @@
 namespace vantor {
 
 Engine::Engine(const ClassRegistry& classes, std::filesystem::path scenes_dir)
-    : classes_(classes), scenes_dir_(std::move(scenes_dir)), nav_cache_(std::make_unique<NavMeshCache>()) {
+    : classes_(classes), scenes_dir_(std::move(scenes_dir)) {
     services_.fill_missing();
     input_service_.axes().set_log(&log_);
     input_service_.axes().set_second_registration([this](const std::string& name) {
         if (const auto& hook = classes_.hooks.second_axis_registration) hook(*this, name);
     });
-    fresh_physics();
+    for (EngineSystemFactory make : classes_.systems())
+        systems_.push_back(make(*this));
+    fresh_systems();
 }
 
-// The colliders of the scene that left have all been destroyed: nothing refers to the old system.
-void Engine::fresh_physics() {
-    physics_system_.reset();
-    physics_system_ = std::make_unique<PhysicsSystem>(*this, *nav_cache_);
+// The components of the scene that left have all been destroyed: nothing refers to the old state.
+void Engine::fresh_systems() {
+    for (auto& s : systems_)
+        s->fresh();
 }
 
 Engine::~Engine() {
@@ -60,7 +60,7 @@ void Engine::apply_program_start() {
     const bool was_busy = std::exchange(in_frame_, true);
     if (scene_) scene_->shutdown();
     scene_.reset();
-    fresh_physics();
+    fresh_systems();
     scheduler_.end_all();
     pending_scene_.reset();
     input_.clear();
@@ -96,7 +96,7 @@ void Engine::swap_in(std::unique_ptr<Scene> next) {
     // waits for the end of the next frame.
     const bool was_busy = std::exchange(in_frame_, true);
     if (scene_) scene_->shutdown();
-    fresh_physics();
+    fresh_systems();
     audio_.stop_all();
     scene_ = std::move(next);
     store_.persist();
@@ -175,7 +175,8 @@ void Engine::run_frame(double unscaled_delta) {
             if (physics_)
                 physics_->step(*scene_, fixed_delta);
             else
-                physics_system_->step(fixed_delta);
+                for (auto& s : systems_)
+                    s->fixed_step(*scene_, fixed_delta);
         }
         if (steps == max_fixed_steps) fixed_accumulator_ = 0.0; // too far behind: drop the rest
 

@@ -47,16 +47,13 @@
 
 namespace vantor {
 
-// What runs the fixed physics steps: the engine's own PhysicsSystem (physics_system.hpp), or one a
-// test puts in its place.
+// What runs the fixed physics steps in place of the engine's systems (engine_system.hpp): a test's
+// own stepper. The physics library's PhysicsSystem is one too.
 class PhysicsStepper {
 public:
     virtual ~PhysicsStepper() = default;
     virtual void step(Scene& scene, double fixed_delta) = 0;
 };
-
-class NavMeshCache;
-class PhysicsSystem;
 
 class Engine {
 public:
@@ -85,12 +82,15 @@ public:
 
     // The front end's services; empty entries get the plain ones.
     void install(Services services);
-    // The running scene's physics: colliders, bodies, contacts, queries and navigation. A new one
-    // comes with each scene; between scenes it is empty.
-    PhysicsSystem& physics() { return *physics_system_; }
-    // Navigation meshes kept across scene loads (and, with a directory, across runs).
-    NavMeshCache& nav_cache() { return *nav_cache_; }
-    // Steps `physics` in place of the scene's own system; null puts the system back.
+    // The systems made from the registry's factories (ClassRegistry::systems), stepped in step 2 in
+    // the order added, each fresh with each scene. The physics library reaches its own through this
+    // (physics_of in physics_system.hpp).
+    template <class T> T* system() {
+        for (const auto& s : systems_)
+            if (auto* found = dynamic_cast<T*>(s.get())) return found;
+        return nullptr;
+    }
+    // Steps `physics` in place of the engine's systems; null puts the systems back.
     void set_physics(PhysicsStepper* physics) { physics_ = physics; }
 
     glm::vec2 screen_size() const { return screen_size_; }
@@ -130,7 +130,7 @@ public:
 
 private:
     void swap_in(std::unique_ptr<Scene> next);
-    void fresh_physics();
+    void fresh_systems();
     void apply_program_start();
     void run_frame(double unscaled_delta);
     void run_phase(bool start);
@@ -144,9 +144,8 @@ private:
     Services services_;
     Input input_service_;
     Scheduler scheduler_;
-    // Navigation meshes by content, kept across scenes so that a reload reuses its mesh.
-    std::unique_ptr<NavMeshCache> nav_cache_;
-    std::unique_ptr<PhysicsSystem> physics_system_;
+    // Before the scene: the scene's components still reach their systems while it is destroyed.
+    std::vector<std::unique_ptr<EngineSystem>> systems_;
     PhysicsStepper* physics_ = nullptr;
     glm::vec2 screen_size_{1280.0f, 720.0f};
     std::unique_ptr<Scene> scene_;

@@ -55,7 +55,7 @@ int Fighter::hit_in_reach(float radius, float damage) {
     if (!(radius > 0.0f)) return 0;
     const glm::vec3 centre = transform().position() + transform().forward() * radius;
     std::vector<Collider*> found;
-    engine().physics().overlap_sphere(centre, radius, found);
+    physics_of(engine()).overlap_sphere(centre, radius, found);
     std::vector<Fighter*> hit;
     for (Collider* c : found) {
         // The fighter on the collider's object or, for a part of a body, on an ancestor.

@@ -170,11 +170,11 @@ void Locomotion::on_enable() {
     manager_.set_default(this);
     velocity_ = glm::vec3(0.0f);
     grounded_ = true; // placed by the game: start from the ground below, if it is near
-    engine().physics().add_mover(*this);
+    physics_of(engine()).add_mover(*this);
 }
 
 void Locomotion::on_disable() {
-    engine().physics().remove_mover(*this);
+    physics_of(engine()).remove_mover(*this);
     velocity_ = glm::vec3(0.0f);
 }
 
@@ -223,7 +223,7 @@ void Locomotion::push_out(glm::vec3& feet, bool horizontal_only) {
     }
     const int spheres = 1 + static_cast<int>(std::ceil(glm::length(to - from) / (s.radius * 0.75f)));
     const float floor_y = feet.y + step_height + 0.01f;
-    engine().physics().overlap_sphere((from + to) * 0.5f, glm::length(to - from) * 0.5f + s.radius * 1.5f,
+    physics_of(engine()).overlap_sphere((from + to) * 0.5f, glm::length(to - from) * 0.5f + s.radius * 1.5f,
                                       near_, collision_group::static_geometry);
     if (near_.empty()) return;
     glm::vec3 moved(0.0f);
@@ -261,7 +261,7 @@ glm::vec3 Locomotion::sweep(glm::vec3 from, glm::vec3 delta, bool horizontal_onl
 std::optional<float> Locomotion::ground_below(glm::vec3 feet, float above, float below) const {
     const glm::vec3 top = feet + glm::vec3(0.0f, above, 0.0f);
     const glm::vec3 bottom = feet - glm::vec3(0.0f, below, 0.0f);
-    const auto hit = engine().physics().ray_cast(top, bottom, collision_group::static_geometry);
+    const auto hit = physics_of(engine()).ray_cast(top, bottom, collision_group::static_geometry);
     if (!hit || hit->normal.y < 0.5f) return std::nullopt;
     if (hit->collider && hit->collider->shape == Collider::Shape::box) {
         // Corrected by an exact test of the box hit, a hair beyond the reported point.
@@ -272,7 +272,7 @@ std::optional<float> Locomotion::ground_below(glm::vec3 feet, float above, float
 }
 
 bool Locomotion::embedded(glm::vec3 feet) {
-    engine().physics().overlap_sphere(feet, 0.01f, near_, collision_group::static_geometry);
+    physics_of(engine()).overlap_sphere(feet, 0.01f, near_, collision_group::static_geometry);
     const bool inside =
         std::any_of(near_.begin(), near_.end(), [&](const Collider* c) { return inside_box(*c, feet); });
     near_.clear();

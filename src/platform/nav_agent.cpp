@@ -32,11 +32,11 @@ const ClassInfo& NavAgent::info() {
 }
 
 void NavAgent::on_activated() {
-    engine().physics().add_agent(*this);
+    physics_of(engine()).add_agent(*this);
 }
 
 void NavAgent::on_deactivated() {
-    engine().physics().remove_agent(*this);
+    physics_of(engine()).remove_agent(*this);
 }
 
 NavAgentDesc NavAgent::describe() const {

@@ -122,7 +122,7 @@ void OrbitCamera::follow(float dt, bool at_once) {
         place = glm::mix(self.position(), wanted, 1.0f - std::exp(-smoothing * dt));
 
     // Nothing solid between the pivot and the camera: pulled in front of the first thing hit.
-    if (const auto hit = engine().physics().ray_cast(pivot, place, collision_group::static_geometry)) {
+    if (const auto hit = physics_of(engine()).ray_cast(pivot, place, collision_group::static_geometry)) {
         const glm::vec3 way = place - pivot;
         const float length = glm::length(way);
         const float keep = std::max(0.0f, hit->distance - clip_margin);

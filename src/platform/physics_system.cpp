@@ -6,8 +6,12 @@
 #include "behaviour.hpp"
 #include "collider.hpp"
 #include "game_object.hpp"
+#include "nav_agent.hpp"
+#include "reflection.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace vantor {
 
@@ -214,6 +218,43 @@ std::optional<PhysicsSystem::RayHit> PhysicsSystem::ray_cast(glm::vec3 from, glm
     Collider* c = collider(hit->body);
     if (!c) return std::nullopt;
     return RayHit{c, hit->point, hit->normal, hit->distance};
+}
+
+// The colliders of the scene that left have all been destroyed: nothing refers to the old system.
+void PhysicsModule::fresh() {
+    system_.reset();
+    system_ = std::make_unique<PhysicsSystem>(engine_, nav_cache_);
+}
+
+namespace {
+
+PhysicsModule& module_of(Engine& engine) {
+    PhysicsModule* module = engine.system<PhysicsModule>();
+    if (!module) {
+        // An engine on a registry without the physics library: a wiring fault, not a game state.
+        std::fputs("physics asked of an engine whose classes have no physics library (register_physics)\n", stderr);
+        std::abort();
+    }
+    return *module;
+}
+
+} // namespace
+
+void register_physics(ClassRegistry& registry) {
+    registry.add<Collider>();
+    registry.add<RigidBody>();
+    registry.add<NavAgent>();
+    registry.add_system([](Engine& engine) -> std::unique_ptr<EngineSystem> {
+        return std::make_unique<PhysicsModule>(engine);
+    });
+}
+
+PhysicsSystem& physics_of(Engine& engine) {
+    return module_of(engine).physics();
+}
+
+NavMeshCache& nav_cache_of(Engine& engine) {
+    return module_of(engine).nav_cache();
 }
 
 } // namespace vantor

@@ -1,6 +1,7 @@
 #pragma once
 // The scene's physics: one PhysicsWorld and the colliders, bodies and navigation agents in it. The
-// engine makes one for each running scene (Engine::physics()) and steps it at its fixed rate:
+// physics library's engine system (PhysicsModule below) makes one for each running scene (reached
+// with physics_of) and the engine steps it at its fixed rate:
 //
 //   1. static colliders follow teleports of their objects (Transform::world_version)
 //   2. navigation agents walk (their objects moved), after a rebuild of the navigation mesh when
@@ -135,5 +136,32 @@ private:
     bool delivering_ = false;
     std::uint64_t failed_nav_hash_ = 0; // an input that could not be built, reported once
 };
+
+// The physics library in an engine's frame: a fresh PhysicsSystem with each scene (and between
+// scenes an empty one), stepped in step 2, and the navigation meshes kept across scene loads.
+class PhysicsModule : public EngineSystem {
+public:
+    explicit PhysicsModule(Engine& engine) : engine_(engine) {}
+    void fresh() override;
+    void fixed_step(Scene&, double fixed_delta) override { system_->step(fixed_delta); }
+
+    PhysicsSystem& physics() { return *system_; }
+    NavMeshCache& nav_cache() { return nav_cache_; }
+
+private:
+    Engine& engine_;
+    // Navigation meshes by content, kept across scenes so that a reload reuses its mesh.
+    NavMeshCache nav_cache_;
+    std::unique_ptr<PhysicsSystem> system_;
+};
+
+// The physics library's classes (Collider, RigidBody, NavAgent) and its engine system.
+void register_physics(ClassRegistry& registry);
+
+// The running scene's physics of an engine whose registry has the physics library: colliders,
+// bodies, contacts, queries and navigation. A new one comes with each scene.
+PhysicsSystem& physics_of(Engine& engine);
+// Navigation meshes kept across scene loads (and, with a directory, across runs).
+NavMeshCache& nav_cache_of(Engine& engine);
 
 } // namespace vantor

@@ -322,6 +322,10 @@ void ClassRegistry::add_info(const ClassInfo* info) {
     if (by_name_.emplace(info->name, info).second) order_.push_back(info);
 }
 
+void ClassRegistry::add_system(EngineSystemFactory factory) {
+    if (std::find(systems_.begin(), systems_.end(), factory) == systems_.end()) systems_.push_back(factory);
+}
+
 const ClassInfo* ClassRegistry::find(std::string_view name) const {
     auto it = by_name_.find(name);
     return it == by_name_.end() ? nullptr : it->second;

@@ -8,6 +8,7 @@
 #include "assets.hpp"
 #include "behaviour.hpp"
 #include "component.hpp"
+#include "engine_system.hpp"
 #include "game_hooks.hpp"
 #include "game_object.hpp"
 #include "object_ref.hpp"
@@ -464,8 +465,10 @@ private:
     ClassInfo info_;
 };
 
-// Every component and behaviour class the scenes may use, by name. A new registry already holds the
-// built-in components (components.hpp, ui.hpp); games add their behaviour classes.
+// Every component and behaviour class the scenes may use, by name, and the systems an engine on it
+// steps. A new registry already holds the core's components (components.hpp, ui.hpp); each library
+// above the core adds its own (register_physics, register_interface, register_kit, or all of them
+// with register_engine_libraries), and games add their behaviour classes.
 class ClassRegistry {
 public:
     ClassRegistry();
@@ -473,6 +476,10 @@ public:
     void add_info(const ClassInfo* info);
     const ClassInfo* find(std::string_view name) const;
     const std::vector<const ClassInfo*>& all() const { return order_; }
+    // A system every engine on this registry makes and steps (engine_system.hpp), in the order added;
+    // adding the same factory again does nothing.
+    void add_system(EngineSystemFactory factory);
+    const std::vector<EngineSystemFactory>& systems() const { return systems_; }
     // Program start: every static field back to its initial value.
     void reset_statics() const;
 
@@ -482,6 +489,7 @@ public:
 private:
     std::map<std::string, const ClassInfo*, std::less<>> by_name_;
     std::vector<const ClassInfo*> order_;
+    std::vector<EngineSystemFactory> systems_;
 };
 
 // What a loader asks of a running scene: its objects by path, its materials and templates, the

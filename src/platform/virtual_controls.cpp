@@ -36,7 +36,7 @@ template <class C> ClassInfo control_table(const char* name) {
 
 } // namespace
 
-void register_virtual_controls(ClassRegistry& registry) {
+void register_interface(ClassRegistry& registry) {
     registry.add<Joystick>();
     registry.add<TouchPad>();
 }

@@ -22,7 +22,8 @@ namespace vantor {
 class ClassInfo;
 class ClassRegistry;
 
-void register_virtual_controls(ClassRegistry& registry);
+// The interface library's classes: the on-screen sticks and buttons that drive virtual axes.
+void register_interface(ClassRegistry& registry);
 
 // What both controls share: the axes they register and how a pointer's offset becomes their values.
 class AxisControl : public PointerControl {

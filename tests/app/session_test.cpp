@@ -4,6 +4,7 @@
 #include "app/session.hpp"
 #include "core/store_keys.hpp"
 #include "platform/navigation.hpp"
+#include "platform/physics_system.hpp"
 #include "platform/test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -131,8 +132,8 @@ TEST_F(SessionTest, ASecondSessionOnTheSaveFolderIsToldToRunNothing) {
                                                  std::to_string(::getpid()) + "); nothing was run");
     ASSERT_EQ(errors_.size(), 1u) << "the store's own line reaches the log";
     EXPECT_NE(errors_[0].find("saving is off"), std::string::npos) << errors_[0];
-    EXPECT_EQ(first.engine().nav_cache().directory(), save_ / "navmesh-cache");
-    EXPECT_TRUE(second.engine().nav_cache().directory().empty()) << "nor does it keep its mesh there";
+    EXPECT_EQ(nav_cache_of(first.engine()).directory(), save_ / "navmesh-cache");
+    EXPECT_TRUE(nav_cache_of(second.engine()).directory().empty()) << "nor does it keep its mesh there";
 }
 
 TEST_F(SessionTest, AFolderLockedForTheRunIsHandedToTheStore) {

@@ -29,7 +29,7 @@ float clearance(const NavBox& b, glm::vec3 p) {
 
 TEST_F(CityNavigationTest, PathsTakeTheStreetsAndKeepClearOfTheBuildings) {
     run(1); // the level starts: the City is made
-    NavMesh* mesh = engine.physics().nav_mesh();
+    NavMesh* mesh = physics_of(engine).nav_mesh();
     ASSERT_NE(mesh, nullptr);
     struct Case {
         const char* what;

@@ -180,7 +180,7 @@ TEST_F(PhysicsSystemTest, AStaticColliderFollowsATeleportOfItsObjectOrOfAParent)
     move("/Holder/Zone", {0, 1, 30});
     EXPECT_THAT(step(), ElementsAre("exit:Zone<Hero", "exit:Hero<Zone"));
 
-    PhysicsSystem& physics = engine.physics();
+    PhysicsSystem& physics = physics_of(engine);
     auto hit = physics.ray_cast({0, 1, 0}, {0, 1, 20});
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->collider->game_object().name(), "Wall");
@@ -251,7 +251,7 @@ TEST_F(PhysicsSystemTest, TheBodysSwitchesTakeEffectAndABodySwitchedOffLeavesSta
     EXPECT_TRUE(collider.is_static());
     move("/Ball", {0, 5, 0});
     step();
-    const auto hit = engine.physics().ray_cast({0, 0, 0}, {0, 10, 0});
+    const auto hit = physics_of(engine).ray_cast({0, 0, 0}, {0, 10, 0});
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->collider, &collider);
     body.set_enabled(true);
@@ -356,11 +356,11 @@ TEST_F(PhysicsSystemTest, AGroundStretchedPastTheLimitsIsNamedInTheMeshsErrorLin
         R"({"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "Collider", "size": [40, 1, 40]}]},
                       {"name": "Walker", "components": [{"type": "NavAgent"}]})");
     step();
-    ASSERT_NE(engine.physics().nav_mesh(), nullptr);
+    ASSERT_NE(physics_of(engine).nav_mesh(), nullptr);
     object("/Ground").transform().set_local_scale({1e5f, 1.0f, 1e5f});
     step();
     step();
-    EXPECT_EQ(engine.physics().nav_mesh(), nullptr);
+    EXPECT_EQ(physics_of(engine).nav_mesh(), nullptr);
     EXPECT_THAT(errors,
                 ElementsAre("navigation mesh of scene S: /Ground's Collider size: the box covers 4e+06 x "
                             "4e+06 m of ground, 6.4e+13 cells of 0.5 m: more than the 16777216 (such as "
@@ -378,11 +378,11 @@ TEST_F(PhysicsSystemTest, ANavigationAgentWalksAroundABuildingOnTheMeshATemplate
         {"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
         {"type": "RigidBody", "kinematic": true}, {"type": "NavAgent", "speed": 4, "stopping_distance": 0.5}]})";
     run_scene("S", agent, templates);
-    EXPECT_EQ(engine.physics().nav_mesh(), nullptr);
+    EXPECT_EQ(physics_of(engine).nav_mesh(), nullptr);
     engine.scene()->instantiate(*engine.scene()->find_template("Town"));
     NavAgent& walker = component<NavAgent>("/Walker");
     walker.set_destination({10, 0, 0});
-    NavMesh* mesh = engine.physics().nav_mesh();
+    NavMesh* mesh = physics_of(engine).nav_mesh();
     ASSERT_NE(mesh, nullptr);
     bool went_through = false;
     for (int i = 0; i < 50 * 20 && (i < 2 || walker.moving()); ++i) {
@@ -399,7 +399,7 @@ TEST_F(PhysicsSystemTest, ANavigationAgentWalksAroundABuildingOnTheMeshATemplate
     // The same file again: the same ground and building give the same mesh, from the cache.
     ASSERT_FALSE(engine.load_scene_now("S"));
     engine.scene()->instantiate(*engine.scene()->find_template("Town"));
-    EXPECT_EQ(engine.physics().nav_mesh(), mesh);
+    EXPECT_EQ(physics_of(engine).nav_mesh(), mesh);
 }
 
 // An agent keeps the crowd of the scene's physics by pointer: the crowd is a part of the physics, no

@@ -3,6 +3,7 @@
 // behaviour that writes its lifecycle hooks to a trace, and helpers that build scenes from JSON text.
 
 #include "platform/engine.hpp"
+#include "platform/kit_register.hpp"
 #include "platform/scene_loader.hpp"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,13 @@ inline std::string scene_text(const std::string& name, const std::string& object
     return "{\"scene\": \"" + name + "\", " + extra + "\"objects\": [" + objects + "]}";
 }
 
+// A registry with every engine library's classes and systems, as the game's has.
+inline ClassRegistry engine_classes() {
+    ClassRegistry registry;
+    register_engine_libraries(registry);
+    return registry;
+}
+
 // An engine whose scenes directory is a fresh temporary directory, with the error lines it logged.
 class EngineTest : public ::testing::Test {
 protected:
@@ -148,7 +156,7 @@ protected:
     }
     Probe& probe(std::string_view path) { return component<Probe>(path); }
 
-    ClassRegistry registry;
+    ClassRegistry registry = engine_classes();
 
 private:
     static std::filesystem::path fresh_dir() {

@@ -154,7 +154,7 @@ void Movement::plan_path(glm::vec3 from, glm::vec3 to) {
     corner_ = 0;
     path_to_ = to;
     path_frame_ = frame();
-    if (NavMesh* mesh = engine_.physics().nav_mesh()) mesh->find_path(from, to, corners_);
+    if (NavMesh* mesh = physics_of(engine_).nav_mesh()) mesh->find_path(from, to, corners_);
     // The mesh's corners end where it can reach; from there straight on to the point itself (a volume
     // over the water, on a roof, inside a doorway).
     if (corners_.empty() || glm::length(flat(corners_.back() - to)) > 0.3f) corners_.push_back(to);
