@@ -109,8 +109,7 @@ const fs::path& fight_scenes() {
     static const TempDir dir{[] {
         const fs::path d = fs::temp_directory_path() / ("vantor-fight-bench-" + std::to_string(::getpid()));
         fs::create_directories(d);
-        for (const auto& e : fs::directory_iterator(source_scenes))
-            fs::copy_file(e.path(), d / e.path().filename(), fs::copy_options::overwrite_existing);
+        fs::copy(source_scenes, d, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         std::ifstream in(source_scenes / "Gameplay.json");
         std::stringstream text;
         text << in.rdbuf();

@@ -26,6 +26,18 @@ bool valid_scene_name(std::string_view name) {
 
 namespace {
 
+// An included file's name: a scene name, or names of folders of the scenes folder and the file's,
+// joined by '/' ("levels/level3"). Nothing can lead out of the scenes folder.
+bool valid_include_name(std::string_view name) {
+    if (name.size() > 256) return false;
+    for (;;) {
+        const auto slash = name.find('/');
+        if (!valid_scene_name(name.substr(0, slash))) return false;
+        if (slash == std::string_view::npos) return true;
+        name.remove_prefix(slash + 1);
+    }
+}
+
 constexpr std::size_t max_errors = 25;
 // Bounds that only a broken file reaches. A template that uses itself is caught as such; these stop
 // long chains of templates and files, and templates that each use the next many times over (their
@@ -140,7 +152,7 @@ std::shared_ptr<const Json> parse_document(const std::string& text, std::string&
     };
     static std::mutex lock;
     static std::vector<Entry> recent; // most recent first
-    constexpr std::size_t kept = 4;
+    constexpr std::size_t kept = 32; // the scenes and the files they include (the city, each level)
     {
         std::lock_guard<std::mutex> guard(lock);
         for (auto it = recent.begin(); it != recent.end(); ++it)
@@ -474,10 +486,11 @@ void Builder::include(const Json& entry, const std::string& path, const std::str
             chosen = &*t;
         }
     }
-    if (!name->is_string() || !valid_scene_name(name->get<std::string>())) {
+    if (!name->is_string() || !valid_include_name(name->get<std::string>())) {
         error(file, name_path,
               "expected the name of a file in the scenes folder (letters, digits and '_', without "
-              "\".json\"), or {\"file\": NAME, \"templates\": [...]}, found " +
+              "\".json\"; in a folder of it, FOLDER/NAME), or {\"file\": NAME, \"templates\": [...]}, "
+              "found " +
                   describe_json(*name));
         return;
     }

@@ -783,6 +783,24 @@ TEST_F(SceneLoaderTest, IncludedFilesBringTheirTemplates) {
     EXPECT_EQ(all.scene->find_template("Crate")->file, (engine.scenes_dir() / "Props.json").string());
 }
 
+// A file in a folder of the scenes folder is named by the folder and its name, and its templates name
+// the scene's objects as its own would.
+TEST_F(SceneLoaderTest, IncludedFilesMayStandInFolders) {
+    std::filesystem::create_directories(engine.scenes_dir() / "levels" / "old");
+    write_scene("levels/level3", R"({"include": ["levels/old/props"], "templates": {
+        "Level3": {"name": "Level3", "children": [{"use": "Crate", "name": "Box"}],
+                   "components": [{"type": "Door", "fields": {"target": "/Missions/L3/Box"}}]}}})");
+    write_scene("levels/old/props", R"({"templates": {"Crate": {"name": "Crate"}}})");
+    const auto result = load(R"({"scene": "Test", "include": ["levels/level3"],
+        "objects": [{"name": "Missions", "children": [{"use": "Level3", "name": "L3"}]}]})");
+    ASSERT_TRUE(result.scene) << *result.error;
+    const GameObject* box = result.scene->find_path("/Missions/L3/Box");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(result.scene->find_path("/Missions/L3")->get_component<Door>()->target.get(), box);
+    EXPECT_EQ(result.scene->find_template("Crate")->file,
+              (engine.scenes_dir() / "levels/old/props.json").string());
+}
+
 TEST_F(SceneLoaderTest, MistakesOfIncludesNameTheirFiles) {
     const std::string dir = engine.scenes_dir().string() + "/";
     write_scene(
@@ -800,7 +818,15 @@ TEST_F(SceneLoaderTest, MistakesOfIncludesNameTheirFiles) {
         {"not a list", R"("Props")",
          R"(test.json: /include: expected a list of included files, found "Props")"},
         {"not a file name", R"(["../Props"])",
-         R"(test.json: /include/0: expected the name of a file in the scenes folder (letters, digits and '_', without ".json"), or {"file": NAME, "templates": [...]}, found "../Props")"},
+         R"(test.json: /include/0: expected the name of a file in the scenes folder (letters, digits and '_', without ".json"; in a folder of it, FOLDER/NAME), or {"file": NAME, "templates": [...]}, found "../Props")"},
+        {"a folder out of the scenes folder", R"(["levels/../../Props"])",
+         R"(test.json: /include/0: expected the name of a file in the scenes folder)"},
+        {"an absolute path", R"(["/Props"])", R"(test.json: /include/0: expected the name of a file in the scenes folder)"},
+        {"an empty folder name", R"(["levels//Props"])",
+         R"(test.json: /include/0: expected the name of a file in the scenes folder)"},
+        {"a folder without a file", R"([{"file": "levels/"}])",
+         R"(test.json: /include/0/file: expected the name of a file in the scenes folder)"},
+        {"a missing file in a folder", R"(["levels/Gone"])", dir + "levels/Gone.json: cannot be read (included by Test)"},
         {"entry without a file", R"([{"templates": ["Crate"]}])",
          "test.json: /include/0/file: expected the included file's name"},
         {"unknown key of an entry", R"([{"file": "Props", "template": ["Crate"]}])",
