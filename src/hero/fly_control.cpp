@@ -1,6 +1,7 @@
 #include "fly_control.hpp"
 
 #include "arrow_controller.hpp"
+#include "core/tags.hpp"
 #include "game_play.hpp"
 #include "platform/collider.hpp"
 #include "platform/components.hpp"
@@ -23,7 +24,7 @@ void FlyControl::update() {
     const float v = input.axis("Vertical_1");
     FlyMode::set_steering(h, v);
 
-    GameObject* hero = find_active_tagged(scene(), hero_tag);
+    GameObject* hero = find_active_tagged(scene(), tags::Player);
     Animator* anim = hero ? hero->get_component<Animator>() : nullptr;
     GameObject* wind = need(WindEffect);
     if (v > 0.1f) {

@@ -1,5 +1,6 @@
 #include "flying_control.hpp"
 
+#include "core/tags.hpp"
 #include "game_play.hpp"
 #include "platform/collider.hpp"
 #include "platform/engine.hpp"
@@ -70,7 +71,7 @@ void FlyingControl::update() {
     const glm::vec3 centre = transform().position() + (capsule ? capsule->center : glm::vec3(0.0f));
     engine().physics().overlap_sphere(centre, probe_radius, near_);
     for (const Collider* c : near_)
-        if (c->game_object().tag() != hero_tag) canFly = false;
+        if (c->game_object().tag() != tags::Player) canFly = false;
 
     // The lift in flight: the fly mode climbs while flying is allowed.
     if (auto* mode = game_object().get_component<FlyMode>())
@@ -78,7 +79,7 @@ void FlyingControl::update() {
 }
 
 void FlyingControl::on_trigger_stay(Collider& other) {
-    if (other.game_object().tag() != "fire" || !fireEffect) return;
+    if (other.game_object().tag() != tags::fire || !fireEffect) return;
     fireEffect = false;
     if (Animator* a = need(animController)) a->set_trigger("hit");
     invoke("fireHealthWait", fire_wait);

@@ -2,6 +2,7 @@
 
 #include "core/levels.hpp"
 #include "core/store_keys.hpp"
+#include "core/tags.hpp"
 #include "missions/level_complete.hpp"
 #include "platform/collider.hpp"
 #include "platform/engine.hpp"
@@ -51,7 +52,7 @@ const ClassInfo& Game_Play::info() {
 }
 
 GameObject* Game_Play::hero() const {
-    return scene().find_with_tag(hero_tag);
+    return scene().find_with_tag(tags::Player);
 }
 
 Animator* Game_Play::hero_animator() const {

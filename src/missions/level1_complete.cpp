@@ -2,6 +2,7 @@
 #include "mission_progress.hpp"
 
 #include "core/store_keys.hpp"
+#include "core/tags.hpp"
 #include "platform/collider.hpp"
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
@@ -44,7 +45,7 @@ void Level1Complete::on_trigger_enter(Collider& other) {
 }
 
 void Level1Complete::contact(const GameObject& other) {
-    if (other.tag() != "Player") return;
+    if (other.tag() != tags::Player) return;
     if (!LevelRun::win(scene())) return; // the run has ended already: this finish does nothing
     switch_to(MobileControl, false);
     switch_to(PlayerCam, false);

@@ -1,5 +1,6 @@
 #include "level2_complete.hpp"
 
+#include "core/tags.hpp"
 #include "platform/collider.hpp"
 #include "platform/game_object.hpp"
 
@@ -24,7 +25,7 @@ void level2Complete::on_trigger_enter(Collider& other) {
 }
 
 void level2Complete::contact(const GameObject& other) {
-    if (other.tag() != "Player") return;
+    if (other.tag() != tags::Player) return;
     switch_to(RescueeGirl, false);
     switch_to(MagicRing, true);
     switch_to(PlayerRescueGirls, true);

@@ -2,6 +2,7 @@
 #include "mission_progress.hpp"
 
 #include "core/store_keys.hpp"
+#include "core/tags.hpp"
 #include "platform/collider.hpp"
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
@@ -71,27 +72,27 @@ void Level5Complete::on_trigger_enter(Collider& other) {
 void Level5Complete::contact(const GameObject& other) {
     // Independent tests in a fixed order; an object has one tag, so at most one stage runs.
     const std::string& tag = other.tag();
-    if (tag == "Player1") {
+    if (tag == tags::Player1) {
         switch_to(Player1Rescue, true);
         switch_to(FPickGril, false);
         start_action(wait1());
     }
-    if (tag == "Player2") start_action(wait2());
-    if (tag == "Player3") start_action(wait3());
-    if (tag == "Player4") start_action(wait4());
-    if (tag == "Player5") start_action(wait5());
-    if (tag == "Player6") start_action(wait6());
-    if (tag == "Player7") start_action(wait7());
-    if (tag == "Player9" && LevelRun::fail(scene())) start_action(wait9());
-    if (tag == "Player21") start_action(wait21());
-    if (tag == "Player22") start_action(wait22());
-    if (tag == "Player23") start_action(wait23());
+    if (tag == tags::Player2) start_action(wait2());
+    if (tag == tags::Player3) start_action(wait3());
+    if (tag == tags::Player4) start_action(wait4());
+    if (tag == tags::Player5) start_action(wait5());
+    if (tag == tags::Player6) start_action(wait6());
+    if (tag == tags::Player7) start_action(wait7());
+    if (tag == tags::Player9 && LevelRun::fail(scene())) start_action(wait9());
+    if (tag == tags::Player21) start_action(wait21());
+    if (tag == tags::Player22) start_action(wait22());
+    if (tag == tags::Player23) start_action(wait23());
     // The last drops finish the level, as the run's first end only.
-    if (tag == "Player24" && LevelRun::win(scene())) {
+    if (tag == tags::Player24 && LevelRun::win(scene())) {
         start_action(wait24());
         level_log_and_unlock();
     }
-    if (tag == "Player8" && LevelRun::win(scene())) {
+    if (tag == tags::Player8 && LevelRun::win(scene())) {
         switch_to(Player4Rescue, false);
         switch_to(LDropGirl, true);
         switch_to(LDropCube, false);

@@ -1,5 +1,6 @@
 #include "level9_ist.hpp"
 
+#include "core/tags.hpp"
 #include "platform/collider.hpp"
 #include "platform/game_object.hpp"
 
@@ -23,7 +24,7 @@ void Level9Ist::on_trigger_enter(Collider& other) {
 }
 
 void Level9Ist::contact(const GameObject& other) {
-    if (other.tag() != "Player") return;
+    if (other.tag() != tags::Player) return;
     switch_to(DaiyingMan, false);
     switch_to(DropPoint, true);
     switch_to(PlayerPickMan, true);

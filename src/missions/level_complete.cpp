@@ -3,6 +3,7 @@
 
 #include "core/levels.hpp"
 #include "core/store_keys.hpp"
+#include "core/tags.hpp"
 #include "platform/collider.hpp"
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
@@ -67,12 +68,12 @@ void Level_Complete::on_trigger_enter(Collider& other) {
 
 void Level_Complete::contact(const GameObject& other) {
     const std::string& tag = other.tag();
-    if (tag == "Player1") {
+    if (tag == tags::Player1) {
         switch_to(InjuredGirl, false);
         switch_to(HospitalDropCube, true);
         switch_to(playerhandGirl, true);
     }
-    if (tag == "InjuredFinish" && LevelRun::win(scene())) {
+    if (tag == tags::InjuredFinish && LevelRun::win(scene())) {
         switch_to(HospitalDropGirl, true);
         switch_to(playerhandGirl, false);
         start_action(wait2());

@@ -2,6 +2,7 @@
 #include "mission_progress.hpp"
 
 #include "core/store_keys.hpp"
+#include "core/tags.hpp"
 #include "platform/collider.hpp"
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
@@ -27,7 +28,7 @@ void Level_Complete9::on_trigger_enter(Collider& other) {
 }
 
 void Level_Complete9::contact(const GameObject& other) {
-    if (other.tag() != "Player") return;
+    if (other.tag() != tags::Player) return;
     if (!LevelRun::win(scene())) return; // the run has ended already: this finish does nothing
     start_action(wait());
     a = engine().store().get_int(keys::Levels);

@@ -2,6 +2,7 @@
 #include "mission_progress.hpp"
 
 #include "core/store_keys.hpp"
+#include "core/tags.hpp"
 #include "platform/collider.hpp"
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
@@ -45,16 +46,16 @@ void Plane_Levels::on_trigger_enter(Collider& other) {
 void Plane_Levels::contact(const GameObject& other) {
     // Independent tests in a fixed order; an object has one tag, so at most one stage runs.
     const std::string& tag = other.tag();
-    if (tag == "Player11") {
+    if (tag == tags::Player11) {
         switch_to(Player1Rescue, true);
         switch_to(FPickGril, false);
         start_action(wait1());
     }
-    if (tag == "Player12") start_action(wait2());
-    if (tag == "Player13") start_action(wait3());
-    if (tag == "Player14") start_action(wait4());
-    if (tag == "Player15") start_action(wait5());
-    if (tag == "Player16" && LevelRun::win(scene())) {
+    if (tag == tags::Player12) start_action(wait2());
+    if (tag == tags::Player13) start_action(wait3());
+    if (tag == tags::Player14) start_action(wait4());
+    if (tag == tags::Player15) start_action(wait5());
+    if (tag == tags::Player16 && LevelRun::win(scene())) {
         start_action(wait6());
         // The level is recorded at the drop itself, before either wait.
         a = engine().store().get_int(keys::Levels);

@@ -37,6 +37,7 @@ std::string hero(const std::string& position, const std::string& locomotion_fiel
 
 class LocomotionTest : public EngineTest {
 protected:
+    LocomotionTest() { registry.hooks.hero_tag = "Player"; } // the hero's tag, as a game sets it
     ~LocomotionTest() override { FlyMode::set_steering(0.0f, 0.0f); }
     // Runs frames of one physics step each for `seconds`.
     void run_for(float seconds) {
@@ -430,6 +431,34 @@ TEST_F(LocomotionTest, TheOrbitCameraFollowsTheHeroAndNeverEndsInsideABuilding) 
             }
         }
         EXPECT_EQ(component<OrbitCamera>("/Cam").followed(), &object("/Hero"));
+    }
+}
+
+// Without a target_tag the camera follows the hero's tag the game set; with none set it looks for
+// no tag, and its own target_tag is followed whatever the game's hero is.
+TEST_F(LocomotionTest, AnOrbitCameraWithoutATargetTagFollowsTheGamesHero) {
+    struct Case {
+        const char* hero_tag;   // GameHooks::hero_tag
+        const char* target_tag; // the camera's field
+        bool follows;           // the camera follows /Hero (tagged "Player")
+    };
+    const Case cases[] = {
+        {"Player", "", true}, {"Hero", "", false},          {"", "", false},
+        {"", "Player", true}, {"Player", "Player1", false}, {"Hero", "Player", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "hero tag \"" << c.hero_tag << "\", target_tag \"" << c.target_tag << "\"");
+        registry.hooks.hero_tag = c.hero_tag;
+        run_scene("S", ground + "," + hero("[0, 0, 0]") +
+                           R"(, {"name": "Cam", "position": [0, 20, 20], "components": [{"type": "Camera"},
+                                 {"type": "OrbitCamera", "fields": {"target_tag": ")" +
+                           c.target_tag + R"(", "smoothing": 0}}]})");
+        engine.frame(Engine::fixed_delta);
+        EXPECT_EQ(component<OrbitCamera>("/Cam").followed(), c.follows ? &object("/Hero") : nullptr);
+        // Followed: 6 m behind the hero (facing +x); not: where it stood.
+        const glm::vec3 at = object("/Cam").transform().position();
+        EXPECT_NEAR(at.x, c.follows ? -6.0f : 0.0f, 1e-3f);
     }
 }
 
