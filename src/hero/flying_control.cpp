@@ -27,10 +27,6 @@ const ClassInfo& FlyingControl::info() {
     return table;
 }
 
-void FlyingControl::switch_to(ObjRef& ref, bool on) {
-    if (GameObject* o = need(ref)) o->set_active(on);
-}
-
 void FlyingControl::set_kinematic(bool on) {
     if (auto* body = game_object().get_component<RigidBody>()) body->set_kinematic(on);
 }
@@ -43,9 +39,9 @@ void FlyingControl::start() {
 void FlyingControl::update() {
     Log& log = engine().log();
     if (Game_Play::Fly) {
-        switch_to(thirdPersonControls, false);
-        switch_to(flyinControls, true);
-        switch_to(ActionButtons, false);
+        switch_object(thirdPersonControls, false);
+        switch_object(flyinControls, true);
+        switch_object(ActionButtons, false);
         if (canFly) {
             log.debug("Flying bUTTON plus");
             if (Animator* a = need(animController)) a->set_bool("isFlying", true);
@@ -59,9 +55,9 @@ void FlyingControl::update() {
             transform().translate({0.0f, -gravity, 0.0f}, Space::self);
         }
     } else {
-        switch_to(flyinControls, false);
-        switch_to(thirdPersonControls, true);
-        switch_to(ActionButtons, true);
+        switch_object(flyinControls, false);
+        switch_object(thirdPersonControls, true);
+        switch_object(ActionButtons, true);
     }
 
     // Anything but the hero within reach of the capsule forbids flying; a held lift allows it again

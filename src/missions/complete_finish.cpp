@@ -24,10 +24,6 @@ const ClassInfo& CompleteFinish::info() {
     return table;
 }
 
-void CompleteFinish::switch_to(ObjRef& ref, bool on) {
-    if (GameObject* o = need(ref)) o->set_active(on);
-}
-
 void CompleteFinish::on_trigger_enter(Collider& other) {
     contact(other.game_object());
 }
@@ -35,11 +31,11 @@ void CompleteFinish::on_trigger_enter(Collider& other) {
 void CompleteFinish::contact(const GameObject& other) {
     if (other.tag() != tags::Player) return;
     if (!LevelRun::win(scene())) return; // the run has ended already: this finish does nothing
-    switch_to(PlayerRescueGirls, false);
-    switch_to(RescueeGirl, true);
-    switch_to(MobileControl, false);
-    switch_to(PlayerCam, false);
-    switch_to(CompleteCam, true);
+    switch_object(PlayerRescueGirls, false);
+    switch_object(RescueeGirl, true);
+    switch_object(MobileControl, false);
+    switch_object(PlayerCam, false);
+    switch_object(CompleteCam, true);
     start_action(Wait());
     Engine& e = engine();
     a = e.store().get_int(keys::Levels);
@@ -49,7 +45,7 @@ void CompleteFinish::contact(const GameObject& other) {
 
 DelayedAction CompleteFinish::Wait() {
     co_await seconds(completion_delay);
-    switch_to(Complete_Penal, true);
+    switch_object(Complete_Penal, true);
     Engine& e = engine();
     pay_reward(e.store(), reward);
     e.ads().show_interstitial();

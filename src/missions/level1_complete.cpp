@@ -25,10 +25,6 @@ const ClassInfo& Level1Complete::info() {
     return table;
 }
 
-void Level1Complete::switch_to(ObjRef& ref, bool on) {
-    if (GameObject* o = need(ref)) o->set_active(on);
-}
-
 void Level1Complete::stop_vehicle() {
     GameObject* car = need(ZigCar);
     if (!car) return;
@@ -47,11 +43,11 @@ void Level1Complete::on_trigger_enter(Collider& other) {
 void Level1Complete::contact(const GameObject& other) {
     if (other.tag() != tags::Player) return;
     if (!LevelRun::win(scene())) return; // the run has ended already: this finish does nothing
-    switch_to(MobileControl, false);
-    switch_to(PlayerCam, false);
+    switch_object(MobileControl, false);
+    switch_object(PlayerCam, false);
     stop_vehicle();
-    switch_to(ZigCarCharacter, true);
-    switch_to(CarCamera, true);
+    switch_object(ZigCarCharacter, true);
+    switch_object(CarCamera, true);
     start_action(wait());
     Engine& e = engine();
     a = e.store().get_int(keys::Levels);
@@ -61,7 +57,7 @@ void Level1Complete::contact(const GameObject& other) {
 
 DelayedAction Level1Complete::wait() {
     co_await seconds(completion_delay);
-    switch_to(Complete_Penal, true);
+    switch_object(Complete_Penal, true);
     Engine& e = engine();
     pay_reward(e.store(), reward);
     e.ads().show_interstitial();

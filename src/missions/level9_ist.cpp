@@ -15,19 +15,15 @@ const ClassInfo& Level9Ist::info() {
     return table;
 }
 
-void Level9Ist::switch_to(ObjRef& ref, bool on) {
-    if (GameObject* o = need(ref)) o->set_active(on);
-}
-
 void Level9Ist::on_trigger_enter(Collider& other) {
     contact(other.game_object());
 }
 
 void Level9Ist::contact(const GameObject& other) {
     if (other.tag() != tags::Player) return;
-    switch_to(DaiyingMan, false);
-    switch_to(DropPoint, true);
-    switch_to(PlayerPickMan, true);
+    switch_object(DaiyingMan, false);
+    switch_object(DropPoint, true);
+    switch_object(PlayerPickMan, true);
 }
 
 } // namespace vantor

@@ -33,10 +33,6 @@ void Level_Complete::start_handler() {
     engine().time().set_time_scale(1.0f);
 }
 
-void Level_Complete::switch_to(ObjRef& ref, bool on) {
-    if (GameObject* o = need(ref)) o->set_active(on);
-}
-
 void Level_Complete::unlock_step() {
     a = engine().store().get_int(keys::Levels);
     record_level_won(engine().store(), a);
@@ -69,13 +65,13 @@ void Level_Complete::on_trigger_enter(Collider& other) {
 void Level_Complete::contact(const GameObject& other) {
     const std::string& tag = other.tag();
     if (tag == tags::Player1) {
-        switch_to(InjuredGirl, false);
-        switch_to(HospitalDropCube, true);
-        switch_to(playerhandGirl, true);
+        switch_object(InjuredGirl, false);
+        switch_object(HospitalDropCube, true);
+        switch_object(playerhandGirl, true);
     }
     if (tag == tags::InjuredFinish && LevelRun::win(scene())) {
-        switch_to(HospitalDropGirl, true);
-        switch_to(playerhandGirl, false);
+        switch_object(HospitalDropGirl, true);
+        switch_object(playerhandGirl, false);
         start_action(wait2());
         unlock_step();
     }
@@ -85,7 +81,7 @@ DelayedAction Level_Complete::Wait() {
     co_await seconds(completion_delay);
     Engine& e = engine();
     pay_reward(e.store(), reward);
-    switch_to(complete, true);
+    switch_object(complete, true);
     e.store().set_int(keys::Enemy, 0);
     e.time().set_time_scale(0.0f);
     e.audio().set_master_volume(0.0f);
@@ -96,7 +92,7 @@ DelayedAction Level_Complete::wait2() {
     co_await seconds(completion_delay);
     Engine& e = engine();
     pay_reward(e.store(), reward);
-    switch_to(complete, true);
+    switch_object(complete, true);
     e.time().set_time_scale(0.0f);
     e.audio().set_master_volume(0.0f);
     e.ads().show_interstitial();

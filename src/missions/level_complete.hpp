@@ -54,7 +54,6 @@ public:
 
 private:
     void unlock_step();
-    void switch_to(ObjRef& ref, bool on);
 
     std::int32_t a = 0;
 };

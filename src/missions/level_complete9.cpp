@@ -19,10 +19,6 @@ const ClassInfo& Level_Complete9::info() {
     return table;
 }
 
-void Level_Complete9::switch_to(ObjRef& ref, bool on) {
-    if (GameObject* o = need(ref)) o->set_active(on);
-}
-
 void Level_Complete9::on_trigger_enter(Collider& other) {
     contact(other.game_object());
 }
@@ -37,9 +33,9 @@ void Level_Complete9::contact(const GameObject& other) {
 
 DelayedAction Level_Complete9::wait() {
     co_await seconds(completion_delay);
-    switch_to(PlayerDaiyingMan, false);
-    switch_to(DropDaiyingMan, true);
-    switch_to(Complete_Penal, true);
+    switch_object(PlayerDaiyingMan, false);
+    switch_object(DropDaiyingMan, true);
+    switch_object(Complete_Penal, true);
     Engine& e = engine();
     pay_reward(e.store(), reward);
     e.ads().show_interstitial();

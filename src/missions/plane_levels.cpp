@@ -35,10 +35,6 @@ const ClassInfo& Plane_Levels::info() {
     return table;
 }
 
-void Plane_Levels::switch_to(ObjRef& ref, bool on) {
-    if (GameObject* o = need(ref)) o->set_active(on);
-}
-
 void Plane_Levels::on_trigger_enter(Collider& other) {
     contact(other.game_object());
 }
@@ -47,8 +43,8 @@ void Plane_Levels::contact(const GameObject& other) {
     // Independent tests in a fixed order; an object has one tag, so at most one stage runs.
     const std::string& tag = other.tag();
     if (tag == tags::Player11) {
-        switch_to(Player1Rescue, true);
-        switch_to(FPickGril, false);
+        switch_object(Player1Rescue, true);
+        switch_object(FPickGril, false);
         start_action(wait1());
     }
     if (tag == tags::Player12) start_action(wait2());
@@ -66,52 +62,52 @@ void Plane_Levels::contact(const GameObject& other) {
 
 DelayedAction Plane_Levels::wait1() {
     co_await seconds(stage_delay);
-    switch_to(FPickCube, false);
-    switch_to(FDropGrilCube, true);
+    switch_object(FPickCube, false);
+    switch_object(FDropGrilCube, true);
 }
 
 DelayedAction Plane_Levels::wait2() {
     co_await seconds(stage_delay);
-    switch_to(FDropGrilCube, false);
-    switch_to(FDropGril, true);
-    switch_to(SPickCube, true);
-    switch_to(Player1Rescue, false);
+    switch_object(FDropGrilCube, false);
+    switch_object(FDropGril, true);
+    switch_object(SPickCube, true);
+    switch_object(Player1Rescue, false);
 }
 
 DelayedAction Plane_Levels::wait3() {
     co_await seconds(stage_delay);
-    switch_to(SPickCube, false);
-    switch_to(SPickGril, false);
-    switch_to(SDropCube, true);
-    switch_to(Player2Rescue, true);
+    switch_object(SPickCube, false);
+    switch_object(SPickGril, false);
+    switch_object(SDropCube, true);
+    switch_object(Player2Rescue, true);
 }
 
 DelayedAction Plane_Levels::wait4() {
     co_await seconds(stage_delay);
-    switch_to(SDropCube, false);
-    switch_to(SDropGirl, true);
-    switch_to(TPickCube, true);
-    switch_to(Player2Rescue, false);
+    switch_object(SDropCube, false);
+    switch_object(SDropGirl, true);
+    switch_object(TPickCube, true);
+    switch_object(Player2Rescue, false);
 }
 
 DelayedAction Plane_Levels::wait5() {
     co_await seconds(stage_delay);
-    switch_to(TPickCube, false);
-    switch_to(TPickGril, false);
-    switch_to(TDropCube, true);
-    switch_to(Player3Rescue, true);
+    switch_object(TPickCube, false);
+    switch_object(TPickGril, false);
+    switch_object(TDropCube, true);
+    switch_object(Player3Rescue, true);
 }
 
 DelayedAction Plane_Levels::wait6() {
     co_await seconds(stage_delay);
-    switch_to(Player3Rescue, false);
-    switch_to(TDropGirl, true);
-    switch_to(TDropCube, false);
+    switch_object(Player3Rescue, false);
+    switch_object(TDropGirl, true);
+    switch_object(TDropCube, false);
     engine().time().set_time_scale(0.0f);
     engine().audio().set_master_volume(0.0f);
     // Game time is stopped now: the panel follows after a wait of real time.
     co_await real_seconds(panel_delay);
-    switch_to(Complete_Penal, true);
+    switch_object(Complete_Penal, true);
     pay_reward(engine().store(), reward);
 }
 
