@@ -1,13 +1,10 @@
 #include "complete_finish.hpp"
+#include "level_finish.hpp"
 #include "mission_progress.hpp"
 
-#include "core/store_keys.hpp"
 #include "core/tags.hpp"
 #include "platform/collider.hpp"
-#include "platform/engine.hpp"
 #include "platform/game_object.hpp"
-
-#include <fmt/format.h>
 
 namespace vantor {
 
@@ -33,22 +30,17 @@ void CompleteFinish::contact(const GameObject& other) {
     if (!LevelRun::win(scene())) return; // the run has ended already: this finish does nothing
     switch_object(PlayerRescueGirls, false);
     switch_object(RescueeGirl, true);
-    switch_object(MobileControl, false);
-    switch_object(PlayerCam, false);
+    LevelFinish::cut_away(*this, MobileControl, PlayerCam);
     switch_object(CompleteCam, true);
     start_action(Wait());
-    Engine& e = engine();
-    a = e.store().get_int(keys::Levels);
-    e.log().debug(fmt::format("a = {}", a));
-    record_level_won(e.store(), a);
+    LevelFinish::record_level(*this, a, LevelFinish::LevelLine::logged);
 }
 
 DelayedAction CompleteFinish::Wait() {
     co_await seconds(completion_delay);
-    switch_object(Complete_Penal, true);
-    Engine& e = engine();
-    pay_reward(e.store(), reward);
-    e.ads().show_interstitial();
+    using S = LevelFinish::Step;
+    LevelFinish::complete(*this, Complete_Penal, reward,
+                          {S::show_panel, S::pay_reward, S::show_interstitial});
 }
 
 } // namespace vantor

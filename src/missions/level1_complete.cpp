@@ -1,7 +1,7 @@
 #include "level1_complete.hpp"
+#include "level_finish.hpp"
 #include "mission_progress.hpp"
 
-#include "core/store_keys.hpp"
 #include "core/tags.hpp"
 #include "platform/collider.hpp"
 #include "platform/engine.hpp"
@@ -43,24 +43,19 @@ void Level1Complete::on_trigger_enter(Collider& other) {
 void Level1Complete::contact(const GameObject& other) {
     if (other.tag() != tags::Player) return;
     if (!LevelRun::win(scene())) return; // the run has ended already: this finish does nothing
-    switch_object(MobileControl, false);
-    switch_object(PlayerCam, false);
+    LevelFinish::cut_away(*this, MobileControl, PlayerCam);
     stop_vehicle();
     switch_object(ZigCarCharacter, true);
     switch_object(CarCamera, true);
     start_action(wait());
-    Engine& e = engine();
-    a = e.store().get_int(keys::Levels);
-    e.log().debug(fmt::format("a = {}", a));
-    record_level_won(e.store(), a);
+    LevelFinish::record_level(*this, a, LevelFinish::LevelLine::logged);
 }
 
 DelayedAction Level1Complete::wait() {
     co_await seconds(completion_delay);
-    switch_object(Complete_Penal, true);
-    Engine& e = engine();
-    pay_reward(e.store(), reward);
-    e.ads().show_interstitial();
+    using S = LevelFinish::Step;
+    LevelFinish::complete(*this, Complete_Penal, reward,
+                          {S::show_panel, S::pay_reward, S::show_interstitial});
 }
 
 } // namespace vantor

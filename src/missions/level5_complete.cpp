@@ -1,13 +1,11 @@
 #include "level5_complete.hpp"
+#include "level_finish.hpp"
 #include "mission_progress.hpp"
 
-#include "core/store_keys.hpp"
 #include "core/tags.hpp"
 #include "platform/collider.hpp"
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
-
-#include <fmt/format.h>
 
 namespace vantor {
 
@@ -51,16 +49,6 @@ const ClassInfo& Level5Complete::info() {
     return table;
 }
 
-void Level5Complete::level_log_and_unlock() {
-    a = engine().store().get_int(keys::Levels);
-    engine().log().debug(fmt::format("a = {}", a));
-    record_level_won(engine().store(), a);
-}
-
-void Level5Complete::pay_reward() {
-    vantor::pay_reward(engine().store(), reward);
-}
-
 void Level5Complete::on_trigger_enter(Collider& other) {
     contact(other.game_object());
 }
@@ -86,14 +74,14 @@ void Level5Complete::contact(const GameObject& other) {
     // The last drops finish the level, as the run's first end only.
     if (tag == tags::Player24 && LevelRun::win(scene())) {
         start_action(wait24());
-        level_log_and_unlock();
+        LevelFinish::record_level(*this, a, LevelFinish::LevelLine::logged);
     }
     if (tag == tags::Player8 && LevelRun::win(scene())) {
         switch_object(Player4Rescue, false);
         switch_object(LDropGirl, true);
         switch_object(LDropCube, false);
         start_action(wait8());
-        level_log_and_unlock();
+        LevelFinish::record_level(*this, a, LevelFinish::LevelLine::logged);
     }
 }
 
@@ -153,12 +141,9 @@ DelayedAction Level5Complete::wait7() {
 
 DelayedAction Level5Complete::wait8() {
     co_await seconds(last_drop_delay);
-    switch_object(Complete_Penal, true);
-    Engine& e = engine();
-    e.time().set_time_scale(0.0f);
-    e.audio().set_master_volume(0.0f);
-    pay_reward();
-    e.ads().show_interstitial();
+    using S = LevelFinish::Step;
+    LevelFinish::complete(*this, Complete_Penal, reward,
+                          {S::show_panel, S::stop_time_and_sound, S::pay_reward, S::show_interstitial});
 }
 
 DelayedAction Level5Complete::wait9() {
@@ -198,14 +183,12 @@ DelayedAction Level5Complete::wait24() {
     co_await seconds(stage_delay);
     switch_object(SecondLevels_PlayerMan, false);
     switch_object(SecondLevels_SDropMan, true);
-    Engine& e = engine();
-    e.time().set_time_scale(0.0f);
-    e.audio().set_master_volume(0.0f);
+    using S = LevelFinish::Step;
+    LevelFinish::complete(*this, Complete_Penal, reward, {S::stop_time_and_sound});
     // Game time is stopped now: the panel follows after a wait of real time.
     co_await real_seconds(panel_delay);
-    switch_object(Complete_Penal, true);
-    pay_reward();
-    engine().ads().show_interstitial();
+    LevelFinish::complete(*this, Complete_Penal, reward,
+                          {S::show_panel, S::pay_reward, S::show_interstitial});
 }
 
 } // namespace vantor

@@ -53,8 +53,6 @@ public:
     DelayedAction wait2();
 
 private:
-    void unlock_step();
-
     std::int32_t a = 0;
 };
 

@@ -1,13 +1,10 @@
 #include "plane_levels.hpp"
+#include "level_finish.hpp"
 #include "mission_progress.hpp"
 
-#include "core/store_keys.hpp"
 #include "core/tags.hpp"
 #include "platform/collider.hpp"
-#include "platform/engine.hpp"
 #include "platform/game_object.hpp"
-
-#include <fmt/format.h>
 
 namespace vantor {
 
@@ -54,9 +51,7 @@ void Plane_Levels::contact(const GameObject& other) {
     if (tag == tags::Player16 && LevelRun::win(scene())) {
         start_action(wait6());
         // The level is recorded at the drop itself, before either wait.
-        a = engine().store().get_int(keys::Levels);
-        engine().log().debug(fmt::format("a = {}", a));
-        record_level_won(engine().store(), a);
+        LevelFinish::record_level(*this, a, LevelFinish::LevelLine::logged);
     }
 }
 
@@ -103,12 +98,11 @@ DelayedAction Plane_Levels::wait6() {
     switch_object(Player3Rescue, false);
     switch_object(TDropGirl, true);
     switch_object(TDropCube, false);
-    engine().time().set_time_scale(0.0f);
-    engine().audio().set_master_volume(0.0f);
-    // Game time is stopped now: the panel follows after a wait of real time.
+    using S = LevelFinish::Step;
+    LevelFinish::complete(*this, Complete_Penal, reward, {S::stop_time_and_sound});
+    // Game time is stopped now: the panel follows after a wait of real time. No interstitial.
     co_await real_seconds(panel_delay);
-    switch_object(Complete_Penal, true);
-    pay_reward(engine().store(), reward);
+    LevelFinish::complete(*this, Complete_Penal, reward, {S::show_panel, S::pay_reward});
 }
 
 } // namespace vantor
