@@ -245,7 +245,7 @@ void BM_GameplayHeroFrame(benchmark::State& state) {
     const bool flying = state.range(0) != 0;
     if (flying) {
         fly->request_toggle();
-        vantor::FlyMode::set_steering(0.3f, 1.0f);
+        fly->set_steering(0.3f, 1.0f);
     }
     for (auto _ : state) {
         if (!flying)
@@ -253,7 +253,6 @@ void BM_GameplayHeroFrame(benchmark::State& state) {
         engine.frame(1.0 / 60);
         if (engine.time().frame() % 6000 == 0) vantor::Level_Manager::instance->time = 250.0f;
     }
-    vantor::FlyMode::set_steering(0.0f, 0.0f);
 }
 BENCHMARK(BM_GameplayHeroFrame)->Name("GameplayHeroFrame")->Arg(0)->Arg(1);
 
