@@ -4,6 +4,7 @@
 #include "app/game_classes.hpp"
 #include "core/level_manager.hpp"
 #include "core/store_keys.hpp"
+#include "core/tags.hpp"
 #include "frontend/instruction.hpp"
 #include "platform/engine.hpp"
 #include "platform/fly_mode.hpp"
@@ -54,7 +55,7 @@ void BM_GameplayPhysicsStep(benchmark::State& state) {
     vantor::Engine engine(vantor::game_classes(), scenes);
     if (!start_level3(engine, state)) return;
     engine.frame(1.0 / 60);
-    vantor::GameObject* hero = engine.scene()->find_with_tag("Player");
+    vantor::GameObject* hero = engine.scene()->find_with_tag(vantor::tags::Player);
     if (!hero) {
         state.SkipWithError("no hero");
         return;
@@ -236,7 +237,7 @@ void BM_GameplayHeroFrame(benchmark::State& state) {
     vantor::Engine engine(vantor::game_classes(), scenes);
     if (!start_level3(engine, state)) return;
     engine.frame(1.0 / 60);
-    vantor::GameObject* hero = engine.scene()->find_with_tag("Player");
+    vantor::GameObject* hero = engine.scene()->find_with_tag(vantor::tags::Player);
     vantor::FlyMode* fly = hero ? hero->get_component<vantor::FlyMode>() : nullptr;
     if (!fly) {
         state.SkipWithError("no hero with a fly mode");
