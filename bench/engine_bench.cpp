@@ -4,6 +4,7 @@
 #include "app/game_classes.hpp"
 #include "core/level_manager.hpp"
 #include "core/store_keys.hpp"
+#include "core/tags.hpp"
 #include "frontend/instruction.hpp"
 #include "platform/engine.hpp"
 #include "platform/fly_mode.hpp"
@@ -55,7 +56,7 @@ void BM_GameplayPhysicsStep(benchmark::State& state) {
     vantor::Engine engine(vantor::game_classes(), scenes);
     if (!start_level3(engine, state)) return;
     engine.frame(1.0 / 60);
-    vantor::GameObject* hero = engine.scene()->find_with_tag("Player");
+    vantor::GameObject* hero = engine.scene()->find_with_tag(vantor::tags::Player);
     if (!hero) {
         state.SkipWithError("no hero");
         return;
@@ -238,7 +239,7 @@ void BM_GameplayHeroFrame(benchmark::State& state) {
     vantor::Engine engine(vantor::game_classes(), scenes);
     if (!start_level3(engine, state)) return;
     engine.frame(1.0 / 60);
-    vantor::GameObject* hero = engine.scene()->find_with_tag("Player");
+    vantor::GameObject* hero = engine.scene()->find_with_tag(vantor::tags::Player);
     vantor::FlyMode* fly = hero ? hero->get_component<vantor::FlyMode>() : nullptr;
     if (!fly) {
         state.SkipWithError("no hero with a fly mode");
@@ -247,7 +248,7 @@ void BM_GameplayHeroFrame(benchmark::State& state) {
     const bool flying = state.range(0) != 0;
     if (flying) {
         fly->request_toggle();
-        vantor::FlyMode::set_steering(0.3f, 1.0f);
+        fly->set_steering(0.3f, 1.0f);
     }
     for (auto _ : state) {
         if (!flying)
@@ -255,7 +256,6 @@ void BM_GameplayHeroFrame(benchmark::State& state) {
         engine.frame(1.0 / 60);
         if (engine.time().frame() % 6000 == 0) vantor::Level_Manager::instance->time = 250.0f;
     }
-    vantor::FlyMode::set_steering(0.0f, 0.0f);
 }
 BENCHMARK(BM_GameplayHeroFrame)->Name("GameplayHeroFrame")->Arg(0)->Arg(1);
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The engine layer stands on its own: src/platform includes no header of the game or the front ends
-# and names no behaviour class the game registers. Once split into its libraries
+# The engine layer stands on its own: src/platform includes no header of the game or the front ends,
+# names no behaviour class the game registers and spells none of the game's tags (src/core/tags.hpp;
+# the game hands the engine its hero's tag). Once split into its libraries
 # (scripts/split_engine.sh), each library includes only itself and the libraries below it:
 #   core: none of the others; navigation: core; physics: navigation and core; interface: core;
 #   kit: all four (and, as the whole engine, no game folder).
@@ -94,5 +95,21 @@ if hits=$(grep -rnE "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<](SDL\.h|S
 fi
 
 [ "$bad" -eq 0 ] && echo "layers: src/render includes nothing of src/desktop"
-[ "$bad" -eq 0 ] && echo "layers: src/platform includes no game header and names none of: $(echo $classes)"
+
+# Every tag of the game's header of tags, as the string literal that would spell it ("Player").
+tags=$(sed -nE 's/^[[:space:]]*inline[[:space:]]+constexpr[[:space:]]+(const[[:space:]]+char[[:space:]]*\*|std::string_view)[[:space:]]*[A-Za-z_0-9]+[[:space:]]*=[[:space:]]*"([^"]*)"[[:space:]]*;.*/\2/p' src/core/tags.hpp | sort -u)
+if [ -z "$tags" ]; then
+  echo "check_layers: found no tag in src/core/tags.hpp"
+  exit 1
+fi
+for tag in $tags; do
+  if hits=$(grep -rnF -- "\"${tag}\"" src/platform); then
+    echo "src/platform spells the game's tag \"${tag}\":"
+    echo "$hits"
+    bad=1
+  fi
+done
+
+[ "$bad" -eq 0 ] && echo "layers: src/platform includes no game header, names none of: $(echo $classes)" &&
+  echo "layers: src/platform spells none of the game's tags: $(echo $tags)"
 exit "$bad"

@@ -1,5 +1,6 @@
 #include "script_runner.hpp"
 
+#include "core/tags.hpp"
 #include "log_tally.hpp"
 #include "platform/collider.hpp"
 #include "platform/components.hpp"
@@ -479,7 +480,7 @@ void Runner::defeat(const Words&) {
 // position. Then frames until a physics step has run, so that its contacts have been delivered.
 void Runner::put_hero(const Words& w) {
     GameObject& target = object(w[1]);
-    GameObject* hero = engine_->scene() ? engine_->scene()->find_with_tag(hero_tag) : nullptr;
+    GameObject* hero = engine_->scene() ? engine_->scene()->find_with_tag(tags::Player) : nullptr;
     if (!hero) bad("no active object tagged Player to put at " + w[1]);
     const Collider* shape = target.get_component<Collider>();
     const glm::vec3 at = w[0] == "touch" && shape ? shape->world_center() : target.transform().position();

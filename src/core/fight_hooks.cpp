@@ -5,6 +5,7 @@
 #include "platform/engine.hpp"
 #include "platform/game_controller.hpp"
 #include "store_keys.hpp"
+#include "tags.hpp"
 
 #include <cstdint>
 #include <string>
@@ -12,6 +13,8 @@
 namespace vantor {
 
 void install_fight_hooks(GameHooks& hooks) {
+    hooks.hero_tag = tags::Player;
+    hooks.defeat_text = defeat_text;
     hooks.knocked_out_selection = knock_out_step;
     hooks.scene_reset = defeat_hook;
     hooks.second_axis_registration = second_axis_registration;

@@ -1,5 +1,6 @@
 #pragma once
 // How fights reach the level runtime: the game's hooks into the fighting and virtual input packages.
+//   - the hero's tag (tags::Player) and what the death text shows at its defeat (defeat_text);
 //   - the enemy AI's target selection for a knocked-out enemy: the knock-out step, which counts the
 //     knock-out in "Enemy";
 //   - the game controller's scene reset after the hero's defeat: the level fails (Level_Manager::Fail)
@@ -8,6 +9,8 @@
 
 #include "platform/game_hooks.hpp"
 
+#include <string_view>
+
 namespace vantor {
 
 class EnemyAI;
@@ -15,6 +18,9 @@ class Engine;
 class GameController;
 
 void install_fight_hooks(GameHooks& hooks);
+
+// The game controller's death text at the hero's defeat.
+inline constexpr std::string_view defeat_text = "You are Dead!";
 
 // The hooks themselves, for tests.
 void knock_out_step(EnemyAI& enemy);

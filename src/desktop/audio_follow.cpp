@@ -1,5 +1,6 @@
 #include "audio_follow.hpp"
 
+#include "core/tags.hpp"
 #include "platform/engine.hpp"
 #include "platform/fly_mode.hpp"
 #include "platform/locomotion.hpp"
@@ -17,7 +18,7 @@ struct Names {
     const char* complete_panel; // mission complete
     const char* fail_panel;     // mission failed
 };
-constexpr Names names{"Player", "Main_Menu", "/CompleteCanvas/Level_Complete", "/FailCanvas/Level_Fail"};
+constexpr Names names{tags::Player, "Main_Menu", "/CompleteCanvas/Level_Complete", "/FailCanvas/Level_Fail"};
 
 // Objects not found are looked for again this many frames later (a tree walk, not each frame).
 constexpr std::uint64_t search_interval = 10;

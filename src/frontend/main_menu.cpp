@@ -57,24 +57,20 @@ const ClassInfo& Main_Menu::info() {
 void Main_Menu::start() {
     Engine& e = engine();
     if (e.store().get_int(keys::check) == 1) {
-        switch_to(Privicy_Penal, false);
+        switch_object(Privicy_Penal, false);
         e.ads().show_banner_top_smart();
     }
     // Back from a level through Home: the player returns to level selection, not the main panel.
     if (Game_Play::N == 1 && C == 1) {
-        switch_to(Level_Selection, true);
-        switch_to(Main_Penal, false);
+        switch_object(Level_Selection, true);
+        switch_object(Main_Penal, false);
     }
-}
-
-void Main_Menu::switch_to(ObjRef& ref, bool on) {
-    if (GameObject* o = need(ref)) o->set_active(on);
 }
 
 void Main_Menu::Play() {
     buttonClicked();
-    switch_to(Main_Penal, false);
-    switch_to(Level_Selection, true);
+    switch_object(Main_Penal, false);
+    switch_object(Level_Selection, true);
     C = 1;
 }
 
@@ -82,16 +78,16 @@ void Main_Menu::Sea_Mode() {
     // The second way into level selection; like Play it takes the main panel's place, so that one
     // page of the menu shows at a time and Back has one page to return to.
     buttonClicked();
-    switch_to(Main_Penal, false);
-    switch_to(Level_Selection, true);
+    switch_object(Main_Penal, false);
+    switch_object(Level_Selection, true);
     C = 1;
 }
 
 void Main_Menu::Sea_Selection_Back() {
     buttonClicked();
-    switch_to(Level_Selection, false);
-    switch_to(Main_Penal, true);
-    switch_to(SelctButton, false);
+    switch_object(Level_Selection, false);
+    switch_object(Main_Penal, true);
+    switch_object(SelctButton, false);
 }
 
 void Main_Menu::SelelctLevel(int level) {
@@ -104,36 +100,36 @@ void Main_Menu::SelelctLevel(int level) {
                         first_level, last_level, stored));
     }
     engine().store().set_int(keys::Levels, stored);
-    switch_to(SelctButton, true);
+    switch_object(SelctButton, true);
 }
 
 void Main_Menu::LevelSlect() {
-    switch_to(Level_Selection, false);
-    switch_to(CharacterSelction, true);
+    switch_object(Level_Selection, false);
+    switch_object(CharacterSelction, true);
 }
 
 void Main_Menu::Setting() {
     buttonClicked();
-    switch_to(Main_Penal, false);
-    switch_to(Setting_Penal, true);
+    switch_object(Main_Penal, false);
+    switch_object(Setting_Penal, true);
 }
 
 void Main_Menu::SettingOk() {
     buttonClicked();
-    switch_to(Setting_Penal, false);
-    switch_to(Main_Penal, true);
+    switch_object(Setting_Penal, false);
+    switch_object(Main_Penal, true);
 }
 
 void Main_Menu::SoundPenal() {
     buttonClicked();
-    switch_to(Main_Penal, false);
-    switch_to(Sound_Penal, true);
+    switch_object(Main_Penal, false);
+    switch_object(Sound_Penal, true);
 }
 
 void Main_Menu::SettingPenalAccept() {
     buttonClicked();
-    switch_to(Main_Penal, true);
-    switch_to(Sound_Penal, false);
+    switch_object(Main_Penal, true);
+    switch_object(Sound_Penal, false);
 }
 
 void Main_Menu::open_page(const std::string& url, const char* setting) {
@@ -159,14 +155,14 @@ void Main_Menu::privicy() {
 
 void Main_Menu::PrivicyAccept() {
     buttonClicked();
-    switch_to(Privicy_Penal, false);
+    switch_object(Privicy_Penal, false);
     engine().store().set_int(keys::check, 1);
     engine().ads().show_banner_top_smart();
 }
 
 void Main_Menu::Exit() {
     buttonClicked();
-    switch_to(Exit_Penal, true);
+    switch_object(Exit_Penal, true);
     // Exit is reachable over the privacy notice too: a player who has not accepted the policy (which
     // is what allows adverts) leaves without one.
     if (engine().store().get_int(keys::check) == 1) engine().ads().show_interstitial();
@@ -178,7 +174,7 @@ void Main_Menu::ExitYes() {
 }
 
 void Main_Menu::ExitNo() {
-    switch_to(Exit_Penal, false);
+    switch_object(Exit_Penal, false);
     buttonClicked();
 }
 
@@ -205,13 +201,13 @@ void Main_Menu::CompleteMethod(bool completed, const std::string& advertiser) {
         Rewardtrue = true;
         return;
     }
-    switch_to(NotReard, true);
+    switch_object(NotReard, true);
     start_action(Rewardwait());
 }
 
 DelayedAction Main_Menu::Rewardwait() {
     co_await seconds(not_watched_seconds);
-    switch_to(NotReard, false);
+    switch_object(NotReard, false);
 }
 
 } // namespace vantor

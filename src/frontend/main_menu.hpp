@@ -69,7 +69,6 @@ public:
     DelayedAction Rewardwait();
 
 private:
-    void switch_to(ObjRef& ref, bool on);
     void open_page(const std::string& url, const char* setting);
 };
 

@@ -1,5 +1,6 @@
 #include "road_traffic.hpp"
 
+#include "core/tags.hpp"
 #include "platform/collider.hpp"
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
@@ -13,7 +14,6 @@ namespace vantor {
 namespace {
 
 constexpr std::string_view horn_name = "horn";
-constexpr std::string_view stop_tag = "Player1";
 
 } // namespace
 
@@ -46,7 +46,7 @@ PathFollower* avoidtrafic::follower() {
 }
 
 void avoidtrafic::on_trigger_enter(Collider& other) {
-    if (other.game_object().tag() != hero_tag) return;
+    if (other.game_object().tag() != tags::Player) return;
     engine().log().debug("Kindly");
     GameObject* found = scene().find_by_name(horn_name);
     horn = found ? ObjRef(found->shared_from_this()) : ObjRef();
@@ -65,7 +65,7 @@ void avoidtrafic::on_trigger_enter(Collider& other) {
 }
 
 void avoidtrafic::on_trigger_exit(Collider& other) {
-    if (other.game_object().tag() != hero_tag) return;
+    if (other.game_object().tag() != tags::Player) return;
     walk = true;
     play1();
 }
@@ -128,7 +128,7 @@ const ClassInfo& Stop::info() {
 }
 
 void Stop::on_trigger_enter(Collider& other) {
-    if (other.game_object().tag() != stop_tag) return;
+    if (other.game_object().tag() != tags::Player1) return;
     halt(Bus);
     halt(Truck);
 }

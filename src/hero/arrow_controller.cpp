@@ -1,5 +1,6 @@
 #include "arrow_controller.hpp"
 
+#include "core/tags.hpp"
 #include "platform/engine.hpp"
 
 #include <fmt/format.h>
@@ -37,12 +38,12 @@ const ClassInfo& ArrowController::info() {
 }
 
 Transform* ArrowController::GetActiveCheckPoint() const {
-    GameObject* o = find_active_tagged(scene(), "Arrow");
+    GameObject* o = find_active_tagged(scene(), tags::Arrow);
     return o ? &o->transform() : nullptr;
 }
 
 Transform* ArrowController::GetActivePlayer() const {
-    GameObject* o = find_active_tagged(scene(), "Player");
+    GameObject* o = find_active_tagged(scene(), tags::Player);
     return o ? &o->transform() : nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "fly_control.hpp"
 
 #include "arrow_controller.hpp"
+#include "core/tags.hpp"
 #include "game_play.hpp"
 #include "platform/collider.hpp"
 #include "platform/components.hpp"
@@ -21,9 +22,10 @@ void FlyControl::update() {
     const Input& input = engine().input();
     const float h = input.axis("Horizontal_1");
     const float v = input.axis("Vertical_1");
-    FlyMode::set_steering(h, v);
+    GameObject* hero = find_active_tagged(scene(), tags::Player);
+    // The stick steers the hero's own fly mode.
+    if (FlyMode* mode = hero ? hero->get_component<FlyMode>() : nullptr) mode->set_steering(h, v);
 
-    GameObject* hero = find_active_tagged(scene(), hero_tag);
     Animator* anim = hero ? hero->get_component<Animator>() : nullptr;
     GameObject* wind = need(WindEffect);
     if (v > 0.1f) {

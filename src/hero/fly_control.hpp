@@ -1,7 +1,8 @@
 #pragma once
 // The flight stick's reader: every frame while the stick is on it hands the stick's two axes
-// ("Horizontal_1" sideways, "Vertical_1" forward) to the fly mode as its steering
-// (FlyMode::set_steering), and drives the hero's flight animation and the wind effect.
+// ("Horizontal_1" sideways, "Vertical_1" forward) to the hero's fly mode as its steering
+// (FlyMode::set_steering on the active object tagged "Player"), and drives the hero's flight
+// animation and the wind effect.
 
 #include "platform/behaviour.hpp"
 #include "platform/object_ref.hpp"

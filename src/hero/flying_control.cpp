@@ -1,5 +1,6 @@
 #include "flying_control.hpp"
 
+#include "core/tags.hpp"
 #include "game_play.hpp"
 #include "platform/collider.hpp"
 #include "platform/engine.hpp"
@@ -26,10 +27,6 @@ const ClassInfo& FlyingControl::info() {
     return table;
 }
 
-void FlyingControl::switch_to(ObjRef& ref, bool on) {
-    if (GameObject* o = need(ref)) o->set_active(on);
-}
-
 void FlyingControl::set_kinematic(bool on) {
     if (auto* body = game_object().get_component<RigidBody>()) body->set_kinematic(on);
 }
@@ -42,9 +39,9 @@ void FlyingControl::start() {
 void FlyingControl::update() {
     Log& log = engine().log();
     if (Game_Play::Fly) {
-        switch_to(thirdPersonControls, false);
-        switch_to(flyinControls, true);
-        switch_to(ActionButtons, false);
+        switch_object(thirdPersonControls, false);
+        switch_object(flyinControls, true);
+        switch_object(ActionButtons, false);
         if (canFly) {
             log.debug("Flying bUTTON plus");
             if (Animator* a = need(animController)) a->set_bool("isFlying", true);
@@ -58,9 +55,9 @@ void FlyingControl::update() {
             transform().translate({0.0f, -gravity, 0.0f}, Space::self);
         }
     } else {
-        switch_to(flyinControls, false);
-        switch_to(thirdPersonControls, true);
-        switch_to(ActionButtons, true);
+        switch_object(flyinControls, false);
+        switch_object(thirdPersonControls, true);
+        switch_object(ActionButtons, true);
     }
 
     // Anything but the hero within reach of the capsule forbids flying; a held lift allows it again
@@ -70,7 +67,7 @@ void FlyingControl::update() {
     const glm::vec3 centre = transform().position() + (capsule ? capsule->center : glm::vec3(0.0f));
     physics_of(engine()).overlap_sphere(centre, probe_radius, near_);
     for (const Collider* c : near_)
-        if (c->game_object().tag() != hero_tag) canFly = false;
+        if (c->game_object().tag() != tags::Player) canFly = false;
 
     // The lift in flight: the fly mode climbs while flying is allowed.
     if (auto* mode = game_object().get_component<FlyMode>())
@@ -78,7 +75,7 @@ void FlyingControl::update() {
 }
 
 void FlyingControl::on_trigger_stay(Collider& other) {
-    if (other.game_object().tag() != "fire" || !fireEffect) return;
+    if (other.game_object().tag() != tags::fire || !fireEffect) return;
     fireEffect = false;
     if (Animator* a = need(animController)) a->set_trigger("hit");
     invoke("fireHealthWait", fire_wait);

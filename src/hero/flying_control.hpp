@@ -48,7 +48,6 @@ public:
     void fireHealthWait();
 
 private:
-    void switch_to(ObjRef& ref, bool on);
     void set_kinematic(bool on);
 
     std::vector<Collider*> near_; // the proximity test's scratch list

@@ -2,6 +2,7 @@
 
 #include "core/levels.hpp"
 #include "core/store_keys.hpp"
+#include "core/tags.hpp"
 #include "missions/level_complete.hpp"
 #include "platform/collider.hpp"
 #include "platform/engine.hpp"
@@ -51,7 +52,7 @@ const ClassInfo& Game_Play::info() {
 }
 
 GameObject* Game_Play::hero() const {
-    return scene().find_with_tag(hero_tag);
+    return scene().find_with_tag(tags::Player);
 }
 
 Animator* Game_Play::hero_animator() const {
@@ -66,10 +67,6 @@ RigidBody* Game_Play::hero_body() const {
 
 void Game_Play::set_hero_bool(const char* name, bool value) const {
     if (Animator* a = hero_animator()) a->set_bool(name, value);
-}
-
-void Game_Play::switch_to(ObjRef& ref, bool on) {
-    if (GameObject* o = need(ref)) o->set_active(on);
 }
 
 void Game_Play::play(Ref<AudioSource>& source) {
@@ -118,7 +115,7 @@ void Game_Play::update() {
 
 void Game_Play::Run() {
     set_hero_bool("waik", true);
-    switch_to(WindEffectImage, true);
+    switch_object(WindEffectImage, true);
     play(current);
     Force = true;
 }
@@ -126,7 +123,7 @@ void Game_Play::Run() {
 void Game_Play::Runfreez() {
     set_hero_bool("waik", false);
     Force = false;
-    switch_to(WindEffectImage, false);
+    switch_object(WindEffectImage, false);
 }
 
 void Game_Play::kick() {
@@ -140,42 +137,42 @@ void Game_Play::kickfreez() {
 void Game_Play::Elactric() {
     play(Elctric);
     set_hero_bool("Elc", true);
-    switch_to(ElectricPartical, true);
-    switch_to(ElectricPartical1, true);
+    switch_object(ElectricPartical, true);
+    switch_object(ElectricPartical1, true);
     CurrentForce = true;
-    switch_to(Effect_image, true);
+    switch_object(Effect_image, true);
 }
 
 void Game_Play::Elactricfreez() {
     set_hero_bool("Elc", false);
     CurrentForce = false;
-    switch_to(ElectricPartical, false);
-    switch_to(ElectricPartical1, false);
-    switch_to(Effect_image, false);
+    switch_object(ElectricPartical, false);
+    switch_object(ElectricPartical1, false);
+    switch_object(Effect_image, false);
 }
 
 void Game_Play::LazerOn() {
     play(Elctric);
-    switch_to(lazerEffect, true);
-    switch_to(Effect_image, true);
+    switch_object(lazerEffect, true);
+    switch_object(Effect_image, true);
 }
 
 void Game_Play::LazerOff() {
     play(Elctric);
-    switch_to(lazerEffect, false);
-    switch_to(Effect_image, false);
+    switch_object(lazerEffect, false);
+    switch_object(Effect_image, false);
 }
 
 void Game_Play::fly() {
     if (airborne_) return;
     airborne_ = true;
-    switch_to(JoyStick_FlyControl, true);
+    switch_object(JoyStick_FlyControl, true);
     set_hero_bool("IdleFly", true);
     if (RigidBody* body = hero_body()) body->set_use_gravity(false);
     if (GameObject* h = moved_hero())
         h->transform().set_position(h->transform().position() + glm::vec3(0, 7, 0));
-    switch_to(FlyCamera, true);
-    switch_to(PlayerCam, false);
+    switch_object(FlyCamera, true);
+    switch_object(PlayerCam, false);
     Fly = true;
     show_ground_buttons(false);
 }
@@ -184,20 +181,20 @@ void Game_Play::flyNot() {
     if (!airborne_) return;
     airborne_ = false;
     if (GameObject* controls = need(JoyStick_FlyControl)) let_go(*controls); // a held lift
-    switch_to(JoyStick_FlyControl, false);
+    switch_object(JoyStick_FlyControl, false);
     set_hero_bool("fly", false);
     set_hero_bool("IdleFly", false);
     if (RigidBody* body = hero_body()) body->set_use_gravity(true);
-    switch_to(FlyCamera, false);
-    switch_to(PlayerCam, true);
-    switch_to(Effect_image, false);
+    switch_object(FlyCamera, false);
+    switch_object(PlayerCam, true);
+    switch_object(Effect_image, false);
     Fly = true;
     engine().store().set_int(keys::JoyStick, 1);
     show_ground_buttons(true);
 }
 
 void Game_Play::flyfreez() {
-    switch_to(Effect_image, false);
+    switch_object(Effect_image, false);
 }
 
 void Game_Play::Fire() {}
@@ -206,13 +203,13 @@ void Game_Play::OnClickFunction(const std::string& Name) {
     Engine& e = engine();
     if (Name == "Pause") {
         buttonClicked();
-        switch_to(Pause_Penal, true);
+        switch_object(Pause_Penal, true);
         e.audio().set_master_volume(0.0f);
         e.time().set_time_scale(0.0f);
         e.ads().show_interstitial();
     } else if (Name == "Resume") {
         buttonClicked();
-        switch_to(Pause_Penal, false);
+        switch_object(Pause_Penal, false);
         e.audio().set_master_volume(1.0f);
         e.time().set_time_scale(1.0f);
     } else if (Name == "Restart") {

@@ -72,7 +72,6 @@ private:
     Animator* hero_animator() const;
     RigidBody* hero_body() const;
     void set_hero_bool(const char* name, bool value) const;
-    void switch_to(ObjRef& ref, bool on);
     void play(Ref<AudioSource>& source);
     void show_ground_buttons(bool shown);
 

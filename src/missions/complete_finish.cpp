@@ -1,12 +1,10 @@
 #include "complete_finish.hpp"
+#include "level_finish.hpp"
 #include "mission_progress.hpp"
 
-#include "core/store_keys.hpp"
+#include "core/tags.hpp"
 #include "platform/collider.hpp"
-#include "platform/engine.hpp"
 #include "platform/game_object.hpp"
-
-#include <fmt/format.h>
 
 namespace vantor {
 
@@ -23,35 +21,26 @@ const ClassInfo& CompleteFinish::info() {
     return table;
 }
 
-void CompleteFinish::switch_to(ObjRef& ref, bool on) {
-    if (GameObject* o = need(ref)) o->set_active(on);
-}
-
 void CompleteFinish::on_trigger_enter(Collider& other) {
     contact(other.game_object());
 }
 
 void CompleteFinish::contact(const GameObject& other) {
-    if (other.tag() != "Player") return;
+    if (other.tag() != tags::Player) return;
     if (!LevelRun::win(scene())) return; // the run has ended already: this finish does nothing
-    switch_to(PlayerRescueGirls, false);
-    switch_to(RescueeGirl, true);
-    switch_to(MobileControl, false);
-    switch_to(PlayerCam, false);
-    switch_to(CompleteCam, true);
+    switch_object(PlayerRescueGirls, false);
+    switch_object(RescueeGirl, true);
+    LevelFinish::cut_away(*this, MobileControl, PlayerCam);
+    switch_object(CompleteCam, true);
     start_action(Wait());
-    Engine& e = engine();
-    a = e.store().get_int(keys::Levels);
-    e.log().debug(fmt::format("a = {}", a));
-    record_level_won(e.store(), a);
+    LevelFinish::record_level(*this, a, LevelFinish::LevelLine::logged);
 }
 
 DelayedAction CompleteFinish::Wait() {
     co_await seconds(completion_delay);
-    switch_to(Complete_Penal, true);
-    Engine& e = engine();
-    pay_reward(e.store(), reward);
-    e.ads().show_interstitial();
+    using S = LevelFinish::Step;
+    LevelFinish::complete(*this, Complete_Penal, reward,
+                          {S::show_panel, S::pay_reward, S::show_interstitial});
 }
 
 } // namespace vantor

@@ -41,8 +41,6 @@ public:
     DelayedAction Wait();
 
 private:
-    void switch_to(ObjRef& ref, bool on);
-
     std::int32_t a = 0; // the stored level as last read
 };
 

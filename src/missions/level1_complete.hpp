@@ -41,7 +41,6 @@ public:
     DelayedAction wait();
 
 private:
-    void switch_to(ObjRef& ref, bool on);
     void stop_vehicle();
 
     std::int32_t a = 0;             // the stored level as last read

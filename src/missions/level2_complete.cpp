@@ -1,5 +1,6 @@
 #include "level2_complete.hpp"
 
+#include "core/tags.hpp"
 #include "platform/collider.hpp"
 #include "platform/game_object.hpp"
 
@@ -15,20 +16,16 @@ const ClassInfo& level2Complete::info() {
     return table;
 }
 
-void level2Complete::switch_to(ObjRef& ref, bool on) {
-    if (GameObject* o = need(ref)) o->set_active(on);
-}
-
 void level2Complete::on_trigger_enter(Collider& other) {
     contact(other.game_object());
 }
 
 void level2Complete::contact(const GameObject& other) {
-    if (other.tag() != "Player") return;
-    switch_to(RescueeGirl, false);
-    switch_to(MagicRing, true);
-    switch_to(PlayerRescueGirls, true);
-    switch_to(CompleteBlock, true);
+    if (other.tag() != tags::Player) return;
+    switch_object(RescueeGirl, false);
+    switch_object(MagicRing, true);
+    switch_object(PlayerRescueGirls, true);
+    switch_object(CompleteBlock, true);
 }
 
 } // namespace vantor

@@ -1,12 +1,11 @@
 #include "level5_complete.hpp"
+#include "level_finish.hpp"
 #include "mission_progress.hpp"
 
-#include "core/store_keys.hpp"
+#include "core/tags.hpp"
 #include "platform/collider.hpp"
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
-
-#include <fmt/format.h>
 
 namespace vantor {
 
@@ -50,20 +49,6 @@ const ClassInfo& Level5Complete::info() {
     return table;
 }
 
-void Level5Complete::switch_to(ObjRef& ref, bool on) {
-    if (GameObject* o = need(ref)) o->set_active(on);
-}
-
-void Level5Complete::level_log_and_unlock() {
-    a = engine().store().get_int(keys::Levels);
-    engine().log().debug(fmt::format("a = {}", a));
-    record_level_won(engine().store(), a);
-}
-
-void Level5Complete::pay_reward() {
-    vantor::pay_reward(engine().store(), reward);
-}
-
 void Level5Complete::on_trigger_enter(Collider& other) {
     contact(other.game_object());
 }
@@ -71,102 +56,99 @@ void Level5Complete::on_trigger_enter(Collider& other) {
 void Level5Complete::contact(const GameObject& other) {
     // Independent tests in a fixed order; an object has one tag, so at most one stage runs.
     const std::string& tag = other.tag();
-    if (tag == "Player1") {
-        switch_to(Player1Rescue, true);
-        switch_to(FPickGril, false);
+    if (tag == tags::Player1) {
+        switch_object(Player1Rescue, true);
+        switch_object(FPickGril, false);
         start_action(wait1());
     }
-    if (tag == "Player2") start_action(wait2());
-    if (tag == "Player3") start_action(wait3());
-    if (tag == "Player4") start_action(wait4());
-    if (tag == "Player5") start_action(wait5());
-    if (tag == "Player6") start_action(wait6());
-    if (tag == "Player7") start_action(wait7());
-    if (tag == "Player9" && LevelRun::fail(scene())) start_action(wait9());
-    if (tag == "Player21") start_action(wait21());
-    if (tag == "Player22") start_action(wait22());
-    if (tag == "Player23") start_action(wait23());
+    if (tag == tags::Player2) start_action(wait2());
+    if (tag == tags::Player3) start_action(wait3());
+    if (tag == tags::Player4) start_action(wait4());
+    if (tag == tags::Player5) start_action(wait5());
+    if (tag == tags::Player6) start_action(wait6());
+    if (tag == tags::Player7) start_action(wait7());
+    if (tag == tags::Player9 && LevelRun::fail(scene())) start_action(wait9());
+    if (tag == tags::Player21) start_action(wait21());
+    if (tag == tags::Player22) start_action(wait22());
+    if (tag == tags::Player23) start_action(wait23());
     // The last drops finish the level, as the run's first end only.
-    if (tag == "Player24" && LevelRun::win(scene())) {
+    if (tag == tags::Player24 && LevelRun::win(scene())) {
         start_action(wait24());
-        level_log_and_unlock();
+        LevelFinish::record_level(*this, a, LevelFinish::LevelLine::logged);
     }
-    if (tag == "Player8" && LevelRun::win(scene())) {
-        switch_to(Player4Rescue, false);
-        switch_to(LDropGirl, true);
-        switch_to(LDropCube, false);
+    if (tag == tags::Player8 && LevelRun::win(scene())) {
+        switch_object(Player4Rescue, false);
+        switch_object(LDropGirl, true);
+        switch_object(LDropCube, false);
         start_action(wait8());
-        level_log_and_unlock();
+        LevelFinish::record_level(*this, a, LevelFinish::LevelLine::logged);
     }
 }
 
 DelayedAction Level5Complete::wait1() {
     co_await seconds(stage_delay);
-    switch_to(FPickCube, false);
-    switch_to(FDropGrilCube, true);
+    switch_object(FPickCube, false);
+    switch_object(FDropGrilCube, true);
 }
 
 DelayedAction Level5Complete::wait2() {
     co_await seconds(stage_delay);
-    switch_to(FDropGrilCube, false);
-    switch_to(FDropGril, true);
-    switch_to(SPickCube, true);
-    switch_to(Player1Rescue, false);
+    switch_object(FDropGrilCube, false);
+    switch_object(FDropGril, true);
+    switch_object(SPickCube, true);
+    switch_object(Player1Rescue, false);
 }
 
 DelayedAction Level5Complete::wait3() {
     co_await seconds(stage_delay);
-    switch_to(SPickCube, false);
-    switch_to(SPickGril, false);
-    switch_to(SDropCube, true);
-    switch_to(Player2Rescue, true);
+    switch_object(SPickCube, false);
+    switch_object(SPickGril, false);
+    switch_object(SDropCube, true);
+    switch_object(Player2Rescue, true);
 }
 
 DelayedAction Level5Complete::wait4() {
     co_await seconds(stage_delay);
-    switch_to(SDropCube, false);
-    switch_to(SDropGirl, true);
-    switch_to(TPickCube, true);
-    switch_to(Player2Rescue, false);
+    switch_object(SDropCube, false);
+    switch_object(SDropGirl, true);
+    switch_object(TPickCube, true);
+    switch_object(Player2Rescue, false);
 }
 
 DelayedAction Level5Complete::wait5() {
     co_await seconds(stage_delay);
-    switch_to(TPickCube, false);
-    switch_to(TPickGril, false);
-    switch_to(TDropCube, true);
-    switch_to(Player3Rescue, true);
+    switch_object(TPickCube, false);
+    switch_object(TPickGril, false);
+    switch_object(TDropCube, true);
+    switch_object(Player3Rescue, true);
 }
 
 DelayedAction Level5Complete::wait6() {
     co_await seconds(stage_delay);
-    switch_to(Player3Rescue, false);
-    switch_to(LPickCube, true);
-    switch_to(TDropGirl, true);
-    switch_to(TDropCube, false);
+    switch_object(Player3Rescue, false);
+    switch_object(LPickCube, true);
+    switch_object(TDropGirl, true);
+    switch_object(TDropCube, false);
 }
 
 DelayedAction Level5Complete::wait7() {
     co_await seconds(stage_delay);
-    switch_to(Player4Rescue, true);
-    switch_to(LDropCube, true);
-    switch_to(LPickGril, false);
-    switch_to(LPickCube, false);
+    switch_object(Player4Rescue, true);
+    switch_object(LDropCube, true);
+    switch_object(LPickGril, false);
+    switch_object(LPickCube, false);
 }
 
 DelayedAction Level5Complete::wait8() {
     co_await seconds(last_drop_delay);
-    switch_to(Complete_Penal, true);
-    Engine& e = engine();
-    e.time().set_time_scale(0.0f);
-    e.audio().set_master_volume(0.0f);
-    pay_reward();
-    e.ads().show_interstitial();
+    using S = LevelFinish::Step;
+    LevelFinish::complete(*this, Complete_Penal, reward,
+                          {S::show_panel, S::stop_time_and_sound, S::pay_reward, S::show_interstitial});
 }
 
 DelayedAction Level5Complete::wait9() {
     co_await seconds(stage_delay);
-    switch_to(failPenal, true);
+    switch_object(failPenal, true);
     Engine& e = engine();
     e.time().set_time_scale(0.0f);
     e.audio().set_master_volume(0.0f);
@@ -175,40 +157,38 @@ DelayedAction Level5Complete::wait9() {
 
 DelayedAction Level5Complete::wait21() {
     co_await seconds(stage_delay);
-    switch_to(SecondLevels_FPick, false);
-    switch_to(SecondLevels_PlayerGirls, true);
-    switch_to(SecondLevels_FCube, false);
-    switch_to(SecondLevels_FDropCube, true);
+    switch_object(SecondLevels_FPick, false);
+    switch_object(SecondLevels_PlayerGirls, true);
+    switch_object(SecondLevels_FCube, false);
+    switch_object(SecondLevels_FDropCube, true);
 }
 
 DelayedAction Level5Complete::wait22() {
     co_await seconds(stage_delay);
-    switch_to(SecondLevels_FDropCube, false);
-    switch_to(SecondLevels_FDropGirl, true);
-    switch_to(SecondLevels_PlayerGirls, false);
-    switch_to(SecondLevels_SCube, true);
+    switch_object(SecondLevels_FDropCube, false);
+    switch_object(SecondLevels_FDropGirl, true);
+    switch_object(SecondLevels_PlayerGirls, false);
+    switch_object(SecondLevels_SCube, true);
 }
 
 DelayedAction Level5Complete::wait23() {
     co_await seconds(stage_delay);
-    switch_to(SecondLevels_SCube, false);
-    switch_to(SecondLevels_SPick, false);
-    switch_to(SecondLevels_PlayerMan, true);
-    switch_to(SecondLevels_SDropCube, true);
+    switch_object(SecondLevels_SCube, false);
+    switch_object(SecondLevels_SPick, false);
+    switch_object(SecondLevels_PlayerMan, true);
+    switch_object(SecondLevels_SDropCube, true);
 }
 
 DelayedAction Level5Complete::wait24() {
     co_await seconds(stage_delay);
-    switch_to(SecondLevels_PlayerMan, false);
-    switch_to(SecondLevels_SDropMan, true);
-    Engine& e = engine();
-    e.time().set_time_scale(0.0f);
-    e.audio().set_master_volume(0.0f);
+    switch_object(SecondLevels_PlayerMan, false);
+    switch_object(SecondLevels_SDropMan, true);
+    using S = LevelFinish::Step;
+    LevelFinish::complete(*this, Complete_Penal, reward, {S::stop_time_and_sound});
     // Game time is stopped now: the panel follows after a wait of real time.
     co_await real_seconds(panel_delay);
-    switch_to(Complete_Penal, true);
-    pay_reward();
-    engine().ads().show_interstitial();
+    LevelFinish::complete(*this, Complete_Penal, reward,
+                          {S::show_panel, S::pay_reward, S::show_interstitial});
 }
 
 } // namespace vantor

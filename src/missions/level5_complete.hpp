@@ -87,11 +87,6 @@ public:
     DelayedAction wait24();
 
 private:
-    void switch_to(ObjRef& ref, bool on);
-    // Reads the level, logs it and records it in "Unlock" when it is a level number.
-    void level_log_and_unlock();
-    void pay_reward();
-
     std::int32_t a = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "level9_ist.hpp"
 
+#include "core/tags.hpp"
 #include "platform/collider.hpp"
 #include "platform/game_object.hpp"
 
@@ -14,19 +15,15 @@ const ClassInfo& Level9Ist::info() {
     return table;
 }
 
-void Level9Ist::switch_to(ObjRef& ref, bool on) {
-    if (GameObject* o = need(ref)) o->set_active(on);
-}
-
 void Level9Ist::on_trigger_enter(Collider& other) {
     contact(other.game_object());
 }
 
 void Level9Ist::contact(const GameObject& other) {
-    if (other.tag() != "Player") return;
-    switch_to(DaiyingMan, false);
-    switch_to(DropPoint, true);
-    switch_to(PlayerPickMan, true);
+    if (other.tag() != tags::Player) return;
+    switch_object(DaiyingMan, false);
+    switch_object(DropPoint, true);
+    switch_object(PlayerPickMan, true);
 }
 
 } // namespace vantor

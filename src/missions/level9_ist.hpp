@@ -25,9 +25,6 @@ public:
     void on_trigger_enter(Collider& other) override;
     // What a contact that begins with the object `other` does (the pickup, for the hero only).
     void contact(const GameObject& other);
-
-private:
-    void switch_to(ObjRef& ref, bool on);
 };
 
 } // namespace vantor

@@ -1,8 +1,10 @@
 #include "level_complete.hpp"
+#include "level_finish.hpp"
 #include "mission_progress.hpp"
 
 #include "core/levels.hpp"
 #include "core/store_keys.hpp"
+#include "core/tags.hpp"
 #include "platform/collider.hpp"
 #include "platform/engine.hpp"
 #include "platform/game_object.hpp"
@@ -32,15 +34,6 @@ void Level_Complete::start_handler() {
     engine().time().set_time_scale(1.0f);
 }
 
-void Level_Complete::switch_to(ObjRef& ref, bool on) {
-    if (GameObject* o = need(ref)) o->set_active(on);
-}
-
-void Level_Complete::unlock_step() {
-    a = engine().store().get_int(keys::Levels);
-    record_level_won(engine().store(), a);
-}
-
 void Level_Complete::update() {
     if (!Adss) return;
     ProgressStore& store = engine().store();
@@ -55,7 +48,7 @@ void Level_Complete::update() {
     if (level && level->knockouts > 0 && store.get_int(keys::Enemy) == level->knockouts) {
         if (LevelRun::win(scene())) {
             start_action(Wait());
-            store.set_int(keys::Unlock, level->number);
+            record_level_won(store, level->number);
         }
         Adss = false;
     }
@@ -67,38 +60,32 @@ void Level_Complete::on_trigger_enter(Collider& other) {
 
 void Level_Complete::contact(const GameObject& other) {
     const std::string& tag = other.tag();
-    if (tag == "Player1") {
-        switch_to(InjuredGirl, false);
-        switch_to(HospitalDropCube, true);
-        switch_to(playerhandGirl, true);
+    if (tag == tags::Player1) {
+        switch_object(InjuredGirl, false);
+        switch_object(HospitalDropCube, true);
+        switch_object(playerhandGirl, true);
     }
-    if (tag == "InjuredFinish" && LevelRun::win(scene())) {
-        switch_to(HospitalDropGirl, true);
-        switch_to(playerhandGirl, false);
+    if (tag == tags::InjuredFinish && LevelRun::win(scene())) {
+        switch_object(HospitalDropGirl, true);
+        switch_object(playerhandGirl, false);
         start_action(wait2());
-        unlock_step();
+        LevelFinish::record_level(*this, a, LevelFinish::LevelLine::none);
     }
 }
 
 DelayedAction Level_Complete::Wait() {
     co_await seconds(completion_delay);
-    Engine& e = engine();
-    pay_reward(e.store(), reward);
-    switch_to(complete, true);
-    e.store().set_int(keys::Enemy, 0);
-    e.time().set_time_scale(0.0f);
-    e.audio().set_master_volume(0.0f);
-    e.ads().show_interstitial();
+    using S = LevelFinish::Step;
+    LevelFinish::complete(
+        *this, complete, reward,
+        {S::pay_reward, S::show_panel, S::clear_knockouts, S::stop_time_and_sound, S::show_interstitial});
 }
 
 DelayedAction Level_Complete::wait2() {
     co_await seconds(completion_delay);
-    Engine& e = engine();
-    pay_reward(e.store(), reward);
-    switch_to(complete, true);
-    e.time().set_time_scale(0.0f);
-    e.audio().set_master_volume(0.0f);
-    e.ads().show_interstitial();
+    using S = LevelFinish::Step;
+    LevelFinish::complete(*this, complete, reward,
+                          {S::pay_reward, S::show_panel, S::stop_time_and_sound, S::show_interstitial});
 }
 
 } // namespace vantor

@@ -53,9 +53,6 @@ public:
     DelayedAction wait2();
 
 private:
-    void unlock_step();
-    void switch_to(ObjRef& ref, bool on);
-
     std::int32_t a = 0;
 };
 

@@ -1,9 +1,9 @@
 #include "level_complete9.hpp"
+#include "level_finish.hpp"
 #include "mission_progress.hpp"
 
-#include "core/store_keys.hpp"
+#include "core/tags.hpp"
 #include "platform/collider.hpp"
-#include "platform/engine.hpp"
 #include "platform/game_object.hpp"
 
 namespace vantor {
@@ -18,30 +18,24 @@ const ClassInfo& Level_Complete9::info() {
     return table;
 }
 
-void Level_Complete9::switch_to(ObjRef& ref, bool on) {
-    if (GameObject* o = need(ref)) o->set_active(on);
-}
-
 void Level_Complete9::on_trigger_enter(Collider& other) {
     contact(other.game_object());
 }
 
 void Level_Complete9::contact(const GameObject& other) {
-    if (other.tag() != "Player") return;
+    if (other.tag() != tags::Player) return;
     if (!LevelRun::win(scene())) return; // the run has ended already: this finish does nothing
     start_action(wait());
-    a = engine().store().get_int(keys::Levels);
-    record_level_won(engine().store(), a);
+    LevelFinish::record_level(*this, a, LevelFinish::LevelLine::none);
 }
 
 DelayedAction Level_Complete9::wait() {
     co_await seconds(completion_delay);
-    switch_to(PlayerDaiyingMan, false);
-    switch_to(DropDaiyingMan, true);
-    switch_to(Complete_Penal, true);
-    Engine& e = engine();
-    pay_reward(e.store(), reward);
-    e.ads().show_interstitial();
+    switch_object(PlayerDaiyingMan, false);
+    switch_object(DropDaiyingMan, true);
+    using S = LevelFinish::Step;
+    LevelFinish::complete(*this, Complete_Penal, reward,
+                          {S::show_panel, S::pay_reward, S::show_interstitial});
 }
 
 } // namespace vantor

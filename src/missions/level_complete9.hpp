@@ -37,8 +37,6 @@ public:
     DelayedAction wait();
 
 private:
-    void switch_to(ObjRef& ref, bool on);
-
     std::int32_t a = 0; // the stored level as last read
 };
 

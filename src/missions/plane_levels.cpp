@@ -1,12 +1,10 @@
 #include "plane_levels.hpp"
+#include "level_finish.hpp"
 #include "mission_progress.hpp"
 
-#include "core/store_keys.hpp"
+#include "core/tags.hpp"
 #include "platform/collider.hpp"
-#include "platform/engine.hpp"
 #include "platform/game_object.hpp"
-
-#include <fmt/format.h>
 
 namespace vantor {
 
@@ -34,10 +32,6 @@ const ClassInfo& Plane_Levels::info() {
     return table;
 }
 
-void Plane_Levels::switch_to(ObjRef& ref, bool on) {
-    if (GameObject* o = need(ref)) o->set_active(on);
-}
-
 void Plane_Levels::on_trigger_enter(Collider& other) {
     contact(other.game_object());
 }
@@ -45,73 +39,70 @@ void Plane_Levels::on_trigger_enter(Collider& other) {
 void Plane_Levels::contact(const GameObject& other) {
     // Independent tests in a fixed order; an object has one tag, so at most one stage runs.
     const std::string& tag = other.tag();
-    if (tag == "Player11") {
-        switch_to(Player1Rescue, true);
-        switch_to(FPickGril, false);
+    if (tag == tags::Player11) {
+        switch_object(Player1Rescue, true);
+        switch_object(FPickGril, false);
         start_action(wait1());
     }
-    if (tag == "Player12") start_action(wait2());
-    if (tag == "Player13") start_action(wait3());
-    if (tag == "Player14") start_action(wait4());
-    if (tag == "Player15") start_action(wait5());
-    if (tag == "Player16" && LevelRun::win(scene())) {
+    if (tag == tags::Player12) start_action(wait2());
+    if (tag == tags::Player13) start_action(wait3());
+    if (tag == tags::Player14) start_action(wait4());
+    if (tag == tags::Player15) start_action(wait5());
+    if (tag == tags::Player16 && LevelRun::win(scene())) {
         start_action(wait6());
         // The level is recorded at the drop itself, before either wait.
-        a = engine().store().get_int(keys::Levels);
-        engine().log().debug(fmt::format("a = {}", a));
-        record_level_won(engine().store(), a);
+        LevelFinish::record_level(*this, a, LevelFinish::LevelLine::logged);
     }
 }
 
 DelayedAction Plane_Levels::wait1() {
     co_await seconds(stage_delay);
-    switch_to(FPickCube, false);
-    switch_to(FDropGrilCube, true);
+    switch_object(FPickCube, false);
+    switch_object(FDropGrilCube, true);
 }
 
 DelayedAction Plane_Levels::wait2() {
     co_await seconds(stage_delay);
-    switch_to(FDropGrilCube, false);
-    switch_to(FDropGril, true);
-    switch_to(SPickCube, true);
-    switch_to(Player1Rescue, false);
+    switch_object(FDropGrilCube, false);
+    switch_object(FDropGril, true);
+    switch_object(SPickCube, true);
+    switch_object(Player1Rescue, false);
 }
 
 DelayedAction Plane_Levels::wait3() {
     co_await seconds(stage_delay);
-    switch_to(SPickCube, false);
-    switch_to(SPickGril, false);
-    switch_to(SDropCube, true);
-    switch_to(Player2Rescue, true);
+    switch_object(SPickCube, false);
+    switch_object(SPickGril, false);
+    switch_object(SDropCube, true);
+    switch_object(Player2Rescue, true);
 }
 
 DelayedAction Plane_Levels::wait4() {
     co_await seconds(stage_delay);
-    switch_to(SDropCube, false);
-    switch_to(SDropGirl, true);
-    switch_to(TPickCube, true);
-    switch_to(Player2Rescue, false);
+    switch_object(SDropCube, false);
+    switch_object(SDropGirl, true);
+    switch_object(TPickCube, true);
+    switch_object(Player2Rescue, false);
 }
 
 DelayedAction Plane_Levels::wait5() {
     co_await seconds(stage_delay);
-    switch_to(TPickCube, false);
-    switch_to(TPickGril, false);
-    switch_to(TDropCube, true);
-    switch_to(Player3Rescue, true);
+    switch_object(TPickCube, false);
+    switch_object(TPickGril, false);
+    switch_object(TDropCube, true);
+    switch_object(Player3Rescue, true);
 }
 
 DelayedAction Plane_Levels::wait6() {
     co_await seconds(stage_delay);
-    switch_to(Player3Rescue, false);
-    switch_to(TDropGirl, true);
-    switch_to(TDropCube, false);
-    engine().time().set_time_scale(0.0f);
-    engine().audio().set_master_volume(0.0f);
-    // Game time is stopped now: the panel follows after a wait of real time.
+    switch_object(Player3Rescue, false);
+    switch_object(TDropGirl, true);
+    switch_object(TDropCube, false);
+    using S = LevelFinish::Step;
+    LevelFinish::complete(*this, Complete_Penal, reward, {S::stop_time_and_sound});
+    // Game time is stopped now: the panel follows after a wait of real time. No interstitial.
     co_await real_seconds(panel_delay);
-    switch_to(Complete_Penal, true);
-    pay_reward(engine().store(), reward);
+    LevelFinish::complete(*this, Complete_Penal, reward, {S::show_panel, S::pay_reward});
 }
 
 } // namespace vantor

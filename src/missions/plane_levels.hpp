@@ -60,8 +60,6 @@ public:
     DelayedAction wait6();
 
 private:
-    void switch_to(ObjRef& ref, bool on);
-
     std::int32_t a = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "behaviour.hpp"
 
 #include "engine.hpp"
+#include "game_object.hpp"
 #include "reflection.hpp"
 #include "scene.hpp"
 
@@ -26,6 +27,10 @@ void Behaviour::send_disable() {
     enable_sent_ = false;
     scene().remove_running(*this);
     on_disable();
+}
+
+void Behaviour::switch_object(const ObjRef& ref, bool on) {
+    if (GameObject* o = need(ref)) o->set_active(on);
 }
 
 void Behaviour::on_enabled_changed(bool on) {

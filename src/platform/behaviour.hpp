@@ -60,6 +60,9 @@ public:
         if (!held) report_missing_at(&ref);
         return held;
     }
+    // Switches the object that the reference field `ref` holds on (true) or off; when it holds
+    // nothing, only need()'s report ("Class: field F is not set", once per field).
+    void switch_object(const ObjRef& ref, bool on);
     // Logs "Class: field F is not set" once for the field `field` of this behaviour.
     template <class F> void report_missing(const F& field) { report_missing_at(&field); }
 

@@ -127,7 +127,8 @@ BodyDesc Collider::describe() const {
         d.gravity = rb->gravity;
         d.lock_rotation = rb->lock_rotation;
     }
-    if (!trigger && game_object().tag() == hero_tag) d.group = collision_group::hero;
+    // The hero's solid collider is in the hero group, which volumes meet (GameHooks::hero_tag).
+    if (!trigger && engine().classes().hooks.is_hero(game_object().tag())) d.group = collision_group::hero;
     if (!trigger && d.kind == BodyKind::static_body && body_owner()) {
         // A part of a body's object on a child: it moves with the body and meets volumes only, so
         // that it never pushes the body it belongs to.

@@ -20,16 +20,12 @@
 #include <glm/glm.hpp>
 
 #include <cstdint>
-#include <string_view>
 
 namespace vantor {
 
 class PhysicsSystem;
 class RigidBody;
 class Collider;
-
-// The tag of the hero's object: its solid collider is in the hero group, which volumes meet.
-inline constexpr std::string_view hero_tag = "Player";
 
 // A solid contact that began in a step, as the receiving side sees it.
 struct Collision {

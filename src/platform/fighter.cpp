@@ -85,8 +85,9 @@ void Fighter::active_in(const Scene& scene, std::vector<Fighter*>& out) {
 }
 
 Fighter* Fighter::hero_of(const Scene& scene) {
+    const GameHooks& game = scene.engine().classes().hooks;
     for (Fighter* f : roster())
-        if (f->team_ == Team::hero && &f->scene() == &scene && f->game_object().tag() == "Player") return f;
+        if (f->team_ == Team::hero && &f->scene() == &scene && game.is_hero(f->game_object().tag())) return f;
     return nullptr;
 }
 

@@ -45,7 +45,8 @@ public:
 
     // The active fighters of `scene`, in the order they were switched on.
     static void active_in(const Scene& scene, std::vector<Fighter*>& out);
-    // The hero: the first active fighter of team hero whose object is tagged "Player", or nullptr.
+    // The hero: the first active fighter of team hero whose object carries the hero's tag
+    // (GameHooks::hero_tag), or nullptr (always when the game has set no hero tag).
     static Fighter* hero_of(const Scene& scene);
 
     void on_activated() override;

@@ -23,33 +23,33 @@ float clamp_unit(float x) {
 } // namespace
 
 const ClassInfo& FlyMode::info() {
-    static const ClassInfo table = ClassBuilder<FlyMode>("FlyMode")
-                                       .field("speed", &FlyMode::speed)
-                                       .field("back_speed", &FlyMode::back_speed)
-                                       .field("side_speed", &FlyMode::side_speed)
-                                       .field("turn_speed", &FlyMode::turn_speed)
-                                       .field("response", &FlyMode::response)
-                                       .field("ground_clearance", &FlyMode::ground_clearance)
-                                       .field("climb_speed", &FlyMode::climb_speed)
-                                       .field("orbit_camera", &FlyMode::orbit_camera)
-                                       .static_field("h", &FlyMode::h, 0.0f)
-                                       .static_field("v", &FlyMode::v, 0.0f)
-                                       .state("on", &FlyMode::on_)
-                                       .check([](const FlyMode& f) -> LoadError {
-                                           if (!(f.speed >= 0.0f) || !(f.back_speed >= 0.0f) ||
-                                               !(f.side_speed >= 0.0f) || !(f.turn_speed >= 0.0f) ||
-                                               !(f.climb_speed >= 0.0f))
-                                               return "speeds must be 0 or more";
-                                           if (!(f.response > 0.0f)) return "response must be above 0";
-                                           return std::nullopt;
-                                       })
-                                       .build();
+    static const ClassInfo table =
+        ClassBuilder<FlyMode>("FlyMode")
+            .field("speed", &FlyMode::speed)
+            .field("back_speed", &FlyMode::back_speed)
+            .field("side_speed", &FlyMode::side_speed)
+            .field("turn_speed", &FlyMode::turn_speed)
+            .field("response", &FlyMode::response)
+            .field("ground_clearance", &FlyMode::ground_clearance)
+            .field("climb_speed", &FlyMode::climb_speed)
+            .field("orbit_camera", &FlyMode::orbit_camera)
+            .state("h", &FlyMode::h_)
+            .state("v", &FlyMode::v_)
+            .state("on", &FlyMode::on_)
+            .check([](const FlyMode& f) -> LoadError {
+                if (!(f.speed >= 0.0f) || !(f.back_speed >= 0.0f) || !(f.side_speed >= 0.0f) ||
+                    !(f.turn_speed >= 0.0f) || !(f.climb_speed >= 0.0f))
+                    return "speeds must be 0 or more";
+                if (!(f.response > 0.0f)) return "response must be above 0";
+                return std::nullopt;
+            })
+            .build();
     return table;
 }
 
 void FlyMode::set_steering(float sideways, float forward) {
-    h = clamp_unit(sideways);
-    v = clamp_unit(forward);
+    h_ = clamp_unit(sideways);
+    v_ = clamp_unit(forward);
 }
 
 void FlyMode::set_climb(float amount, float ceiling) {
@@ -117,13 +117,13 @@ void FlyMode::locomotion_step(Locomotion& body, float dt) {
     Transform& t = body.transform();
     // Turning: a yaw rate from the sideways push.
     const glm::vec3 f0 = t.forward();
-    const float yaw = std::atan2(f0.x, f0.z) + glm::radians(turn_speed * h * dt);
+    const float yaw = std::atan2(f0.x, f0.z) + glm::radians(turn_speed * h_ * dt);
     t.set_rotation(glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f)));
     const glm::vec3 forward(std::sin(yaw), 0.0f, std::cos(yaw));
     const glm::vec3 right = glm::cross(glm::vec3(0.0f, 1.0f, 0.0f), forward);
 
-    const float ahead = v >= 0.0f ? v * speed : v * back_speed;
-    const glm::vec3 wish = forward * ahead + right * (h * side_speed);
+    const float ahead = v_ >= 0.0f ? v_ * speed : v_ * back_speed;
+    const glm::vec3 wish = forward * ahead + right * (h_ * side_speed);
     velocity_ += (wish - velocity_) * (1.0f - std::exp(-response * dt));
 
     glm::vec3 delta = velocity_ * dt;

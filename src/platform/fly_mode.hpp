@@ -2,9 +2,10 @@
 // The flight mode of the locomotion: a LocomotionBehaviour on the character's object (beside its
 // Locomotion) that the game switches on and off with request_toggle().
 //
-// Steering comes from two values shared by the whole program, sideways h and forward v (each -1 to
-// 1), that the game writes every frame (set_steering) and that each fixed step reads: v flies the
-// character along its heading (backwards slower), h turns it and drifts it sideways. The speed eases
+// Steering is the character's own: sideways h and forward v (each -1 to 1, 0 when the object is
+// made), that the game writes every frame (set_steering) and that each fixed step reads: v flies the
+// character along its heading (backwards slower), h turns it and drifts it sideways. They stay as
+// last written until the next write, through a landing too. The speed eases
 // towards the wish at `response` per second, so a full push crosses a 300 m level in a few seconds.
 // In flight the capsule lies along the heading (capsule_direction z) and is pushed out of static
 // solids in every direction; the character never sinks below the ground under it.
@@ -37,10 +38,11 @@ public:
     static const ClassInfo& info();
     const ClassInfo& class_info() const override { return info(); }
 
-    // The steering inputs, program-wide; the game is their only writer.
-    static inline float h = 0.0f; // sideways, -1 to 1
-    static inline float v = 0.0f; // forward, -1 to 1
-    static void set_steering(float sideways, float forward);
+    // This character's steering, each clamped to -1..1 (not a number: 0); read in each fixed step
+    // while it flies.
+    void set_steering(float sideways, float forward);
+    float h() const { return h_; } // sideways
+    float v() const { return v_; } // forward
 
     float speed = 45.0f;           // metres a second at full forward push
     float back_speed = 12.0f;      // metres a second at full backward push
@@ -77,6 +79,8 @@ private:
     void land();
     Locomotion* locomotion_ = nullptr;
     glm::vec3 velocity_{0.0f};
+    float h_ = 0.0f;
+    float v_ = 0.0f;
     float climb_ = 0.0f;
     float ceiling_ = 0.0f;
     bool on_ = false;

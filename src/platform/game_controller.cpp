@@ -47,7 +47,7 @@ void GameController::update() {
 DelayedAction GameController::defeat() {
     Text* text = need(death_text);
     if (text) {
-        text->text = death_message;
+        text->text = engine().classes().hooks.defeat_text;
         text->color.w = fade_time > 0.0f ? 0.0f : 1.0f;
         text->game_object().set_active(true);
     }

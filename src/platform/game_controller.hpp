@@ -1,13 +1,14 @@
 #pragma once
 // The fighting package's game controller: watches the hero's Fighter and, once it is knocked out,
-// fades in its death text "You are Dead!" and after `respawn_delay` seconds of game time resets the
-// scene. It keeps no respawn template: the reset is the game's hook (GameHooks::scene_reset), or,
-// without one, the running scene loaded again.
+// fades in its death text, showing the game's defeat text (GameHooks::defeat_text), and after
+// `respawn_delay` seconds of game time resets the scene. It keeps no respawn template: the reset is the
+// game's hook (GameHooks::scene_reset), or, without one, the running scene loaded again.
 //
 //   { "type": "GameController", "fields": { "respawn_delay": 3, "death_text": "/HUD/Dead",
 //     "fade_time": 1, "hero": null } }
 //
-// `hero` empty: the hero is the active object tagged "Player" with a hero Fighter.
+// `hero` empty: the hero is the active hero Fighter on the object with the hero's tag
+// (Fighter::hero_of, GameHooks::hero_tag).
 
 #include "behaviour.hpp"
 #include "fighter.hpp"
@@ -21,7 +22,6 @@ public:
     static const ClassInfo& info();
     const ClassInfo& class_info() const override { return info(); }
 
-    static constexpr const char* death_message = "You are Dead!";
     static constexpr float max_respawn_delay = 5.0f;
 
     float respawn_delay = 3.0f; // from the defeat to the scene reset, 0 to 5 seconds

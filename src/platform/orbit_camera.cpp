@@ -72,9 +72,10 @@ void OrbitCamera::on_enable() {
 
 GameObject* OrbitCamera::find_target() {
     GameObject* t = target.get();
-    if (!t && !target_tag.empty()) {
+    const std::string& tag = target_tag.empty() ? engine().classes().hooks.hero_tag : target_tag;
+    if (!t && !tag.empty()) {
         GameObject* held = followed_.get();
-        t = held && held->active_in_hierarchy() ? held : scene().find_with_tag(target_tag);
+        t = held && held->active_in_hierarchy() ? held : scene().find_with_tag(tag);
     }
     return t && t->active_in_hierarchy() ? t : nullptr;
 }

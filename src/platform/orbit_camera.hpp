@@ -4,11 +4,12 @@
 // between). The ground and the flight cameras are two objects with an OrbitCamera each; the game
 // switches between them by switching the objects.
 //
-//   { "type": "OrbitCamera", "fields": { "target_tag": "Player", "pivot_offset": [0, 1.6, 0],
+//   { "type": "OrbitCamera", "fields": { "target_tag": "", "pivot_offset": [0, 1.6, 0],
 //     "camera_offset": [0, 1.2, -6], "smoothing": 8, "follow_heading": false } }
 //
-// The target is `target` when set, else the first active object tagged `target_tag` (found again
-// when it is switched off). The pivot is the target's position plus pivot_offset, the camera sits at
+// The target is `target` when set, else the first active object tagged `target_tag`, or with no
+// target_tag (the default) the hero's (GameHooks::hero_tag; none set, no tag is looked for); found
+// again when it is switched off. The pivot is the target's position plus pivot_offset, the camera sits at
 // camera_offset from the pivot in the orbit's frame (yaw about y, pitch about the camera's right).
 // The yaw starts behind the target's heading, again when the target jumps (a teleport to a start
 // point); then it follows the look axes (when named) and, with follow_heading, eases behind the
@@ -31,7 +32,7 @@ public:
     const ClassInfo& class_info() const override { return info(); }
 
     ObjRef target;
-    std::string target_tag = "Player";
+    std::string target_tag; // empty: the hero's tag
     glm::vec3 pivot_offset{0.0f, 1.6f, 0.0f};
     glm::vec3 camera_offset{0.0f, 1.2f, -6.0f};
     float smoothing = 8.0f;

@@ -15,18 +15,25 @@ namespace {
 
 class FightingTest : public EngineTest {
 protected:
-    // A hero, an enemy and a game controller whose death text starts off.
-    void level(const std::string& controller_fields = R"("respawn_delay": 2, "fade_time": 1)") {
-        run_scene("Arena", R"({"name": "Hero", "tag": "Player", "components": [)"
-                           R"({"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8},)"
-                           R"({"type": "Fighter", "team": "hero"}]},
+    // The words a game gives the package: its hero's tag and its defeat text.
+    FightingTest() {
+        registry.hooks.hero_tag = "Player";
+        registry.hooks.defeat_text = "You are Dead!";
+    }
+    // A hero (its object tagged `tag`), an enemy and a game controller whose death text starts off.
+    void level(const std::string& controller_fields = R"("respawn_delay": 2, "fade_time": 1)",
+               const std::string& tag = "Player") {
+        run_scene("Arena", R"({"name": "Hero", "tag": ")" + tag +
+                               R"(", "components": [)"
+                               R"({"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8},)"
+                               R"({"type": "Fighter", "team": "hero"}]},
             {"name": "Thug", "components": [)"
-                           R"({"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8},)"
-                           R"({"type": "Fighter", "health": 30}]},
+                               R"({"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8},)"
+                               R"({"type": "Fighter", "health": 30}]},
             {"name": "Game", "components": [{"type": "GameController", "fields": {"death_text": "/HUD/Dead", )" +
                                controller_fields + R"(}}]},
             {"name": "HUD", "components": [{"type": "Canvas"}], "children": [
-              {"name": "Dead", "active": false, "components": [{"type": "Rect"}, {"type": "Text"}]}]})");
+              {"name": "Dead", "active": false, "components": [{"type": "Rect"}, {"type": "Text", "text": "?"}]}]})");
     }
     Fighter& fighter(std::string_view path) { return component<Fighter>(path); }
     Text& dead_text() { return component<Text>("/HUD/Dead"); }
@@ -68,6 +75,35 @@ TEST_F(FightingTest, TheDefeatFadesInTheDeathTextAndAfterTheDelayLoadsTheSceneAg
     EXPECT_NE(engine.scene(), before); // no hook: the scene again, the hero standing
     EXPECT_EQ(fighter("/Hero").health(), 100.0f);
     EXPECT_FALSE(object("/HUD/Dead").active_self());
+}
+
+// The package has no words of its own: the hero is whatever object carries the tag the game gave,
+// none without one, and the death text shows the game's defeat text, or nothing.
+TEST_F(FightingTest, TheHerosTagAndTheDefeatTextAreTheGamesOwn) {
+    struct Case {
+        const char* hero_tag;    // GameHooks::hero_tag
+        const char* object_tag;  // the hero fighter's object
+        const char* defeat_text; // GameHooks::defeat_text
+        bool hero;               // the fighter is the hero
+    };
+    const Case cases[] = {
+        {"Hero", "Hero", "Game over", true},  {"Hero", "Player", "Game over", false},
+        {"Hero", "hero", "Game over", false}, {"", "", "Game over", false},
+        {"", "Player", "Game over", false},   {"Player", "Player", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "hero tag \"" << c.hero_tag << "\", object tagged \"" << c.object_tag << "\"");
+        registry.hooks.hero_tag = c.hero_tag;
+        registry.hooks.defeat_text = c.defeat_text;
+        level(R"("respawn_delay": 5, "fade_time": 0)", c.object_tag);
+        EXPECT_EQ(Fighter::hero_of(*engine.scene()), c.hero ? &fighter("/Hero") : nullptr);
+        fighter("/Hero").take_damage(100.0f, nullptr);
+        frames(2);
+        EXPECT_EQ(component<GameController>("/Game").defeated(), c.hero);
+        EXPECT_EQ(object("/HUD/Dead").active_self(), c.hero);
+        EXPECT_EQ(dead_text().text, c.hero ? c.defeat_text : "?");
+    }
 }
 
 TEST_F(FightingTest, TheGamesHookTakesTheSceneResetOnce) {

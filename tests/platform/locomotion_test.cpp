@@ -37,7 +37,7 @@ std::string hero(const std::string& position, const std::string& locomotion_fiel
 
 class LocomotionTest : public EngineTest {
 protected:
-    ~LocomotionTest() override { FlyMode::set_steering(0.0f, 0.0f); }
+    LocomotionTest() { registry.hooks.hero_tag = "Player"; } // the hero's tag, as a game sets it
     // Runs frames of one physics step each for `seconds`.
     void run_for(float seconds) {
         const int n = static_cast<int>(std::lround(seconds / Engine::fixed_delta));
@@ -290,7 +290,7 @@ TEST_F(LocomotionTest, FlyModeFliesWithTheSteeringInputsAndStopsOnTheToggle) {
     run_for(0.5f);
     EXPECT_NEAR(glm::length(hero_at() - glm::vec3(0, 10, 0)), 0.0f, 1e-5f);
     stick(0, 0);
-    FlyMode::set_steering(0.0f, 1.0f);
+    fly().set_steering(0.0f, 1.0f);
     run_for(3.0f);
     const glm::vec3 far = hero_at();
     EXPECT_GT(far.x, 100.0f); // a level of 300 m is crossed in a few seconds
@@ -303,13 +303,13 @@ TEST_F(LocomotionTest, FlyModeFliesWithTheSteeringInputsAndStopsOnTheToggle) {
     EXPECT_GT(hero_at().x, 190.0f - 1.0f);
 
     // Sideways turns the heading: right, from +x towards -z.
-    FlyMode::set_steering(1.0f, 0.0f);
+    fly().set_steering(1.0f, 0.0f);
     run_for(0.5f);
     EXPECT_LT(hero_facing().x, 0.9f);
     EXPECT_LT(hero_facing().z, -0.4f);
 
     // Off: the steering inputs no longer move the hero and the capsule stands again.
-    FlyMode::set_steering(0.0f, 1.0f);
+    fly().set_steering(0.0f, 1.0f);
     ASSERT_TRUE(fly().request_toggle());
     EXPECT_FALSE(fly().flying());
     EXPECT_EQ(loco().capsule_direction(), CapsuleDirection::y);
@@ -324,6 +324,45 @@ TEST_F(LocomotionTest, FlyModeFliesWithTheSteeringInputsAndStopsOnTheToggle) {
 
 // The climb: straight up at climb_speed while flying, to the ceiling and no higher, stopped by a
 // solid above as the flight is by a wall; nothing on the ground, and a landing lets it go.
+// Steering belongs to each character: two flying at once, each goes where its own inputs say, and
+// writing one's steering leaves the other's as it was.
+TEST_F(LocomotionTest, TwoFlyingCharactersSteerIndependently) {
+    std::string wing = hero("[0, 10, 40]");
+    wing.replace(wing.find("\"Hero\""), 6, "\"Wing\"");
+    run_scene("S", ground + "," + hero("[0, 10, 0]") + "," + wing);
+    FlyMode& hero_fly = fly();
+    FlyMode& wing_fly = component<FlyMode>("/Wing");
+    for (const char* path : {"/Hero", "/Wing"})
+        component<RigidBody>(path).set_use_gravity(false);
+    ASSERT_TRUE(hero_fly.request_toggle());
+    ASSERT_TRUE(wing_fly.request_toggle());
+    EXPECT_EQ(wing_fly.v(), 0.0f); // a new character's steering is still
+
+    hero_fly.set_steering(0.0f, 1.0f); // straight ahead (+x)
+    wing_fly.set_steering(1.0f, 0.0f); // turning right on the spot
+    EXPECT_EQ(hero_fly.h(), 0.0f);
+    EXPECT_EQ(hero_fly.v(), 1.0f);
+    EXPECT_EQ(wing_fly.h(), 1.0f);
+    EXPECT_EQ(wing_fly.v(), 0.0f);
+    const glm::vec3 wing_facing = object("/Wing").transform().forward();
+    run_for(1.0f);
+    // The hero flew along its heading and kept it.
+    EXPECT_GT(hero_at().x, 10.0f);
+    EXPECT_NEAR(hero_at().z, 0.0f, 1e-3f);
+    EXPECT_GT(glm::dot(hero_facing(), glm::vec3(1, 0, 0)), 0.999f);
+    // The wing turned (110 degrees a second) and drifted sideways, far less than the hero flew.
+    const glm::vec3 wing_now = object("/Wing").transform().forward();
+    EXPECT_LT(glm::dot(wing_now, wing_facing), 0.0f);
+    EXPECT_LT(glm::length(object("/Wing").transform().position() - glm::vec3(0, 10, 40)), 10.0f);
+
+    // The hero stops steering; the wing keeps its own turn.
+    hero_fly.set_steering(0.0f, 0.0f);
+    EXPECT_EQ(wing_fly.h(), 1.0f);
+    const glm::vec3 turned = object("/Wing").transform().forward();
+    run_for(0.5f);
+    EXPECT_LT(glm::dot(object("/Wing").transform().forward(), turned), 0.9f);
+}
+
 TEST_F(LocomotionTest, AClimbLiftsTheFlyingHeroToItsCeilingUnlessASolidIsAbove) {
     // A roof over the point 10 m east, its underside at 30 m.
     run_scene("S", ground + "," + box("Roof", "[10, 31, 0]", "[6, 2, 6]") + "," + hero("[0, 10, 0]"));
@@ -433,6 +472,34 @@ TEST_F(LocomotionTest, TheOrbitCameraFollowsTheHeroAndNeverEndsInsideABuilding) 
     }
 }
 
+// Without a target_tag the camera follows the hero's tag the game set; with none set it looks for
+// no tag, and its own target_tag is followed whatever the game's hero is.
+TEST_F(LocomotionTest, AnOrbitCameraWithoutATargetTagFollowsTheGamesHero) {
+    struct Case {
+        const char* hero_tag;   // GameHooks::hero_tag
+        const char* target_tag; // the camera's field
+        bool follows;           // the camera follows /Hero (tagged "Player")
+    };
+    const Case cases[] = {
+        {"Player", "", true}, {"Hero", "", false},          {"", "", false},
+        {"", "Player", true}, {"Player", "Player1", false}, {"Hero", "Player", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "hero tag \"" << c.hero_tag << "\", target_tag \"" << c.target_tag << "\"");
+        registry.hooks.hero_tag = c.hero_tag;
+        run_scene("S", ground + "," + hero("[0, 0, 0]") +
+                           R"(, {"name": "Cam", "position": [0, 20, 20], "components": [{"type": "Camera"},
+                                 {"type": "OrbitCamera", "fields": {"target_tag": ")" +
+                           c.target_tag + R"(", "smoothing": 0}}]})");
+        engine.frame(Engine::fixed_delta);
+        EXPECT_EQ(component<OrbitCamera>("/Cam").followed(), c.follows ? &object("/Hero") : nullptr);
+        // Followed: 6 m behind the hero (facing +x); not: where it stood.
+        const glm::vec3 at = object("/Cam").transform().position();
+        EXPECT_NEAR(at.x, c.follows ? -6.0f : 0.0f, 1e-3f);
+    }
+}
+
 TEST_F(LocomotionTest, TheOrbitCameraSitsBehindAndAboveAndItsOffsetsReset) {
     run_scene("S",
               ground + "," + hero("[0, 0, 0]") +
@@ -471,7 +538,7 @@ TEST_F(LocomotionTest, TheSameInputsMoveTheHeroTheSameWayEveryRun) {
             }
         }
         fly().request_toggle();
-        FlyMode::set_steering(0.5f, 1.0f);
+        fly().set_steering(0.5f, 1.0f);
         run_for(1.0f);
         path.push_back(hero_at());
         return path;

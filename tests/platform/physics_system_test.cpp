@@ -62,7 +62,10 @@ std::string walker(const std::string& name, const std::string& position, const s
 
 class PhysicsSystemTest : public EngineTest {
 protected:
-    PhysicsSystemTest() { registry.add<ContactProbe>(); }
+    PhysicsSystemTest() {
+        registry.add<ContactProbe>();
+        registry.hooks.hero_tag = "Player"; // the walkers' tag, as a game sets its hero's
+    }
 
     // One frame of exactly one physics step; what it delivered.
     std::vector<std::string> step() {
@@ -90,6 +93,36 @@ TEST_F(PhysicsSystemTest, EnterStayAndExitComeInTheStepsThatBeginContinueAndEndT
     move("/Hero", {0, 0, 0});
     move("/Hero", {5, 0, 0});
     EXPECT_THAT(step(), IsEmpty());
+}
+
+// The hero group is the game's word: a solid collider is in it when its object carries the hero's
+// tag the game set (GameHooks::hero_tag), exactly; with none set, no object is. A static hero (no
+// body) meets volumes only through that group.
+TEST_F(PhysicsSystemTest, TheHeroGroupFollowsTheHeroTagTheGameSet) {
+    struct Case {
+        const char* hero_tag;
+        const char* object_tag;
+        bool meets;
+    };
+    const Case cases[] = {
+        {"Player", "Player", true},   {"Hero", "Hero", true}, {"Hero", "Player", false},
+        {"Player", "Player1", false}, {"", "", false},        {"", "Player", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "hero tag \"" << c.hero_tag << "\", object tagged \"" << c.object_tag << "\"");
+        registry.hooks.hero_tag = c.hero_tag;
+        run_scene(
+            "S",
+            zone("Zone", "[0, 1, 0]") + R"(, {"name": "Statue", "tag": ")" + c.object_tag +
+                R"(", "position": [5, 1, 0], "components": [{"type": "Collider"}, {"type": "ContactProbe"}]})");
+        EXPECT_THAT(step(), IsEmpty());
+        move("/Statue", {0.5f, 1, 0});
+        if (c.meets)
+            EXPECT_THAT(step(), ElementsAre("enter:Zone<Statue", "enter:Statue<Zone"));
+        else
+            EXPECT_THAT(step(), IsEmpty());
+    }
 }
 
 TEST_F(PhysicsSystemTest, SwitchingEitherSideOffEndsTheContactAndOnAgainBeginsIt) {

@@ -69,11 +69,34 @@ public:
     std::vector<ObjRef> stops;
 };
 
+// Switches what its fields hold to `on` every frame.
+class Switcher : public Behaviour {
+public:
+    static const ClassInfo& info() {
+        static const ClassInfo i = ClassBuilder<Switcher>("Switcher")
+                                       .field("door", &Switcher::door)
+                                       .field("stops", &Switcher::stops)
+                                       .build();
+        return i;
+    }
+    const ClassInfo& class_info() const override { return info(); }
+    void update() override {
+        switch_object(door, on);
+        for (const ObjRef& s : stops)
+            switch_object(s, on);
+    }
+
+    ObjRef door;
+    std::vector<ObjRef> stops;
+    bool on = false;
+};
+
 class ReflectionTest : public EngineTest {
 protected:
     ReflectionTest() {
         registry.add<Spinner>();
         registry.add<Needy>();
+        registry.add<Switcher>();
     }
 };
 
@@ -156,6 +179,28 @@ TEST_F(ReflectionTest, NeedNamesTheMissingFieldFromItsTable) {
     engine.scene()->destroy(object("/Gone_Soon"));
     frames(2);
     EXPECT_THAT(errors, ElementsAre("Needy: field door is not set", "Needy: field stops[0] is not set"));
+}
+
+// switch_object: what the field holds goes off and on again; a field that holds nothing (never set,
+// or its object destroyed) switches nothing and is reported as need() reports it, once per field.
+TEST_F(ReflectionTest, SwitchObjectSwitchesWhatAFieldHoldsAndReportsAnEmptyOneOnce) {
+    run_scene("N", R"({"name": "A", "components": [{"type": "Switcher", "fields": {"door": "/Door",
+        "stops": ["/Stop", null]}}]}, {"name": "Door"}, {"name": "Stop"})");
+    Switcher& s = component<Switcher>("/A");
+    frames(1);
+    EXPECT_FALSE(object("/Door").active_self());
+    EXPECT_FALSE(object("/Stop").active_self());
+    s.on = true;
+    frames(2);
+    EXPECT_TRUE(object("/Door").active_self());
+    EXPECT_TRUE(object("/Stop").active_self());
+    EXPECT_THAT(errors, ElementsAre("Switcher: field stops[1] is not set"));
+    errors.clear();
+    engine.scene()->destroy(object("/Door"));
+    s.on = false;
+    frames(3);
+    EXPECT_FALSE(object("/Stop").active_self());
+    EXPECT_THAT(errors, ElementsAre("Switcher: field door is not set"));
 }
 
 } // namespace
