@@ -6,11 +6,11 @@
 #include "core/store_keys.hpp"
 #include "core/tags.hpp"
 #include "frontend/instruction.hpp"
-#include "platform/engine.hpp"
-#include "platform/fly_mode.hpp"
-#include "platform/game_object.hpp"
-#include "platform/kit_register.hpp"
-#include "platform/physics_system.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/kit/fly_mode.hpp"
+#include "platform/core/game_object.hpp"
+#include "platform/kit/kit_register.hpp"
+#include "platform/physics/physics_system.hpp"
 
 #include <benchmark/benchmark.h>
 

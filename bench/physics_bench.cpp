@@ -1,8 +1,8 @@
 // Speed of the physics step and of navigation on a city block: 400 static buildings on a 200 m
 // square, a capsule hero running the streets, four dynamic capsules, twenty trigger volumes.
 
-#include "platform/navigation.hpp"
-#include "platform/physics_world.hpp"
+#include "platform/navigation/navigation.hpp"
+#include "platform/physics/physics_world.hpp"
 
 #include <benchmark/benchmark.h>
 

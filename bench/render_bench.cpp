@@ -9,8 +9,8 @@
 #include "core/store_keys.hpp"
 #include "render/world_renderer.hpp"
 #include "frontend/instruction.hpp"
-#include "platform/engine.hpp"
-#include "platform/game_object.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/game_object.hpp"
 #include "support/counting_new.hpp"
 
 #include <SDL.h>

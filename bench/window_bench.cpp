@@ -8,7 +8,7 @@
 #include "desktop/desktop_window.hpp"
 #include "desktop/input_mapping.hpp"
 #include "frontend/instruction.hpp"
-#include "platform/engine.hpp"
+#include "platform/core/engine.hpp"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>

@@ -12,7 +12,7 @@
 // Seed: with VANTOR_NAVMESH_SEED_DIR set, the first run writes the target ground's cache file there
 // through the game's own cache (a real file, as a level load writes it) and exits; ./fuzz.sh does so.
 
-#include "platform/navigation.hpp"
+#include "platform/navigation/navigation.hpp"
 
 #include <recastnavigation/DetourAlloc.h>
 

@@ -1,7 +1,7 @@
 // Fuzz target: the progress file. Whatever text loads must save and load again to the same values and
 // the same text; whatever does not load must say what is wrong.
 
-#include "platform/progress_store.hpp"
+#include "platform/core/progress_store.hpp"
 
 #include <cstddef>
 #include <cstdint>

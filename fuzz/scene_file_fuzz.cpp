@@ -3,8 +3,8 @@
 // scene seeds' folder, so that a text may include the seeds (a file of templates among them).
 
 #include "app/game_classes.hpp"
-#include "platform/engine.hpp"
-#include "platform/scene_loader.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/scene_loader.hpp"
 
 #include <cstddef>
 #include <cstdint>

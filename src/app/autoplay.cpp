@@ -8,8 +8,8 @@
 #include "core/level_manager.hpp"
 #include "core/levels.hpp"
 #include "core/store_keys.hpp"
-#include "platform/navigation.hpp"
-#include "platform/physics_system.hpp"
+#include "platform/navigation/navigation.hpp"
+#include "platform/physics/physics_system.hpp"
 #include "run_folder.hpp"
 #include "script_runner.hpp"
 

@@ -5,7 +5,7 @@
 #include "garage/register.hpp"
 #include "hero/register.hpp"
 #include "missions/register.hpp"
-#include "platform/kit_register.hpp"
+#include "platform/kit/kit_register.hpp"
 
 namespace vantor {
 

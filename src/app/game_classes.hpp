@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/reflection.hpp"
+#include "platform/core/reflection.hpp"
 
 namespace vantor {
 // Every behaviour class of the game, registered once for the scene loader.

@@ -1,6 +1,6 @@
 #include "input_recorder.hpp"
 
-#include "platform/engine.hpp"
+#include "platform/core/engine.hpp"
 #include "script_parser.hpp"
 
 #include <fmt/format.h>

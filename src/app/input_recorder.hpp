@@ -8,8 +8,8 @@
 // FILE when the recording finishes (durable_file.hpp), so a session that is killed leaves FILE as it
 // was. What killed sessions left beside FILE is removed when the next recording to FILE opens.
 
-#include "platform/durable_file.hpp"
-#include "platform/input.hpp"
+#include "platform/core/durable_file.hpp"
+#include "platform/core/input.hpp"
 
 #include <filesystem>
 #include <memory>

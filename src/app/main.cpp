@@ -3,8 +3,8 @@
 #include "autoplay.hpp"
 #include "core/levels.hpp"
 #include "game_classes.hpp"
-#include "platform/engine.hpp"
-#include "platform/scene_loader.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/scene_loader.hpp"
 #include "script_runner.hpp"
 #include "session.hpp"
 

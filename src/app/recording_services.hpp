@@ -3,7 +3,7 @@
 // asked for, and hands the request on (the address opener only when told to: a script run must not
 // open a browser).
 
-#include "platform/services.hpp"
+#include "platform/core/services.hpp"
 
 #include <map>
 #include <memory>

@@ -6,7 +6,7 @@
 // lives. A killed run cannot remove its folder, so each new run first removes the folders whose lock is
 // free (their run is dead), and never one whose lock is held (its run is alive).
 
-#include "platform/save_folder_lock.hpp"
+#include "platform/core/save_folder_lock.hpp"
 
 #include <filesystem>
 #include <string>

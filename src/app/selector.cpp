@@ -1,6 +1,6 @@
 #include "selector.hpp"
 
-#include "platform/ui.hpp"
+#include "platform/core/ui.hpp"
 
 #include <charconv>
 #include <vector>

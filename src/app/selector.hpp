@@ -7,7 +7,7 @@
 //   button:Class.Handler  button:Class.Handler(ARG)                the first active button bound to it
 // and any of them followed by /N: its N-th child, from 0.
 
-#include "platform/engine.hpp"
+#include "platform/core/engine.hpp"
 
 #include <string>
 #include <string_view>

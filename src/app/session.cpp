@@ -1,8 +1,8 @@
 #include "session.hpp"
 
 #include "game_classes.hpp"
-#include "platform/navigation.hpp"
-#include "platform/physics_system.hpp"
+#include "platform/navigation/navigation.hpp"
+#include "platform/physics/physics_system.hpp"
 
 #include <ostream>
 #include <utility>

@@ -5,7 +5,7 @@
 // the desktop window each build one and run frames through it. See docs/session.md.
 
 #include "app/app_event.hpp"
-#include "platform/engine.hpp"
+#include "platform/core/engine.hpp"
 
 #include <filesystem>
 #include <iosfwd>

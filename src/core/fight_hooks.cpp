@@ -1,9 +1,9 @@
 #include "fight_hooks.hpp"
 
 #include "level_manager.hpp"
-#include "platform/enemy_ai.hpp"
-#include "platform/engine.hpp"
-#include "platform/game_controller.hpp"
+#include "platform/kit/enemy_ai.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/kit/game_controller.hpp"
 #include "store_keys.hpp"
 #include "tags.hpp"
 

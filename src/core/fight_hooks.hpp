@@ -7,7 +7,7 @@
 //     instead of the scene loading again;
 //   - a second registration of a virtual axis under a used name: "Enemy" back to 0.
 
-#include "platform/game_hooks.hpp"
+#include "platform/core/game_hooks.hpp"
 
 #include <string_view>
 

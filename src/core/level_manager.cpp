@@ -3,7 +3,7 @@
 #include "frontend/instruction.hpp"
 #include "missions/level_complete.hpp"
 #include "missions/mission_progress.hpp"
-#include "platform/engine.hpp"
+#include "platform/core/engine.hpp"
 #include "store_keys.hpp"
 
 #include <cmath>

@@ -4,12 +4,12 @@
 // confirmed, counts the time limit down and shows the failure panel.
 
 #include "core/levels.hpp"
-#include "platform/assets.hpp"
-#include "platform/behaviour.hpp"
-#include "platform/components.hpp"
-#include "platform/object_ref.hpp"
-#include "platform/reflection.hpp"
-#include "platform/ui.hpp"
+#include "platform/core/assets.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/components.hpp"
+#include "platform/core/object_ref.hpp"
+#include "platform/core/reflection.hpp"
+#include "platform/core/ui.hpp"
 
 #include <array>
 #include <cstdint>

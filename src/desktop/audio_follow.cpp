@@ -1,9 +1,9 @@
 #include "audio_follow.hpp"
 
 #include "core/tags.hpp"
-#include "platform/engine.hpp"
-#include "platform/fly_mode.hpp"
-#include "platform/locomotion.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/kit/fly_mode.hpp"
+#include "platform/kit/locomotion.hpp"
 
 #include <string_view>
 

@@ -3,7 +3,7 @@
 // runs on the ground, wind while he flies, a jingle when the mission complete or failed panel turns
 // on, the music loop while the main menu runs. Read once a frame; no heap allocation in a frame.
 
-#include "platform/object_ref.hpp"
+#include "platform/core/object_ref.hpp"
 
 #include <cstdint>
 

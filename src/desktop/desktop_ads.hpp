@@ -10,7 +10,7 @@
 // holds the game's frames (window_game.hpp). Callbacks run on the game thread in poll(). Time
 // comes from the clock passed in (seconds).
 
-#include "platform/services.hpp"
+#include "platform/core/services.hpp"
 
 #include <glm/glm.hpp>
 

@@ -5,7 +5,7 @@
 #include "desktop_audio.hpp"
 #include "desktop_window.hpp"
 #include "input_mapping.hpp"
-#include "platform/engine.hpp"
+#include "platform/core/engine.hpp"
 #include "window_game.hpp"
 #include "window_loop.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "audio_mixer.hpp"
 #include "audio_synth.hpp"
-#include "platform/engine.hpp"
+#include "platform/core/engine.hpp"
 
 #include <SDL.h>
 

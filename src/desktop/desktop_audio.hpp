@@ -3,7 +3,7 @@
 // the sounds that follow the game's state rather than a play call (footsteps while the hero runs,
 // wind while he flies, the menu's music loop).
 
-#include "platform/services.hpp"
+#include "platform/core/services.hpp"
 
 #include <memory>
 #include <string>

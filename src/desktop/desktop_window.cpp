@@ -1,7 +1,7 @@
 #include "desktop_window.hpp"
 
 #include "desktop_ads.hpp"
-#include "platform/engine.hpp"
+#include "platform/core/engine.hpp"
 #include "render/screenshot.hpp"
 
 #include <SDL_syswm.h>

@@ -3,8 +3,8 @@
 #include "inspector_edit.hpp"
 
 #include "render/gl_profile.hpp"
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
+#include "platform/core/components.hpp"
+#include "platform/core/engine.hpp"
 
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>

@@ -1,8 +1,8 @@
 #include "inspector_edit.hpp"
 
-#include "platform/components.hpp"
-#include "platform/progress_store.hpp"
-#include "platform/scene.hpp"
+#include "platform/core/components.hpp"
+#include "platform/core/progress_store.hpp"
+#include "platform/core/scene.hpp"
 
 #include <nlohmann/json.hpp>
 

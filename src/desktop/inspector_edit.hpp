@@ -3,7 +3,7 @@
 // give it and written through the class table, then checked by the table; a refused edit leaves the
 // field as it was and says why. Also used without a window (tests).
 
-#include "platform/reflection.hpp"
+#include "platform/core/reflection.hpp"
 
 #include <cstdint>
 #include <string>

@@ -5,7 +5,7 @@
 #include "desktop_ads.hpp"
 #include "desktop_audio.hpp"
 #include "input_mapping.hpp"
-#include "platform/engine.hpp"
+#include "platform/core/engine.hpp"
 #include "window_game.hpp"
 
 #include <algorithm>

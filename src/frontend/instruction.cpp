@@ -3,8 +3,8 @@
 #include "core/level_manager.hpp"
 #include "core/levels.hpp"
 #include "core/store_keys.hpp"
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
+#include "platform/core/components.hpp"
+#include "platform/core/engine.hpp"
 
 #include <fmt/format.h>
 

@@ -3,10 +3,10 @@
 // core/levels.hpp) typed into a text bar, and on OK hands over to the level manager and lets the level
 // timer run.
 
-#include "platform/behaviour.hpp"
-#include "platform/object_ref.hpp"
-#include "platform/reflection.hpp"
-#include "platform/ui.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/object_ref.hpp"
+#include "platform/core/reflection.hpp"
+#include "platform/core/ui.hpp"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 #include "core/levels.hpp"
 #include "core/store_keys.hpp"
 #include "hero/game_play.hpp"
-#include "platform/engine.hpp"
+#include "platform/core/engine.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,10 +4,10 @@
 // behind the accepted privacy notice, opens the rate, publisher and privacy pages, and pays a
 // completed rewarded video 100 points of score.
 
-#include "platform/behaviour.hpp"
-#include "platform/components.hpp"
-#include "platform/object_ref.hpp"
-#include "platform/reflection.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/components.hpp"
+#include "platform/core/object_ref.hpp"
+#include "platform/core/reflection.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "master_volume.hpp"
 
-#include "platform/engine.hpp"
+#include "platform/core/engine.hpp"
 
 namespace vantor {
 

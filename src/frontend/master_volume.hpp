@@ -2,10 +2,10 @@
 // The sound panel's volume control: a slider that sets the master volume while it moves, and shows
 // the current master volume when it appears.
 
-#include "platform/behaviour.hpp"
-#include "platform/object_ref.hpp"
-#include "platform/reflection.hpp"
-#include "platform/ui.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/object_ref.hpp"
+#include "platform/core/reflection.hpp"
+#include "platform/core/ui.hpp"
 
 namespace vantor {
 

@@ -1,6 +1,6 @@
 #include "social_sharing.hpp"
 
-#include "platform/engine.hpp"
+#include "platform/core/engine.hpp"
 
 namespace vantor {
 

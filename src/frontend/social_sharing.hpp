@@ -2,8 +2,8 @@
 // A share button: starts the system's share dialogue with a subject and a text (the game's store
 // link), as a plain-text send intent.
 
-#include "platform/behaviour.hpp"
-#include "platform/reflection.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/reflection.hpp"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "ui_slide_in.hpp"
 
-#include "platform/engine.hpp"
+#include "platform/core/engine.hpp"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 // Slides a UI element in from one edge of the screen each time it is shown, and up and off the top
 // when closed. The element rests where the scene places it.
 
-#include "platform/behaviour.hpp"
-#include "platform/reflection.hpp"
-#include "platform/ui.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/reflection.hpp"
+#include "platform/core/ui.hpp"
 
 #include <glm/vec2.hpp>
 

@@ -2,7 +2,7 @@
 
 #include "core/levels.hpp"
 #include "core/store_keys.hpp"
-#include "platform/engine.hpp"
+#include "platform/core/engine.hpp"
 
 #include <algorithm>
 #include <cstdint>

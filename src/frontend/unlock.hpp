@@ -2,9 +2,9 @@
 // Level selection's locks: at start, opens the levels won so far plus one by switching their lock
 // objects off.
 
-#include "platform/behaviour.hpp"
-#include "platform/object_ref.hpp"
-#include "platform/reflection.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/object_ref.hpp"
+#include "platform/core/reflection.hpp"
 
 #include <vector>
 

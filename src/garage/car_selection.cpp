@@ -1,9 +1,9 @@
 #include "car_selection.hpp"
 
 #include "core/store_keys.hpp"
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
-#include "platform/game_object.hpp"
+#include "platform/core/components.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/game_object.hpp"
 
 #include <fmt/format.h>
 

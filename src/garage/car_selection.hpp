@@ -5,10 +5,10 @@
 // page goes off while the panel shows, and back brings it again.
 
 #include "core/store_keys.hpp"
-#include "platform/behaviour.hpp"
-#include "platform/object_ref.hpp"
-#include "platform/reflection.hpp"
-#include "platform/ui.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/object_ref.hpp"
+#include "platform/core/reflection.hpp"
+#include "platform/core/ui.hpp"
 #include "showroom_browser.hpp"
 
 #include <array>

@@ -2,9 +2,9 @@
 
 #include "core/store_keys.hpp"
 #include "frontend/main_menu.hpp"
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
-#include "platform/game_object.hpp"
+#include "platform/core/components.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/game_object.hpp"
 
 #include <algorithm>
 #include <fmt/format.h>

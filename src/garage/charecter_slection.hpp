@@ -3,10 +3,10 @@
 // character owned by stepping back onto it with enough score, and start the chosen level.
 
 #include "core/store_keys.hpp"
-#include "platform/behaviour.hpp"
-#include "platform/object_ref.hpp"
-#include "platform/reflection.hpp"
-#include "platform/ui.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/object_ref.hpp"
+#include "platform/core/reflection.hpp"
+#include "platform/core/ui.hpp"
 #include "showroom_browser.hpp"
 
 #include <cstdint>

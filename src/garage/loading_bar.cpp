@@ -1,8 +1,8 @@
 #include "loading_bar.hpp"
 
-#include "platform/engine.hpp"
-#include "platform/game_object.hpp"
-#include "platform/ui.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/game_object.hpp"
+#include "platform/core/ui.hpp"
 
 namespace vantor {
 

@@ -2,9 +2,9 @@
 // The loading panel's bar: fills its slider from empty to full over `fill_seconds` each time the
 // panel is shown. The character panel watches the value and loads the level once it passes 0.99.
 
-#include "platform/behaviour.hpp"
-#include "platform/object_ref.hpp"
-#include "platform/reflection.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/object_ref.hpp"
+#include "platform/core/reflection.hpp"
 
 namespace vantor {
 

@@ -1,11 +1,11 @@
 #include "road_traffic.hpp"
 
 #include "core/tags.hpp"
-#include "platform/collider.hpp"
-#include "platform/engine.hpp"
-#include "platform/game_object.hpp"
-#include "platform/path_follower.hpp"
-#include "platform/scene.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/game_object.hpp"
+#include "platform/kit/path_follower.hpp"
+#include "platform/core/scene.hpp"
 
 #include <string_view>
 

@@ -5,11 +5,11 @@
 // plays the horn for every car (playhorn); wheels spin while their car drives (rotatetyre); a stop
 // zone halts a bus and a truck for good once an object tagged "Player1" meets it (Stop).
 
-#include "platform/behaviour.hpp"
-#include "platform/components.hpp"
-#include "platform/object_ref.hpp"
-#include "platform/path_follower.hpp"
-#include "platform/reflection.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/components.hpp"
+#include "platform/core/object_ref.hpp"
+#include "platform/kit/path_follower.hpp"
+#include "platform/core/reflection.hpp"
 
 #include <string>
 

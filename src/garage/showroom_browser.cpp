@@ -1,7 +1,7 @@
 #include "showroom_browser.hpp"
 
-#include "platform/engine.hpp"
-#include "platform/game_object.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/game_object.hpp"
 
 namespace vantor {
 

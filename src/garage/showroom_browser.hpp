@@ -16,9 +16,9 @@
 // the panel is made, and reads them as they are at each call. Each handler of a panel runs its own
 // steps, in its own order, with these pieces.
 
-#include "platform/behaviour.hpp"
-#include "platform/object_ref.hpp"
-#include "platform/ui.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/object_ref.hpp"
+#include "platform/core/ui.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "arrow_controller.hpp"
 
 #include "core/tags.hpp"
-#include "platform/engine.hpp"
+#include "platform/core/engine.hpp"
 
 #include <fmt/format.h>
 

@@ -3,8 +3,8 @@
 // active checkpoint (the active object tagged "Arrow"), measures the hero's distance to it, writes
 // that distance to the debug log on the first frame, and keeps the screen awake.
 
-#include "platform/behaviour.hpp"
-#include "platform/reflection.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/reflection.hpp"
 
 #include <cstdint>
 #include <string_view>

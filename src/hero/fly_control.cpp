@@ -3,10 +3,10 @@
 #include "arrow_controller.hpp"
 #include "core/tags.hpp"
 #include "game_play.hpp"
-#include "platform/collider.hpp"
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
-#include "platform/fly_mode.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/core/components.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/kit/fly_mode.hpp"
 
 namespace vantor {
 

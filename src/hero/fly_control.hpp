@@ -4,9 +4,9 @@
 // (FlyMode::set_steering on the active object tagged "Player"), and drives the hero's flight
 // animation and the wind effect.
 
-#include "platform/behaviour.hpp"
-#include "platform/object_ref.hpp"
-#include "platform/reflection.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/object_ref.hpp"
+#include "platform/core/reflection.hpp"
 
 namespace vantor {
 

@@ -2,10 +2,10 @@
 
 #include "core/tags.hpp"
 #include "game_play.hpp"
-#include "platform/collider.hpp"
-#include "platform/engine.hpp"
-#include "platform/fly_mode.hpp"
-#include "platform/physics_system.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/kit/fly_mode.hpp"
+#include "platform/physics/physics_system.hpp"
 
 namespace vantor {
 

@@ -8,10 +8,10 @@
 // in every frame in which nothing but the hero is close, and while it is true and the hero flies, the
 // fly mode on the same object climbs (FlyMode::set_climb) up to `maxHieght`.
 
-#include "platform/behaviour.hpp"
-#include "platform/components.hpp"
-#include "platform/object_ref.hpp"
-#include "platform/reflection.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/components.hpp"
+#include "platform/core/object_ref.hpp"
+#include "platform/core/reflection.hpp"
 
 #include <vector>
 

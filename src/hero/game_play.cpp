@@ -4,9 +4,9 @@
 #include "core/store_keys.hpp"
 #include "core/tags.hpp"
 #include "missions/level_complete.hpp"
-#include "platform/collider.hpp"
-#include "platform/engine.hpp"
-#include "platform/ui.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/ui.hpp"
 
 #include <fmt/format.h>
 

@@ -1,7 +1,7 @@
 #include "hero_props.hpp"
 
-#include "platform/engine.hpp"
-#include "platform/fighter.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/kit/fighter.hpp"
 
 namespace vantor {
 

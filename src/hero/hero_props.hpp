@@ -6,10 +6,10 @@
 //   { "type": "FollowHero" }
 //   { "type": "HeroSkin", "fields": { "source": "/Players/Player_Car0/Hero/Body" } }
 
-#include "platform/behaviour.hpp"
-#include "platform/components.hpp"
-#include "platform/object_ref.hpp"
-#include "platform/reflection.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/components.hpp"
+#include "platform/core/object_ref.hpp"
+#include "platform/core/reflection.hpp"
 
 #include <glm/glm.hpp>
 

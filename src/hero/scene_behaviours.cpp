@@ -1,8 +1,8 @@
 #include "scene_behaviours.hpp"
 
 #include "game_play.hpp"
-#include "platform/collider.hpp"
-#include "platform/engine.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/core/engine.hpp"
 
 namespace vantor {
 

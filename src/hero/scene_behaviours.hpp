@@ -3,11 +3,11 @@
 // held (fly), a gate that opens while something stands in its volume (Gate), a spinning wheel
 // (tyrerotate) and an explosion where an object collides (hitfx).
 
-#include "platform/assets.hpp"
-#include "platform/behaviour.hpp"
-#include "platform/components.hpp"
-#include "platform/object_ref.hpp"
-#include "platform/reflection.hpp"
+#include "platform/core/assets.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/components.hpp"
+#include "platform/core/object_ref.hpp"
+#include "platform/core/reflection.hpp"
 
 namespace vantor {
 

@@ -3,8 +3,8 @@
 #include "mission_progress.hpp"
 
 #include "core/tags.hpp"
-#include "platform/collider.hpp"
-#include "platform/game_object.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/core/game_object.hpp"
 
 namespace vantor {
 

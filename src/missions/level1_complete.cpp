@@ -3,10 +3,10 @@
 #include "mission_progress.hpp"
 
 #include "core/tags.hpp"
-#include "platform/collider.hpp"
-#include "platform/engine.hpp"
-#include "platform/game_object.hpp"
-#include "platform/path_follower.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/game_object.hpp"
+#include "platform/kit/path_follower.hpp"
 
 #include <fmt/format.h>
 

@@ -6,9 +6,9 @@
 // reward is paid and an interstitial is requested. Time and sound keep running. Only the run's first
 // end finishes (LevelRun, mission_progress.hpp): a touch after it does nothing.
 
-#include "platform/behaviour.hpp"
-#include "platform/object_ref.hpp"
-#include "platform/reflection.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/object_ref.hpp"
+#include "platform/core/reflection.hpp"
 
 #include <cstdint>
 

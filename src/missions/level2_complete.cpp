@@ -1,8 +1,8 @@
 #include "level2_complete.hpp"
 
 #include "core/tags.hpp"
-#include "platform/collider.hpp"
-#include "platform/game_object.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/core/game_object.hpp"
 
 namespace vantor {
 

@@ -9,9 +9,9 @@
 // Both as the run's first end only (LevelRun, mission_progress.hpp): a last drop after it records
 // nothing, and "Player9" does nothing in a won level.
 
-#include "platform/behaviour.hpp"
-#include "platform/object_ref.hpp"
-#include "platform/reflection.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/object_ref.hpp"
+#include "platform/core/reflection.hpp"
 
 #include <cstdint>
 

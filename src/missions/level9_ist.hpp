@@ -3,9 +3,9 @@
 // the man lying there goes, the drop volume and its marker appear and the man shows in the hero's
 // arms. It keeps no state: every touch repeats the same switches.
 
-#include "platform/behaviour.hpp"
-#include "platform/object_ref.hpp"
-#include "platform/reflection.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/object_ref.hpp"
+#include "platform/core/reflection.hpp"
 
 namespace vantor {
 

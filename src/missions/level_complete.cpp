@@ -5,9 +5,9 @@
 #include "core/levels.hpp"
 #include "core/store_keys.hpp"
 #include "core/tags.hpp"
-#include "platform/collider.hpp"
-#include "platform/engine.hpp"
-#include "platform/game_object.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/game_object.hpp"
 
 #include <fmt/format.h>
 

@@ -7,9 +7,9 @@
 // and sound stop and an interstitial is requested. Only the run's first end finishes (LevelRun,
 // mission_progress.hpp): a delivery or a count reached after it records nothing.
 
-#include "platform/behaviour.hpp"
-#include "platform/object_ref.hpp"
-#include "platform/reflection.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/object_ref.hpp"
+#include "platform/core/reflection.hpp"
 
 #include <cstdint>
 

@@ -5,9 +5,9 @@
 // keep running, and so do the controls. Only the run's first end finishes (LevelRun,
 // mission_progress.hpp): stepping off the drop and back does nothing.
 
-#include "platform/behaviour.hpp"
-#include "platform/object_ref.hpp"
-#include "platform/reflection.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/object_ref.hpp"
+#include "platform/core/reflection.hpp"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 #include "mission_progress.hpp"
 
 #include "core/store_keys.hpp"
-#include "platform/engine.hpp"
+#include "platform/core/engine.hpp"
 
 #include <fmt/format.h>
 

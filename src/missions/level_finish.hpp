@@ -17,8 +17,8 @@
 //   stop_time_and_sound the time scale and the master volume 0
 //   show_interstitial   an interstitial asked of the ad service
 
-#include "platform/behaviour.hpp"
-#include "platform/object_ref.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/object_ref.hpp"
 
 #include <cstdint>
 #include <initializer_list>

@@ -11,8 +11,8 @@
 
 #include "core/levels.hpp"
 #include "core/store_keys.hpp"
-#include "platform/progress_store.hpp"
-#include "platform/scene.hpp"
+#include "platform/core/progress_store.hpp"
+#include "platform/core/scene.hpp"
 
 #include <cstdint>
 

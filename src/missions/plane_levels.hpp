@@ -8,9 +8,9 @@
 // panel and pays the reward. No advert. The third drop finishes as the run's first end only
 // (LevelRun, mission_progress.hpp): a drop after it records nothing.
 
-#include "platform/behaviour.hpp"
-#include "platform/object_ref.hpp"
-#include "platform/reflection.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/object_ref.hpp"
+#include "platform/core/reflection.hpp"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/reflection.hpp"
+#include "platform/core/reflection.hpp"
 
 namespace vantor {
 // The behaviour classes of the missions.

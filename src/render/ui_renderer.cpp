@@ -3,10 +3,10 @@
 #include "ui_batch.hpp"
 #include "ui_text.hpp"
 
-#include "platform/game_object.hpp"
-#include "platform/input.hpp"
-#include "platform/scene.hpp"
-#include "platform/ui.hpp"
+#include "platform/core/game_object.hpp"
+#include "platform/core/input.hpp"
+#include "platform/core/scene.hpp"
+#include "platform/core/ui.hpp"
 
 #include <epoxy/gl.h>
 

@@ -3,7 +3,7 @@
 // looks, sliders), and primitives for the front end's own overlays (ad placeholders, key hints).
 // Points and rectangles are in window pixels from the bottom-left corner, as the input service's.
 
-#include "platform/ui_screen.hpp"
+#include "platform/core/ui_screen.hpp"
 
 #include <glm/glm.hpp>
 

@@ -4,7 +4,7 @@
 
 #include "world_meshes.hpp"
 
-#include "platform/components.hpp"
+#include "platform/core/components.hpp"
 
 namespace vantor::world {
 

@@ -4,10 +4,10 @@
 #include "world_meshes.hpp"
 #include "shader_programs.hpp"
 
-#include "platform/components.hpp"
-#include "platform/fighter.hpp"
-#include "platform/game_object.hpp"
-#include "platform/scene.hpp"
+#include "platform/core/components.hpp"
+#include "platform/kit/fighter.hpp"
+#include "platform/core/game_object.hpp"
+#include "platform/core/scene.hpp"
 
 #include <epoxy/gl.h>
 

@@ -10,7 +10,7 @@
 #include "frontend/main_menu.hpp"
 #include "hero/game_play.hpp"
 #include "platform/test_support.hpp"
-#include "platform/ui.hpp"
+#include "platform/core/ui.hpp"
 
 #include <gtest/gtest.h>
 

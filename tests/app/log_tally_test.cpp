@@ -8,9 +8,9 @@
 #include "platform/test_support.hpp"
 #include "support/counting_new.hpp"
 
-#include "platform/behaviour.hpp"
-#include "platform/engine.hpp"
-#include "platform/reflection.hpp"
+#include "platform/core/behaviour.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/reflection.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "app/script_runner.hpp"
 #include "platform/test_support.hpp"
 
-#include "platform/engine.hpp"
+#include "platform/core/engine.hpp"
 
 #include <gtest/gtest.h>
 

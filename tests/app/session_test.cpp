@@ -3,8 +3,8 @@
 
 #include "app/session.hpp"
 #include "core/store_keys.hpp"
-#include "platform/navigation.hpp"
-#include "platform/physics_system.hpp"
+#include "platform/navigation/navigation.hpp"
+#include "platform/physics/physics_system.hpp"
 #include "platform/test_support.hpp"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // found, keep clear of the buildings (agents are 0.4 m wide each way) and take the streets, not a
 // detour, also through the narrow street beside its dumpster.
 
-#include "platform/navigation.hpp"
-#include "platform/physics_system.hpp"
+#include "platform/navigation/navigation.hpp"
+#include "platform/physics/physics_system.hpp"
 #include "support/gameplay_fixture.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The cut scene through the real Gameplay scene: it counts scaled time, so a time scale of 0 holds it.
 
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
+#include "platform/core/components.hpp"
+#include "platform/core/engine.hpp"
 #include "support/gameplay_fixture.hpp"
 
 #include <gtest/gtest.h>

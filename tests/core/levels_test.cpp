@@ -12,9 +12,9 @@
 #include "core/levels.hpp"
 #include "core/store_keys.hpp"
 #include "frontend/instruction.hpp"
-#include "platform/engine.hpp"
-#include "platform/fighter.hpp"
-#include "platform/ui.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/kit/fighter.hpp"
+#include "platform/core/ui.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "desktop/audio_follow.hpp"
 #include "desktop/audio_mixer.hpp"
 #include "frontend/instruction.hpp"
-#include "platform/fly_mode.hpp"
+#include "platform/kit/fly_mode.hpp"
 #include "support/gameplay_fixture.hpp"
 
 #include <gtest/gtest.h>

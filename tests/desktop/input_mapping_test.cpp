@@ -5,10 +5,10 @@
 
 #include "app/game_classes.hpp"
 #include "core/store_keys.hpp"
-#include "platform/engine.hpp"
-#include "platform/fly_mode.hpp"
-#include "platform/game_object.hpp"
-#include "platform/ui.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/kit/fly_mode.hpp"
+#include "platform/core/game_object.hpp"
+#include "platform/core/ui.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // that fits is written, one the field or the class's check refuses is not, and says why.
 
 #include "desktop/inspector_edit.hpp"
-#include "platform/collider.hpp"
-#include "platform/components.hpp"
-#include "platform/fly_mode.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/core/components.hpp"
+#include "platform/kit/fly_mode.hpp"
 #include "support/gameplay_fixture.hpp"
 
 #include <gtest/gtest.h>

@@ -9,11 +9,11 @@
 #include "desktop/desktop_ads.hpp"
 #include "desktop/desktop_audio.hpp"
 #include "desktop/input_mapping.hpp"
-#include "platform/engine.hpp"
-#include "platform/fighter.hpp"
-#include "platform/game_object.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/kit/fighter.hpp"
+#include "platform/core/game_object.hpp"
 #include "platform/test_support.hpp"
-#include "platform/ui.hpp"
+#include "platform/core/ui.hpp"
 
 #include <gtest/gtest.h>
 

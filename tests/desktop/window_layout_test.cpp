@@ -10,10 +10,10 @@
 #include "core/store_keys.hpp"
 #include "desktop/desktop_ads.hpp"
 #include "desktop/input_mapping.hpp"
-#include "platform/engine.hpp"
-#include "platform/fighter.hpp"
-#include "platform/game_object.hpp"
-#include "platform/ui.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/kit/fighter.hpp"
+#include "platform/core/game_object.hpp"
+#include "platform/core/ui.hpp"
 
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>

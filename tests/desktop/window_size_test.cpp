@@ -4,7 +4,7 @@
 
 #include "app/game_classes.hpp"
 #include "desktop/desktop_window.hpp"
-#include "platform/engine.hpp"
+#include "platform/core/engine.hpp"
 #include "platform/test_support.hpp"
 
 #include <SDL_syswm.h>

@@ -2,8 +2,8 @@
 // holds it.
 
 #include "frontend/instruction.hpp"
-#include "platform/engine.hpp"
-#include "platform/ui.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/ui.hpp"
 #include "support/gameplay_fixture.hpp"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 
 #include "app/game_classes.hpp"
 #include "frontend/main_menu.hpp"
-#include "platform/engine.hpp"
-#include "platform/scene_loader.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/scene_loader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "app/game_classes.hpp"
 #include "frontend/social_sharing.hpp"
-#include "platform/engine.hpp"
-#include "platform/ui.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/ui.hpp"
 
 #include <gtest/gtest.h>
 

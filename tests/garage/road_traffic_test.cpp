@@ -3,8 +3,8 @@
 // the exact tags act: "Player" halts a car and sounds the horn, "Player1" trips the stop zone.
 
 #include "garage/road_traffic.hpp"
-#include "platform/collider.hpp"
-#include "platform/path_follower.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/kit/path_follower.hpp"
 #include "platform/test_support.hpp"
 
 #include <algorithm>

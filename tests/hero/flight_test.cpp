@@ -5,8 +5,8 @@
 #include "frontend/instruction.hpp"
 #include "hero/flying_control.hpp"
 #include "hero/game_play.hpp"
-#include "platform/fly_mode.hpp"
-#include "platform/locomotion.hpp"
+#include "platform/kit/fly_mode.hpp"
+#include "platform/kit/locomotion.hpp"
 #include "support/gameplay_fixture.hpp"
 
 #include <string>

@@ -4,7 +4,7 @@
 #include "frontend/instruction.hpp"
 #include "hero/game_play.hpp"
 #include "hero/scene_behaviours.hpp"
-#include "platform/collider.hpp"
+#include "platform/physics/collider.hpp"
 #include "support/gameplay_fixture.hpp"
 
 namespace vantor {

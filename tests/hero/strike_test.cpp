@@ -3,7 +3,7 @@
 
 #include "frontend/instruction.hpp"
 #include "hero/game_play.hpp"
-#include "platform/fighter.hpp"
+#include "platform/kit/fighter.hpp"
 #include "support/gameplay_fixture.hpp"
 
 namespace vantor {

@@ -8,8 +8,8 @@
 #include "core/levels.hpp"
 #include "core/store_keys.hpp"
 #include "missions/level_complete.hpp"
-#include "platform/engine.hpp"
-#include "platform/fighter.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/kit/fighter.hpp"
 
 #include <gtest/gtest.h>
 

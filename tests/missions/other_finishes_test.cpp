@@ -8,7 +8,7 @@
 #include "missions/level2_complete.hpp"
 #include "missions/level9_ist.hpp"
 #include "missions/level_complete9.hpp"
-#include "platform/path_follower.hpp"
+#include "platform/kit/path_follower.hpp"
 #include "platform/test_support.hpp"
 
 namespace vantor {

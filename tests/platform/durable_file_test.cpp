@@ -2,7 +2,7 @@
 // is replaced rather than followed, a failure leaves nothing beside the file, a writer's file appears
 // only at its commit, and only dead writers' temporary files are cleared away.
 
-#include "platform/durable_file.hpp"
+#include "platform/core/durable_file.hpp"
 #include "platform/test_support.hpp"
 
 #include <gtest/gtest.h>

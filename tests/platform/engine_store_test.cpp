@@ -1,7 +1,7 @@
 // The engine's own wiring of the progress store: its error lines go to the engine's log, and the
 // engine's destructor makes the last save and reports it while the log still has its sinks.
 
-#include "platform/engine.hpp"
+#include "platform/core/engine.hpp"
 
 #include <gtest/gtest.h>
 

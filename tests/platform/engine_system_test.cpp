@@ -2,8 +2,8 @@
 // the registry, fresh at start, with each scene and at program start, stepped in step 2 before the
 // behaviours start; a test's PhysicsStepper steps in their place. The core runs without any.
 
-#include "platform/engine.hpp"
-#include "platform/physics_system.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/physics/physics_system.hpp"
 #include "platform/test_support.hpp"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 
 #include "test_support.hpp"
 
-#include "platform/enemy_ai.hpp"
-#include "platform/fighter.hpp"
-#include "platform/game_controller.hpp"
-#include "platform/nav_agent.hpp"
+#include "platform/kit/enemy_ai.hpp"
+#include "platform/kit/fighter.hpp"
+#include "platform/kit/game_controller.hpp"
+#include "platform/physics/nav_agent.hpp"
 
 #include <gmock/gmock.h>
 

@@ -4,8 +4,8 @@
 
 #include "test_support.hpp"
 
-#include "platform/input.hpp"
-#include "platform/ui.hpp"
+#include "platform/core/input.hpp"
+#include "platform/core/ui.hpp"
 
 #include <gmock/gmock.h>
 

@@ -1,12 +1,12 @@
 // The locomotion package through real frames: ground movement of a capsule hero, the behaviour
 // manager, the fly mode and the orbit camera, in scenes of static boxes.
 
-#include "platform/collider.hpp"
-#include "platform/components.hpp"
-#include "platform/fly_mode.hpp"
-#include "platform/locomotion.hpp"
-#include "platform/orbit_camera.hpp"
-#include "platform/physics_system.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/core/components.hpp"
+#include "platform/kit/fly_mode.hpp"
+#include "platform/kit/locomotion.hpp"
+#include "platform/kit/orbit_camera.hpp"
+#include "platform/physics/physics_system.hpp"
 #include "test_support.hpp"
 
 #include <gmock/gmock.h>

@@ -2,7 +2,7 @@
 // mesh, agents that walk to a destination and stop at their stopping distance, the mesh cache and its
 // files.
 
-#include "platform/navigation.hpp"
+#include "platform/navigation/navigation.hpp"
 #include "support/counting_new.hpp"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "test_support.hpp"
 
-#include "platform/ui.hpp"
+#include "platform/core/ui.hpp"
 
 #include <gmock/gmock.h>
 

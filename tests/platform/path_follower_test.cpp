@@ -3,7 +3,7 @@
 
 #include "test_support.hpp"
 
-#include "platform/path_follower.hpp"
+#include "platform/kit/path_follower.hpp"
 
 #include <gmock/gmock.h>
 

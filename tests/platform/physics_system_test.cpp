@@ -1,9 +1,9 @@
 // Colliders, bodies and their contact hooks through real frames: one physics step per frame, so
 // that each frame's trace is one step's delivery.
 
-#include "platform/collider.hpp"
-#include "platform/nav_agent.hpp"
-#include "platform/physics_system.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/physics/nav_agent.hpp"
+#include "platform/physics/physics_system.hpp"
 #include "test_support.hpp"
 
 #include <gmock/gmock.h>

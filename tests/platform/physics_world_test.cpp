@@ -1,7 +1,7 @@
 // The physics world: contact events exact to the step, bodies switched, removed and moved between
 // steps, falling bodies, gravity and kinematic switches, queries with masks, determinism.
 
-#include "platform/physics_world.hpp"
+#include "platform/physics/physics_world.hpp"
 
 #include <gtest/gtest.h>
 

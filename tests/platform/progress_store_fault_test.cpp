@@ -1,7 +1,7 @@
 // The progress store against a disk that breaks: real saves of the vantor executable through the
 // fault-injecting preload library, and processes killed in the middle of saving.
 
-#include "platform/progress_store.hpp"
+#include "platform/core/progress_store.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/progress_store.hpp"
+#include "platform/core/progress_store.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>

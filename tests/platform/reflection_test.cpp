@@ -3,8 +3,8 @@
 
 #include "test_support.hpp"
 
-#include "platform/components.hpp"
-#include "platform/ui.hpp"
+#include "platform/core/components.hpp"
+#include "platform/core/ui.hpp"
 
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>

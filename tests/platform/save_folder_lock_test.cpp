@@ -1,7 +1,7 @@
 // The save folder's lock: one holder at a time, gone with its holder however it ends, and a lock file
 // that is not a plain file refused at once.
 
-#include "platform/save_folder_lock.hpp"
+#include "platform/core/save_folder_lock.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>

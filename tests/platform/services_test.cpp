@@ -3,8 +3,8 @@
 
 #include "test_support.hpp"
 
-#include "platform/components.hpp"
-#include "platform/services.hpp"
+#include "platform/core/components.hpp"
+#include "platform/core/services.hpp"
 
 #include <gmock/gmock.h>
 

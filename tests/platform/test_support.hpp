@@ -2,9 +2,9 @@
 // Shared pieces of the engine-layer tests: a fixture with an engine on a fresh scenes directory, a
 // behaviour that writes its lifecycle hooks to a trace, and helpers that build scenes from JSON text.
 
-#include "platform/engine.hpp"
-#include "platform/kit_register.hpp"
-#include "platform/scene_loader.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/kit/kit_register.hpp"
+#include "platform/core/scene_loader.hpp"
 
 #include <gtest/gtest.h>
 

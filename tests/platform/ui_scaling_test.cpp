@@ -4,9 +4,9 @@
 
 #include "test_support.hpp"
 
-#include "platform/engine.hpp"
-#include "platform/input.hpp"
-#include "platform/ui.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/input.hpp"
+#include "platform/core/ui.hpp"
 
 namespace vantor::test {
 namespace {

@@ -3,7 +3,7 @@
 
 #include "test_support.hpp"
 
-#include "platform/virtual_controls.hpp"
+#include "platform/interface/virtual_controls.hpp"
 
 #include <gmock/gmock.h>
 

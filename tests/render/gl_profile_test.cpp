@@ -5,7 +5,7 @@
 #include "app/session.hpp"
 #include "core/store_keys.hpp"
 #include "frontend/instruction.hpp"
-#include "platform/engine.hpp"
+#include "platform/core/engine.hpp"
 #include "render/gl_profile.hpp"
 #include "render/shader_programs.hpp"
 #include "render/ui_renderer.hpp"

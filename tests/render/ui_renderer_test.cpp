@@ -8,8 +8,8 @@
 
 #include "app/session.hpp"
 #include "render/ui_renderer.hpp"
-#include "platform/input.hpp"
-#include "platform/ui.hpp"
+#include "platform/core/input.hpp"
+#include "platform/core/ui.hpp"
 
 #include <SDL.h>
 #include <epoxy/gl.h>

@@ -6,10 +6,10 @@
 #include "core/store_keys.hpp"
 #include "render/world_renderer.hpp"
 #include "frontend/instruction.hpp"
-#include "platform/components.hpp"
-#include "platform/engine.hpp"
-#include "platform/game_object.hpp"
-#include "platform/scene.hpp"
+#include "platform/core/components.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/game_object.hpp"
+#include "platform/core/scene.hpp"
 
 #include <SDL.h>
 #include <epoxy/gl.h>

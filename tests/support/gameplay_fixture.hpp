@@ -3,7 +3,7 @@
 
 #include "app/game_classes.hpp"
 #include "core/store_keys.hpp"
-#include "platform/engine.hpp"
+#include "platform/core/engine.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "garage/charecter_slection.hpp"
 #include "hero/flying_control.hpp"
 #include "hero/game_play.hpp"
-#include "platform/input.hpp"
-#include "platform/ui.hpp"
+#include "platform/core/input.hpp"
+#include "platform/core/ui.hpp"
 
 #include <fmt/format.h>
 

@@ -8,8 +8,8 @@
 // handler is looked up in the table when the bot starts (check_bindings), so a renamed handler
 // stops the run at once with a line that names it.
 
-#include "platform/engine.hpp"
-#include "platform/reflection.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/reflection.hpp"
 
 #include <glm/vec2.hpp>
 

@@ -3,7 +3,7 @@
 #include "app/selector.hpp"
 #include "core/level_manager.hpp"
 #include "core/store_keys.hpp"
-#include "platform/collider.hpp"
+#include "platform/physics/collider.hpp"
 
 #include <fmt/format.h>
 

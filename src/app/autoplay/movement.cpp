@@ -1,11 +1,11 @@
 #include "movement.hpp"
 
 #include "garage/road_traffic.hpp"
-#include "platform/collider.hpp"
-#include "platform/fly_mode.hpp"
-#include "platform/locomotion.hpp"
-#include "platform/navigation.hpp"
-#include "platform/physics_system.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/kit/fly_mode.hpp"
+#include "platform/kit/locomotion.hpp"
+#include "platform/navigation/navigation.hpp"
+#include "platform/physics/physics_system.hpp"
 
 #include <glm/geometric.hpp>
 

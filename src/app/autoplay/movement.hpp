@@ -7,7 +7,7 @@
 
 #include "controls.hpp"
 
-#include "platform/fighter.hpp"
+#include "platform/kit/fighter.hpp"
 
 #include <glm/vec3.hpp>
 

@@ -13,7 +13,7 @@
 #include "missions/level2_complete.hpp"
 #include "missions/level9_ist.hpp"
 #include "missions/level_complete9.hpp"
-#include "platform/reflection.hpp"
+#include "platform/core/reflection.hpp"
 
 #include <span>
 #include <string>

@@ -1,7 +1,7 @@
 // Must not compile: a lambda with captures as a delayed action (called in place, its closure is gone
 // at the first wait). Built with VANTOR_SAFE_FORM the lambda takes its values as parameters.
 
-#include "platform/behaviour.hpp"
+#include "platform/core/behaviour.hpp"
 
 #include <string>
 

@@ -1,0 +1,113 @@
+#pragma once
+// A running scene: its object tree, materials and templates, the behaviours in scene order, and the
+// objects waiting to be destroyed at the end of the frame.
+
+#include "platform/core/assets.hpp"
+#include "platform/core/game_object.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantor {
+
+class Behaviour;
+class Engine;
+
+class Scene {
+public:
+    Scene(Engine& engine, std::string name);
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+    ~Scene();
+
+    const std::string& name() const { return name_; }
+    Engine& engine() const { return *engine_; }
+    // A number no other scene of the process has had: tells one load of a scene from the next.
+    std::uint64_t serial() const { return serial_; }
+
+    // Building. A new object has no parent; add it as a root or as a child of another.
+    std::shared_ptr<GameObject> make_object(std::string name);
+    void add_root(std::shared_ptr<GameObject> object);
+    const std::vector<std::shared_ptr<GameObject>>& roots() const { return roots_; }
+    void add_material(std::shared_ptr<Material> material);
+    MaterialRef material(std::string_view name) const;
+    const std::map<std::string, MaterialRef, std::less<>>& materials() const { return materials_; }
+    void add_template(std::shared_ptr<Template> t);
+    TemplateRef find_template(std::string_view name) const;
+
+    // Queries. Tags and names look at active objects only, first in scene order.
+    GameObject* find_path(std::string_view path) const;
+    GameObject* find_with_tag(std::string_view tag) const;
+    GameObject* find_by_name(std::string_view name) const;
+    GameObject* find_active(const std::function<bool(const GameObject&)>& match) const;
+    // Depth-first, in scene order; return false from `fn` to stop.
+    void for_each(const std::function<bool(GameObject&)>& fn) const;
+
+    // A copy of a template at a position and rotation, as a new root (or child of `parent`).
+    GameObject* instantiate(const Template& t, const glm::vec3& position, const glm::quat& rotation,
+                            GameObject* parent = nullptr);
+    // A copy at the template's own position and rotation.
+    GameObject* instantiate(const Template& t);
+    // Destroyed at the end of this frame, or after `delay` seconds of scaled time.
+    void destroy(GameObject& object, double delay = 0.0);
+
+    // Runs once the scene is the engine's running scene: awake and on_enable of its active objects.
+    void activate();
+    bool live() const { return live_; }
+    // Live and not leaving: objects switched on now get their awake and on_enable.
+    bool can_switch_on() const { return live_ && !leaving_; }
+    // Leaves: on_disable for active behaviours, their delayed actions end.
+    void shutdown();
+
+    // Every behaviour of the scene's objects, in scene order (active or not). Walks the whole scene
+    // after a change of its structure: for tools and queries, not for frames.
+    const std::vector<Behaviour*>& behaviours();
+    void structure_changed() { order_dirty_ = true; }
+
+    // The behaviours that got on_enable and no on_disable since, in scene order: what a frame runs.
+    // Kept by the switch hooks, so that a frame's cost follows what runs.
+    const std::vector<Behaviour*>& running_behaviours() const { return running_; }
+    void add_running(Behaviour& b);
+    void remove_running(Behaviour& b);
+    // Scene order of behaviours: their objects' order, then their order on the object.
+    static bool runs_before(const Behaviour* x, const Behaviour* y);
+    // Objects are numbered as they are made; a frame phase leaves out those made while it runs.
+    std::uint64_t next_object_number() { return ++objects_made_; }
+    std::uint64_t objects_made() const { return objects_made_; }
+
+    // End of frame: destroys what is due; timed destroys count `scaled_delta`.
+    void process_destroys(double scaled_delta);
+
+private:
+    void destroy_now(GameObject& object);
+    // Marks the objects as destroyed, then sends on_destroyed to their components.
+    static void send_destroyed(const std::vector<std::shared_ptr<GameObject>>& objects);
+
+    Engine* engine_;
+    std::string name_;
+    std::uint64_t serial_;
+    std::vector<std::shared_ptr<GameObject>> roots_;
+    std::map<std::string, MaterialRef, std::less<>> materials_;
+    std::map<std::string, TemplateRef, std::less<>> templates_;
+    std::vector<Behaviour*> order_;
+    bool order_dirty_ = true;
+    std::vector<Behaviour*> running_;
+    std::uint64_t next_root_label_ = 0;
+    std::uint64_t objects_made_ = 0;
+    bool live_ = false;
+    bool leaving_ = false;
+    struct PendingDestroy {
+        std::weak_ptr<GameObject> object;
+        double delay;
+        double remaining;
+        std::uint64_t asked_in; // frame of the request; time counts from the next frame, as for a wait
+    };
+    std::vector<PendingDestroy> destroys_;
+};
+
+} // namespace vantor

@@ -1,0 +1,1076 @@
+#include "platform/core/scene_loader.hpp"
+
+#include "platform/core/components.hpp"
+#include "platform/core/engine.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+namespace vantor {
+
+bool valid_scene_name(std::string_view name) {
+    if (name.empty() || name.size() > 64) return false;
+    for (char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+    return true;
+}
+
+namespace {
+
+// An included file's name: a scene name, or names of folders of the scenes folder and the file's,
+// joined by '/' ("levels/level3"). Nothing can lead out of the scenes folder.
+bool valid_include_name(std::string_view name) {
+    if (name.size() > 256) return false;
+    for (;;) {
+        const auto slash = name.find('/');
+        if (!valid_scene_name(name.substr(0, slash))) return false;
+        if (slash == std::string_view::npos) return true;
+        name.remove_prefix(slash + 1);
+    }
+}
+
+constexpr std::size_t max_errors = 25;
+// Bounds that only a broken file reaches. A template that uses itself is caught as such; these stop
+// long chains of templates and files, and templates that each use the next many times over (their
+// copies multiply), before they exhaust the stack or the memory.
+constexpr std::size_t max_use_depth = 16;     // templates used inside each other
+constexpr std::size_t max_object_depth = 128; // objects inside each other, through instances too
+constexpr std::size_t max_include_depth = 8;  // files included by included files
+constexpr std::size_t max_built = 100000;     // objects, components and set values of one load
+
+// Line and column (from 1) of the byte at `offset` of `text`.
+std::string line_column(const std::string& text, std::size_t offset) {
+    std::size_t line = 1, col = 1;
+    const std::size_t end = std::min(offset, text.size());
+    for (std::size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            col = 1;
+        } else {
+            ++col;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(col);
+}
+
+// Builds the document from the parser's events, so that every problem the parser meets (bad syntax,
+// a number no double can hold, nesting too deep for the checks) comes back as a message with its
+// line and column instead of an exception.
+class DocumentReader {
+public:
+    // Far deeper than any real scene; deeper nesting would only exhaust the stack of the checks.
+    static constexpr std::size_t max_depth = 256;
+
+    DocumentReader(const std::string& text, Json& root) : text_(text), root_(root) {}
+    const std::optional<std::string>& problem() const { return problem_; }
+
+    bool null() { return put(nullptr); }
+    bool boolean(bool v) { return put(v); }
+    bool number_integer(Json::number_integer_t v) { return put(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return put(v); }
+    bool number_float(Json::number_float_t v, const std::string&) { return put(v); }
+    bool string(std::string& v) { return put(std::move(v)); }
+    bool binary(Json::binary_t&) { return fail("binary values are not JSON"); }
+    bool start_object(std::size_t) { return open(Json::object()); }
+    bool key(std::string& k) {
+        slot_ = &(*open_.back())[k];
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(Json::array()); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::json::exception& e) {
+        if (e.id == 406) { // a number out of range: the parser stands just past it
+            const std::size_t start = position >= token.size() ? position - token.size() : 0;
+            problem_ = line_column(text_, start) + ": number out of range (" + token + ")";
+        } else {
+            std::string what = e.what();
+            if (auto pos = what.find("syntax error"); pos != std::string::npos) what = what.substr(pos);
+            problem_ =
+                line_column(text_, position == 0 ? 0 : position - 1) + ": not valid JSON (" + what + ")";
+        }
+        return false;
+    }
+
+private:
+    bool fail(std::string message) {
+        problem_ = std::move(message);
+        return false;
+    }
+    template <class V> Json* place(V&& v) {
+        if (open_.empty()) {
+            root_ = Json(std::forward<V>(v));
+            return &root_;
+        }
+        Json& parent = *open_.back();
+        if (parent.is_array()) {
+            parent.emplace_back(std::forward<V>(v));
+            return &parent.back();
+        }
+        *slot_ = Json(std::forward<V>(v));
+        return slot_;
+    }
+    template <class V> bool put(V&& v) {
+        place(std::forward<V>(v));
+        return true;
+    }
+    bool open(Json container) {
+        if (open_.size() >= max_depth)
+            return fail("nested deeper than " + std::to_string(max_depth) + " levels");
+        open_.push_back(place(std::move(container)));
+        return true;
+    }
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+
+    const std::string& text_;
+    Json& root_;
+    std::vector<Json*> open_;
+    Json* slot_ = nullptr;
+    std::optional<std::string> problem_;
+};
+
+// The parsed document of a scene file's text. A scene is loaded again and again (every level start
+// reloads Gameplay), so the last few documents are kept by their exact text: the same text gives the
+// same document, and only a changed file is parsed again. Comments are allowed: scene files are
+// content that people edit.
+std::shared_ptr<const Json> parse_document(const std::string& text, std::string& problem) {
+    struct Entry {
+        std::string text;
+        std::shared_ptr<const Json> doc;
+    };
+    static std::mutex lock;
+    static std::vector<Entry> recent; // most recent first
+    constexpr std::size_t kept = 32; // the scenes and the files they include (the city, each level)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (auto it = recent.begin(); it != recent.end(); ++it)
+            if (it->text == text) {
+                std::rotate(recent.begin(), it, it + 1);
+                return recent.front().doc;
+            }
+    }
+    auto doc = std::make_shared<Json>();
+    DocumentReader reader(text, *doc);
+    if (!Json::sax_parse(text, &reader, Json::input_format_t::json, true, true)) {
+        problem = reader.problem().value_or("not valid JSON");
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    recent.insert(recent.begin(), Entry{text, doc});
+    if (recent.size() > kept) recent.pop_back();
+    return doc;
+}
+
+// The whole text of a file, or nullopt when it cannot be read.
+std::optional<std::string> read_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// How the names written in one part of a file resolve, and the file that messages about it name.
+struct Scope {
+    std::string file;
+    // Inside a template: its root's own name, under which paths name the copy's own objects
+    // ("/City/Lights"), and that copy's root once it is built.
+    std::string root_name;
+    GameObject* root = nullptr;
+};
+using ScopePtr = std::shared_ptr<Scope>;
+
+// Where the JSON being built stands: its scope, the templates being expanded around it (outermost
+// first), the component classes that instances around it leave out, and the objects above it.
+struct Place {
+    ScopePtr scope;
+    std::vector<const Template*> uses;
+    std::vector<const ClassInfo*> without;
+    std::size_t depth = 0;
+};
+
+// A field value that waits for every object to exist. A value that an instance sets says where it
+// was written; the component's own values are where the component is.
+struct FieldSource {
+    const FieldInfo* field;
+    const Json* value;
+    const Scope* scope = nullptr; // set values: the scope they were written in
+    std::string path;             // set values: the instance's path and template
+    std::string label;            // set values: the key in "set" ("Body/Mesh.color")
+};
+
+// A component whose fields are loaded once every object of the file exists.
+struct PendingComponent {
+    Component* component;
+    const ClassInfo* info;
+    ScopePtr scope;
+    std::string path; // of its field values, for the class's check
+    std::vector<FieldSource> fields;
+};
+
+// The templates a file offers: its own, then those its includes bring, each name once.
+struct TemplateTable {
+    std::vector<std::shared_ptr<Template>> order;
+    std::map<std::string, std::shared_ptr<Template>, std::less<>> by_name;
+};
+
+// The template names that `use` nodes of the object tree `j` name.
+void uses_in(const Json& j, std::vector<std::string>& out) {
+    if (!j.is_object()) return;
+    if (auto u = j.find("use"); u != j.end() && u->is_string()) out.push_back(u->get<std::string>());
+    if (auto ch = j.find("children"); ch != j.end() && ch->is_array())
+        for (const auto& c : *ch)
+            uses_in(c, out);
+}
+
+// The root's own name in a template's tree (an object or an instance), "" when it has none.
+std::string root_name_of(const Json& j) {
+    if (!j.is_object()) return {};
+    auto n = j.find("name");
+    return n != j.end() && n->is_string() ? n->get<std::string>() : std::string();
+}
+
+const std::vector<std::string_view> object_keys = {"name", "tag", "active", "components", "children"};
+const std::vector<std::string_view> instance_keys = {"use", "name",    "tag",        "active",
+                                                     "set", "without", "components", "children"};
+// Keys of an object below an instance's root that "set" may change besides component fields.
+const std::vector<std::string_view> settable_object_keys = {"position", "rotation", "scale", "active", "tag"};
+
+// Builds objects from their JSON. Every component (and the transform, and materials) is read through
+// its class table; fields that name other objects are loaded once every object of the file exists.
+// An instance ({"use": TEMPLATE, ...}) is the template's tree built in its place, renamed, placed,
+// with the values its "set" gives and the parts it adds, as though it were written out there.
+class Builder : public SceneLookup {
+public:
+    Builder(Scene& scene, std::string file) : SceneLookup(scene), file_(std::move(file)) {}
+
+    std::shared_ptr<GameObject> find_object(std::string_view path) const override {
+        // Inside a template, its own objects come first, under the template root's name.
+        if (const Scope* s = current_; s && s->root && !s->root_name.empty()) {
+            const std::string prefix = "/" + s->root_name;
+            if (path == prefix) return s->root->shared_from_this();
+            if (path.starts_with(prefix + "/")) {
+                GameObject* cur = s->root;
+                std::string_view rest = path.substr(prefix.size() + 1);
+                while (cur && !rest.empty()) {
+                    const auto slash = rest.find('/');
+                    cur = cur->find_child(rest.substr(0, slash));
+                    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+                }
+                if (cur) return cur->shared_from_this();
+            }
+        }
+        return SceneLookup::find_object(path);
+    }
+
+    // One problem: "FILE: PATH: LABEL: WHAT" (LABEL for a value an instance sets). A message that
+    // starts with a JSON path names a place inside the value. The same line twice is one problem.
+    void error(const std::string& file, std::string path, std::string what, std::string label = {}) {
+        if (what.starts_with("/")) {
+            const auto colon = what.find(": ");
+            (label.empty() ? path : label) += what.substr(0, colon);
+            what = colon == std::string::npos ? std::string() : what.substr(colon + 2);
+        }
+        note(file + ": " + (path.empty() ? "/" : path) + ": " + (label.empty() ? "" : label + ": ") + what);
+    }
+    void error(std::string path, std::string what) { error(file_, std::move(path), std::move(what)); }
+    void note(std::string line) {
+        if (!seen_.insert(line).second) return;
+        if (errors_.size() < max_errors)
+            errors_.push_back(std::move(line));
+        else
+            ++dropped_;
+    }
+    bool ok() const { return errors_.empty(); }
+    std::string message() const {
+        std::string m;
+        for (const auto& e : errors_) {
+            if (!m.empty()) m += '\n';
+            m += e;
+        }
+        if (dropped_) m += "\n" + file_ + ": (" + std::to_string(dropped_) + " more errors)";
+        return m;
+    }
+
+    void build_materials(const Json& j, const std::string& path);
+    // The templates of the file whose document is `doc` (the scene's own file, or an included one):
+    // `files` are the files whose includes lead here, the scene's own first.
+    void collect_templates(const std::shared_ptr<const Json>& doc, const std::string& file,
+                           std::vector<std::string>& files, TemplateTable& out);
+    // An object, or an instance of a template; `rename` names the root instead of its own name.
+    std::shared_ptr<GameObject> build_object(const Json& j, const std::string& path, const Place& place,
+                                             const std::string* rename = nullptr);
+    // A copy of a template on its own (to check it, or made at run time).
+    std::shared_ptr<GameObject> build_template(const Template& t);
+    void run_links();
+    // An object left out of the tree (its name is taken) lives on until its links have run.
+    void keep(std::shared_ptr<GameObject> o) { rejected_.push_back(std::move(o)); }
+
+private:
+    using LoadOne = std::function<LoadError(const FieldInfo&, const Json&)>;
+    // Checks that `j` is an object whose keys are `extra` or configured fields of `info`.
+    bool check_keys(const Json& j, const std::string& file, const std::string& path,
+                    const std::vector<std::string_view>& extra, const ClassInfo* info);
+    // Loads the fields of `info` found in `values`, in the table's order; false after an error.
+    bool load_fields(const ClassInfo& info, const Json& values, const std::string& file,
+                     const std::string& path, const LoadOne& load);
+    void build_component(GameObject& o, const Json& j, const std::string& path, const Place& place);
+    void build_children(GameObject& o, const Json& j, const std::string& path, const Place& place);
+    std::shared_ptr<GameObject> build_instance(const Json& j, const std::string& path, const Place& place,
+                                               const std::string* rename);
+    void apply_set(GameObject& root, const Json& set, const std::string& where, const Place& place);
+    // Counts what one load builds; false (and one error) past the bound.
+    bool spend(const std::string& file, const std::string& path);
+    void add_template(TemplateTable& table, std::shared_ptr<Template> t, const std::string& file,
+                      const std::string& path);
+    void include(const Json& entry, const std::string& path, const std::string& file,
+                 std::vector<std::string>& files, TemplateTable& out);
+    // The templates of the file NAME in the scenes folder, read once per load (null when it is bad).
+    const TemplateTable* included_file(const std::string& name, std::vector<std::string>& files);
+
+    std::string file_;
+    std::vector<std::string> errors_;
+    std::set<std::string> seen_;
+    std::size_t dropped_ = 0;
+    std::size_t built_ = 0;
+    std::deque<PendingComponent> pending_;
+    std::unordered_map<const Component*, PendingComponent*> pending_of_;
+    std::vector<ScopePtr> set_scopes_; // the scopes of set values, until their links have run
+    const Scope* current_ = nullptr;
+    std::map<std::string, std::unique_ptr<TemplateTable>> included_;
+    std::vector<std::shared_ptr<GameObject>> rejected_;
+};
+
+bool Builder::spend(const std::string& file, const std::string& path) {
+    if (++built_ <= max_built) return true;
+    if (built_ == max_built + 1)
+        error(file, path,
+              "the file builds more than " + std::to_string(max_built) +
+                  " objects, components and set values: templates use each other too many times over");
+    return false;
+}
+
+bool Builder::check_keys(const Json& j, const std::string& file, const std::string& path,
+                         const std::vector<std::string_view>& extra, const ClassInfo* info) {
+    if (!j.is_object()) {
+        error(file, path, "expected an object, found " + describe_json(j));
+        return false;
+    }
+    bool good = true;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        if (std::find(extra.begin(), extra.end(), it.key()) != extra.end()) continue;
+        const FieldInfo* f = info ? info->field(it.key()) : nullptr;
+        if (f && f->configured) continue;
+        good = false;
+        if (f) {
+            error(file, path + "/" + it.key(), "field of " + info->name + " is not set by scenes");
+            continue;
+        }
+        std::string list;
+        for (auto k : extra)
+            list += (list.empty() ? "" : ", ") + std::string(k);
+        if (info)
+            for (const auto& field : info->fields)
+                if (field.configured) list += (list.empty() ? "" : ", ") + field.name;
+        error(file, path + "/" + it.key(), "unknown key; expected one of " + list);
+    }
+    return good;
+}
+
+bool Builder::load_fields(const ClassInfo& info, const Json& values, const std::string& file,
+                          const std::string& path, const LoadOne& load) {
+    // The table's order (a slider's bounds before its value); errors reported in the file's order.
+    std::vector<std::pair<std::string, std::string>> problems;
+    for (const auto& f : info.fields) {
+        if (!f.configured) continue;
+        auto it = values.find(f.name);
+        if (it == values.end()) continue;
+        if (auto err = load(f, *it)) problems.emplace_back(f.name, *err);
+    }
+    std::sort(problems.begin(), problems.end());
+    for (auto& [key, what] : problems)
+        error(file, path + "/" + key, what);
+    return problems.empty();
+}
+
+void Builder::build_materials(const Json& j, const std::string& path) {
+    if (!j.is_object()) {
+        error(path, "expected an object of materials by name, found " + describe_json(j));
+        return;
+    }
+    const ClassInfo& info = material_info();
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string p = path + "/" + it.key();
+        if (!check_keys(*it, file_, p, {}, &info)) continue;
+        auto m = std::make_shared<Material>();
+        m->name = it.key();
+        if (!load_fields(info, *it, file_, p,
+                         [&](const FieldInfo& f, const Json& v) { return f.load_at(m.get(), v, *this); }))
+            continue;
+        scene_.add_material(std::move(m));
+    }
+}
+
+void Builder::add_template(TemplateTable& table, std::shared_ptr<Template> t, const std::string& file,
+                           const std::string& path) {
+    auto [it, added] = table.by_name.emplace(t->name, t);
+    if (added) {
+        table.order.push_back(std::move(t));
+    } else if (it->second != t) { // the same template reached through two includes is one
+        error(file, path,
+              "template \"" + t->name + "\" is defined twice: at " + it->second->file + ": " +
+                  it->second->location + " and at " + t->file + ": " + t->location);
+    }
+}
+
+void Builder::collect_templates(const std::shared_ptr<const Json>& doc, const std::string& file,
+                                std::vector<std::string>& files, TemplateTable& out) {
+    if (auto t = doc->find("templates"); t != doc->end()) {
+        if (!t->is_object()) {
+            error(file, "/templates", "expected an object of templates by name, found " + describe_json(*t));
+        } else {
+            for (auto it = t->begin(); it != t->end(); ++it) {
+                auto tp = std::make_shared<Template>();
+                tp->name = it.key();
+                tp->data = std::shared_ptr<const Json>(doc, &*it); // shares the parsed document
+                tp->location = "/templates/" + it.key();
+                tp->file = file;
+                add_template(out, std::move(tp), file, "/templates/" + it.key());
+            }
+        }
+    }
+    if (auto inc = doc->find("include"); inc != doc->end()) {
+        if (!inc->is_array()) {
+            error(file, "/include", "expected a list of included files, found " + describe_json(*inc));
+            return;
+        }
+        for (std::size_t i = 0; i < inc->size(); ++i)
+            include((*inc)[i], "/include/" + std::to_string(i), file, files, out);
+    }
+}
+
+// An include: "NAME" (every template of scenes/NAME.json) or {"file": NAME, "templates": [...]}
+// (those, and the templates they use).
+void Builder::include(const Json& entry, const std::string& path, const std::string& file,
+                      std::vector<std::string>& files, TemplateTable& out) {
+    const Json* name = &entry;
+    const Json* chosen = nullptr;
+    std::string name_path = path;
+    if (entry.is_object()) {
+        if (!check_keys(entry, file, path, {"file", "templates"}, nullptr)) return;
+        auto f = entry.find("file");
+        if (f == entry.end()) {
+            error(file, path + "/file", "expected the included file's name");
+            return;
+        }
+        name = &*f;
+        name_path += "/file";
+        if (auto t = entry.find("templates"); t != entry.end()) {
+            if (!t->is_array() || t->empty()) {
+                error(file, path + "/templates",
+                      "expected a list of template names, found " + describe_json(*t));
+                return;
+            }
+            chosen = &*t;
+        }
+    }
+    if (!name->is_string() || !valid_include_name(name->get<std::string>())) {
+        error(file, name_path,
+              "expected the name of a file in the scenes folder (letters, digits and '_', without "
+              "\".json\"; in a folder of it, FOLDER/NAME), or {\"file\": NAME, \"templates\": [...]}, "
+              "found " +
+                  describe_json(*name));
+        return;
+    }
+    const std::string included = name->get<std::string>();
+    if (std::find(files.begin(), files.end(), included) != files.end()) {
+        std::string chain;
+        for (const auto& f : files)
+            chain += f + " -> ";
+        error(file, name_path, "the files include each other: " + chain + included);
+        return;
+    }
+    if (files.size() > max_include_depth) {
+        error(file, name_path,
+              "files included inside each other more than " + std::to_string(max_include_depth) + " deep");
+        return;
+    }
+    files.push_back(included);
+    const TemplateTable* table = included_file(included, files);
+    files.pop_back();
+    if (!table) return; // its problem is reported with its own file's name
+    if (!chosen) {
+        for (const auto& t : table->order)
+            add_template(out, t, file, name_path);
+        return;
+    }
+    // The chosen templates, then every template they use, in the order first met.
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < chosen->size(); ++i) {
+        const Json& n = (*chosen)[i];
+        const std::string p = path + "/templates/" + std::to_string(i);
+        if (!n.is_string()) {
+            error(file, p, "expected a template name, found " + describe_json(n));
+        } else if (!table->by_name.contains(n.get<std::string>())) {
+            error(file, p, included + ".json has no template \"" + n.get<std::string>() + "\"");
+        } else {
+            names.push_back(n.get<std::string>());
+        }
+    }
+    std::set<std::string> met;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!met.insert(names[i]).second) continue;
+        auto it = table->by_name.find(names[i]);
+        if (it == table->by_name.end()) continue; // an unknown template is reported where it is used
+        add_template(out, it->second, file, name_path);
+        uses_in(*it->second->data, names);
+    }
+}
+
+const TemplateTable* Builder::included_file(const std::string& name, std::vector<std::string>& files) {
+    if (auto it = included_.find(name); it != included_.end()) return it->second.get();
+    std::unique_ptr<TemplateTable>& slot = included_[name];
+    const std::filesystem::path path = scene_.engine().scenes_dir() / (name + ".json");
+    const std::string label = path.string();
+    auto text = read_file(path);
+    if (!text) {
+        note(label + ": cannot be read (included by " + files[files.size() - 2] + ")");
+        return nullptr;
+    }
+    std::string problem;
+    auto doc = parse_document(*text, problem);
+    if (!doc) {
+        note(label + ": " + problem);
+        return nullptr;
+    }
+    if (!doc->is_object()) {
+        note(label + ": /: expected an object with \"templates\"");
+        return nullptr;
+    }
+    // Only its templates are used here; the rest of it is checked when it is loaded as a scene.
+    for (auto it = doc->begin(); it != doc->end(); ++it)
+        if (it.key() != "scene" && it.key() != "include" && it.key() != "materials" &&
+            it.key() != "templates" && it.key() != "objects")
+            error(label, "/" + it.key(),
+                  "unknown key; expected one of scene, include, materials, templates, objects");
+    auto table = std::make_unique<TemplateTable>();
+    collect_templates(doc, label, files, *table);
+    slot = std::move(table);
+    return slot.get();
+}
+
+std::shared_ptr<GameObject> Builder::build_object(const Json& j, const std::string& path, const Place& place,
+                                                  const std::string* rename) {
+    const std::string& file = place.scope->file;
+    if (j.is_object() && j.contains("use")) return build_instance(j, path, place, rename);
+    if (place.depth >= max_object_depth) {
+        error(file, path, "objects nested deeper than " + std::to_string(max_object_depth) + " levels");
+        return nullptr;
+    }
+    // The object's transform is written on the object itself: "position", "rotation", "scale".
+    const ClassInfo& transform = transform_info();
+    if (!check_keys(j, file, path, object_keys, &transform)) return nullptr;
+    auto name = j.find("name");
+    if (name == j.end() || !name->is_string() || name->get<std::string>().empty() ||
+        name->get<std::string>().find('/') != std::string::npos) {
+        error(file, path + "/name",
+              "expected a name without '/', found " +
+                  (name == j.end() ? std::string("nothing") : describe_json(*name)));
+        return nullptr;
+    }
+    if (!spend(file, path)) return nullptr;
+    auto o = scene_.make_object(rename ? *rename : name->get<std::string>());
+    std::string tag = "Untagged";
+    bool active = true;
+    if (auto t = j.find("tag"); t != j.end())
+        if (auto err = FieldTraits<std::string>::load(*t, *this, tag)) error(file, path + "/tag", *err);
+    if (auto a = j.find("active"); a != j.end())
+        if (auto err = FieldTraits<bool>::load(*a, *this, active)) error(file, path + "/active", *err);
+    o->set_tag(tag);
+    o->set_active(active);
+    load_fields(transform, j, file, path,
+                [&](const FieldInfo& f, const Json& v) { return f.load_at(&o->transform(), v, *this); });
+
+    if (auto cs = j.find("components"); cs != j.end()) {
+        if (!cs->is_array()) {
+            error(file, path + "/components", "expected a list of components, found " + describe_json(*cs));
+        } else {
+            for (std::size_t i = 0; i < cs->size(); ++i)
+                build_component(*o, (*cs)[i], path + "/components/" + std::to_string(i), place);
+        }
+    }
+    build_children(*o, j, path, place);
+    return o;
+}
+
+void Builder::build_children(GameObject& o, const Json& j, const std::string& path, const Place& place) {
+    auto ch = j.find("children");
+    if (ch == j.end()) return;
+    const std::string& file = place.scope->file;
+    if (!ch->is_array()) {
+        error(file, path + "/children", "expected a list of objects, found " + describe_json(*ch));
+        return;
+    }
+    Place below = place;
+    ++below.depth;
+    for (std::size_t i = 0; i < ch->size(); ++i) {
+        const std::string cp = path + "/children/" + std::to_string(i);
+        auto c = build_object((*ch)[i], cp, below);
+        if (!c) continue;
+        if (o.find_child(c->name())) {
+            error(file, cp + "/name",
+                  "another child of " + o.name() + " is named \"" + c->name() +
+                      "\"; siblings need different names so that paths are unique");
+            keep(std::move(c));
+            continue;
+        }
+        o.add_child(std::move(c));
+    }
+}
+
+// {"use": TEMPLATE, "name": N, ...}: the template's tree, its root named N. Its own keys, "set", its
+// components and children apply after the template's tree is built (and an instance inside the
+// template has applied its own), so the outermost instance has the last word.
+std::shared_ptr<GameObject> Builder::build_instance(const Json& j, const std::string& path,
+                                                    const Place& place, const std::string* rename) {
+    const std::string& file = place.scope->file;
+    const ClassInfo& transform = transform_info();
+    if (!check_keys(j, file, path, instance_keys, &transform)) return nullptr;
+    auto use = j.find("use");
+    if (!use->is_string()) {
+        error(file, path + "/use", "expected a template's name, found " + describe_json(*use));
+        return nullptr;
+    }
+    const std::string used = use->get<std::string>();
+    auto name = j.find("name");
+    if (name == j.end() || !name->is_string() || name->get<std::string>().empty() ||
+        name->get<std::string>().find('/') != std::string::npos) {
+        error(file, path + "/name",
+              "expected the instance's name, without '/', found " +
+                  (name == j.end() ? std::string("nothing") : describe_json(*name)));
+        return nullptr;
+    }
+    TemplateRef found = scene_.find_template(used);
+    if (!found) {
+        error(file, path + "/use", "unknown template \"" + used + "\"");
+        return nullptr;
+    }
+    const Template& t = *found;
+    const std::string where = path + " (use \"" + used + "\")";
+    if (auto self = std::find(place.uses.begin(), place.uses.end(), &t); self != place.uses.end()) {
+        std::string chain;
+        for (auto it = self; it != place.uses.end(); ++it)
+            chain += (*it)->name + " -> ";
+        error(file, where, "template \"" + used + "\" uses itself: " + chain + used);
+        return nullptr;
+    }
+    if (place.uses.size() >= max_use_depth) {
+        error(file, where,
+              "templates used inside each other more than " + std::to_string(max_use_depth) + " deep");
+        return nullptr;
+    }
+    std::vector<const ClassInfo*> without = place.without;
+    if (auto w = j.find("without"); w != j.end()) {
+        if (!w->is_array()) {
+            error(file, path + "/without",
+                  "expected a list of component classes, found " + describe_json(*w));
+        } else {
+            for (std::size_t i = 0; i < w->size(); ++i) {
+                const Json& c = (*w)[i];
+                const ClassInfo* info = c.is_string() ? find_class(c.get<std::string>()) : nullptr;
+                if (!info || !info->create)
+                    error(file, path + "/without/" + std::to_string(i),
+                          "expected a component class, found " + describe_json(c));
+                else
+                    without.push_back(info);
+            }
+        }
+    }
+
+    // The template's tree, written in the template's file and resolving its paths in the copy.
+    Place body{std::make_shared<Scope>(Scope{t.file, root_name_of(*t.data), nullptr}), place.uses, without,
+               place.depth};
+    body.uses.push_back(&t);
+    auto root =
+        build_object(*t.data, t.location, body, rename ? rename : &name->get_ref<const std::string&>());
+    if (!root) return nullptr;
+    body.scope->root = root.get();
+
+    // What the instance adds and changes is written where the instance is.
+    Place here = place;
+    here.without = without;
+    if (auto tg = j.find("tag"); tg != j.end()) {
+        std::string tag;
+        if (auto err = FieldTraits<std::string>::load(*tg, *this, tag))
+            error(file, path + "/tag", *err);
+        else
+            root->set_tag(tag);
+    }
+    if (auto a = j.find("active"); a != j.end()) {
+        bool active = true;
+        if (auto err = FieldTraits<bool>::load(*a, *this, active))
+            error(file, path + "/active", *err);
+        else
+            root->set_active(active);
+    }
+    load_fields(transform, j, file, path,
+                [&](const FieldInfo& f, const Json& v) { return f.load_at(&root->transform(), v, *this); });
+    if (auto cs = j.find("components"); cs != j.end()) {
+        if (!cs->is_array()) {
+            error(file, path + "/components", "expected a list of components, found " + describe_json(*cs));
+        } else {
+            for (std::size_t i = 0; i < cs->size(); ++i)
+                build_component(*root, (*cs)[i], path + "/components/" + std::to_string(i), here);
+        }
+    }
+    build_children(*root, j, path, here);
+    if (auto s = j.find("set"); s != j.end()) {
+        if (!s->is_object())
+            error(file, path + "/set",
+                  "expected an object of values by \"CLASS.FIELD\" or \"PATH/CLASS.FIELD\", found " +
+                      describe_json(*s));
+        else
+            apply_set(*root, *s, where, here);
+    }
+    return root;
+}
+
+// "set": {"CLASS.FIELD": value} for a component of the instance's root, "PATH/CLASS.FIELD" for one of
+// the object PATH below it (names of children joined by '/'), "PATH/KEY" for that object's position,
+// rotation, scale, active or tag. "CLASS.enabled" switches the component. The values are read as the
+// template's own are, through the class's table, once every object exists.
+void Builder::apply_set(GameObject& root, const Json& set, const std::string& where, const Place& place) {
+    const std::string& file = place.scope->file;
+    for (auto it = set.begin(); it != set.end(); ++it) {
+        const std::string& key = it.key();
+        const Json& value = *it;
+        if (!spend(file, where)) return;
+        const auto slash = key.rfind('/');
+        const bool below = slash != std::string::npos;
+        const std::string object = below ? key.substr(0, slash) : std::string();
+        const std::string leaf = slash == std::string::npos ? key : key.substr(slash + 1);
+        const auto dot = leaf.find('.');
+        const bool object_key = dot == std::string::npos &&
+                                std::find(settable_object_keys.begin(), settable_object_keys.end(), leaf) !=
+                                    settable_object_keys.end();
+        if (!object_key && (dot == std::string::npos || dot == 0 || dot + 1 == leaf.size())) {
+            error(file, where,
+                  "\"" + key +
+                      "\": expected CLASS.FIELD, PATH/CLASS.FIELD or PATH/KEY (KEY one of position, "
+                      "rotation, scale, active, tag)");
+            continue;
+        }
+        if (object_key && !below) {
+            error(file, where, "\"" + key + "\" is written on the instance itself, not in \"set\"");
+            continue;
+        }
+        GameObject* target = &root;
+        for (std::size_t start = 0; target && below && start <= object.size();) {
+            const auto end = std::min(object.find('/', start), object.size());
+            const std::string_view part = std::string_view(object).substr(start, end - start);
+            target = part.empty() ? nullptr : target->find_child(part);
+            start = end + 1;
+        }
+        if (!target) {
+            error(file, where, root.name() + " has no object \"" + object + "\"");
+            continue;
+        }
+        const std::string target_name = object.empty() ? root.name() : root.name() + "/" + object;
+        current_ = place.scope.get();
+        if (object_key) {
+            LoadError err;
+            if (leaf == "active") {
+                bool active = true;
+                if (!(err = FieldTraits<bool>::load(value, *this, active))) target->set_active(active);
+            } else if (leaf == "tag") {
+                std::string tag;
+                if (!(err = FieldTraits<std::string>::load(value, *this, tag))) target->set_tag(tag);
+            } else {
+                err = transform_info().field(leaf)->load_at(&target->transform(), value, *this);
+            }
+            if (err) error(file, where, *err, key);
+            continue;
+        }
+        const std::string cls = leaf.substr(0, dot);
+        const std::string field = leaf.substr(dot + 1);
+        const ClassInfo* info = find_class(cls);
+        if (!info || !info->create) {
+            error(file, where, "unknown component type \"" + cls + "\"", key);
+            continue;
+        }
+        Component* component = nullptr;
+        std::size_t count = 0;
+        for (const auto& c : target->components())
+            if (&c->class_info() == info) {
+                component = c.get();
+                ++count;
+            }
+        if (count != 1) {
+            const bool left_out =
+                std::find(place.without.begin(), place.without.end(), info) != place.without.end();
+            error(file, where,
+                  count == 0 ? target_name + " has no " + cls +
+                                   (left_out ? " (the instance leaves " + cls + " out)" : "")
+                             : target_name + " has " + std::to_string(count) + " " + cls +
+                                   " components; \"set\" cannot tell which one");
+            continue;
+        }
+        if (field == "enabled") {
+            bool enabled = true;
+            if (auto err = FieldTraits<bool>::load(value, *this, enabled))
+                error(file, where, *err, key);
+            else
+                component->set_enabled(enabled);
+            continue;
+        }
+        const FieldInfo* f = info->field(field);
+        if (!f) {
+            error(file, where, cls + " has no field \"" + field + "\"");
+            continue;
+        }
+        if (!f->configured) {
+            error(file, where, "field \"" + field + "\" of " + cls + " is not set by scenes");
+            continue;
+        }
+        auto pending = pending_of_.find(component);
+        if (pending == pending_of_.end()) continue; // every component built here waits for its links
+        if (set_scopes_.empty() || set_scopes_.back() != place.scope) set_scopes_.push_back(place.scope);
+        FieldSource source{f, &value, place.scope.get(), where, key};
+        auto& fields = pending->second->fields;
+        auto same =
+            std::find_if(fields.begin(), fields.end(), [f](const FieldSource& s) { return s.field == f; });
+        if (same != fields.end())
+            *same = std::move(source);
+        else
+            fields.push_back(std::move(source));
+    }
+}
+
+std::shared_ptr<GameObject> Builder::build_template(const Template& t) {
+    Place place{std::make_shared<Scope>(Scope{t.file, root_name_of(*t.data), nullptr}), {&t}, {}, 0};
+    auto copy = build_object(*t.data, t.location, place);
+    if (copy) place.scope->root = copy.get();
+    return copy;
+}
+
+// Every component, built in or a behaviour: {"type": CLASS, "enabled": BOOL, ...its fields}, where a
+// behaviour's fields sit inside "fields" and a built-in component's beside "type".
+void Builder::build_component(GameObject& o, const Json& j, const std::string& path, const Place& place) {
+    const std::string& file = place.scope->file;
+    if (!j.is_object()) {
+        error(file, path, "expected a component object, found " + describe_json(j));
+        return;
+    }
+    auto type_it = j.find("type");
+    if (type_it == j.end() || !type_it->is_string()) {
+        error(file, path + "/type", "expected the component's type name");
+        return;
+    }
+    const std::string type = type_it->get<std::string>();
+    const ClassInfo* found = find_class(type);
+    if (!found || !found->create) {
+        error(file, path + "/type", "unknown component type \"" + type + "\"");
+        return;
+    }
+    // An instance that leaves the class out (the template's own check reads the rest).
+    if (std::find(place.without.begin(), place.without.end(), found) != place.without.end()) return;
+    const ClassInfo& info = *found;
+    static const Json no_fields = Json::object();
+    std::string values_path = path;
+    // The document outlives the links: they run before the loader returns.
+    const Json* values = &j;
+    if (info.is_behaviour) {
+        if (!check_keys(j, file, path, {"type", "enabled", "fields"}, nullptr)) return;
+        auto fields = j.find("fields");
+        values = fields == j.end() ? &no_fields : &*fields;
+        values_path += "/fields";
+        if (!values->is_object()) {
+            error(file, values_path, "expected an object of field values, found " + describe_json(*values));
+            return;
+        }
+        for (auto it = values->begin(); it != values->end(); ++it) {
+            const FieldInfo* f = info.field(it.key());
+            if (!f)
+                error(file, values_path + "/" + it.key(), "unknown field of " + info.name);
+            else if (!f->configured)
+                error(file, values_path + "/" + it.key(), "field of " + info.name + " is not set by scenes");
+        }
+    } else {
+        if (!check_keys(j, file, path, {"type", "enabled"}, &info)) return;
+    }
+    if (!spend(file, path)) return;
+    std::shared_ptr<Component> c = info.create();
+    bool enabled = true;
+    if (auto e = j.find("enabled"); e != j.end())
+        if (auto err = FieldTraits<bool>::load(*e, *this, enabled)) error(file, path + "/enabled", *err);
+    c->set_enabled(enabled);
+    o.add_component(c);
+    // Fields may name objects anywhere in the scene: they are loaded once every object exists.
+    PendingComponent& p =
+        pending_.emplace_back(PendingComponent{c.get(), &info, place.scope, values_path, {}});
+    for (const auto& f : info.fields) {
+        if (!f.configured) continue;
+        auto it = values->find(f.name);
+        if (it != values->end()) p.fields.push_back({&f, &*it, nullptr, {}, {}});
+    }
+    pending_of_[c.get()] = &p;
+}
+
+void Builder::run_links() {
+    auto pending = std::move(pending_);
+    pending_.clear();
+    pending_of_.clear();
+    auto set_scopes = std::move(set_scopes_);
+    set_scopes_.clear();
+    for (auto& p : pending) {
+        // The table's order (a slider's bounds before its value); errors reported by field name.
+        std::vector<std::pair<const FieldSource*, std::string>> problems;
+        const FieldSource* set_here = nullptr; // the first value an instance sets, for the class check
+        for (const auto& f : p.info->fields) {
+            auto s = std::find_if(p.fields.begin(), p.fields.end(),
+                                  [&f](const FieldSource& src) { return src.field == &f; });
+            if (s == p.fields.end()) continue;
+            if (!set_here && !s->label.empty()) set_here = &*s;
+            current_ = s->scope ? s->scope : p.scope.get();
+            if (auto err = f.load(*p.component, *s->value, *this)) problems.emplace_back(&*s, *err);
+        }
+        current_ = nullptr;
+        std::sort(problems.begin(), problems.end(),
+                  [](const auto& a, const auto& b) { return a.first->field->name < b.first->field->name; });
+        for (auto& [s, what] : problems) {
+            if (s->scope)
+                error(s->scope->file, s->path, what, s->label);
+            else
+                error(p.scope->file, p.path + "/" + s->field->name, what);
+        }
+        if (problems.empty() && p.info->check)
+            if (auto err = p.info->check(*p.component)) {
+                if (set_here)
+                    error(set_here->scope->file, set_here->path, *err, set_here->label);
+                else
+                    error(p.scope->file, p.path, *err);
+            }
+    }
+}
+
+SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::string& text,
+                            const std::string& file_label) {
+    SceneLoadResult result;
+    std::string problem;
+    const std::shared_ptr<const Json> parsed = parse_document(text, problem);
+    if (!parsed) {
+        result.error = file_label + ": " + problem;
+        return result;
+    }
+    const Json& doc = *parsed;
+    if (!doc.is_object()) {
+        result.error = file_label +
+                       ": /: expected an object with \"scene\", \"materials\", \"templates\" and \"objects\"";
+        return result;
+    }
+    auto scene = std::make_unique<Scene>(engine, name);
+    Builder b(*scene, file_label);
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        if (it.key() != "scene" && it.key() != "include" && it.key() != "materials" &&
+            it.key() != "templates" && it.key() != "objects")
+            b.error("/" + it.key(),
+                    "unknown key; expected one of scene, include, materials, templates, objects");
+    if (auto s = doc.find("scene"); s == doc.end() || !s->is_string() || s->get<std::string>() != name)
+        b.error("/scene", "expected \"" + name + "\", the scene's name, found " +
+                              (s == doc.end() ? std::string("nothing") : describe_json(*s)));
+    if (auto m = doc.find("materials"); m != doc.end()) b.build_materials(*m, "/materials");
+    // The scene's templates: its own, then those its includes bring (their run-time table too).
+    TemplateTable templates;
+    std::vector<std::string> files{name};
+    b.collect_templates(parsed, file_label, files, templates);
+    for (const auto& t : templates.order)
+        scene->add_template(t);
+
+    const Place top{std::make_shared<Scope>(Scope{file_label, {}, nullptr}), {}, {}, 0};
+    auto objects = doc.find("objects");
+    if (objects == doc.end() || !objects->is_array()) {
+        b.error("/objects", "expected a list of objects");
+    } else {
+        std::set<std::string> names;
+        for (std::size_t i = 0; i < objects->size(); ++i) {
+            const std::string p = "/objects/" + std::to_string(i);
+            auto o = b.build_object((*objects)[i], p, top);
+            if (!o) continue;
+            if (!names.insert(o->name()).second) {
+                b.error(p + "/name", "another top-level object is named \"" + o->name() +
+                                         "\"; siblings need different names so that paths are unique");
+                b.keep(std::move(o));
+                continue;
+            }
+            scene->add_root(std::move(o));
+        }
+    }
+    b.run_links();
+    // Every template is built once here, on its own, to check it; copies are built again when the
+    // game asks. A mistake inside a template is reported once, at its place in the template.
+    for (const auto& t : templates.order) {
+        auto copy = b.build_template(*t);
+        b.run_links();
+    }
+    if (!b.ok()) {
+        result.error = b.message();
+        return result;
+    }
+    result.scene = std::move(scene);
+    return result;
+}
+
+} // namespace
+
+SceneLoadResult load_scene_text(Engine& engine, const std::string& name, const std::string& text,
+                                const std::string& file_label) {
+    // The checks read the document only where they have made sure of its shape; should one still
+    // miss, the file is reported as bad rather than the program stopped.
+    try {
+        return build_scene(engine, name, text, file_label);
+    } catch (const nlohmann::json::exception& e) {
+        SceneLoadResult result;
+        result.error = file_label + ": could not be read (" + e.what() + ")";
+        return result;
+    }
+}
+
+SceneLoadResult load_scene_file(Engine& engine, const std::string& name) {
+    SceneLoadResult result;
+    if (!valid_scene_name(name)) {
+        result.error = "scene \"" + name + "\": a scene name is letters, digits and '_' only";
+        return result;
+    }
+    const std::filesystem::path file = engine.scenes_dir() / (name + ".json");
+    auto text = read_file(file);
+    if (!text) {
+        result.error = file.string() + ": cannot be read (scene \"" + name + "\")";
+        return result;
+    }
+    return load_scene_text(engine, name, *text, file.string());
+}
+
+std::shared_ptr<GameObject> build_template_copy(Scene& scene, const Template& t) {
+    Builder b(scene, t.file.empty() ? "template " + t.name : t.file);
+    auto copy = t.data ? b.build_template(t) : nullptr;
+    b.run_links();
+    if (!b.ok()) {
+        scene.engine().log().error(b.message());
+        return nullptr;
+    }
+    return copy;
+}
+
+} // namespace vantor

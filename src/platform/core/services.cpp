@@ -1,0 +1,119 @@
+#include "platform/core/services.hpp"
+
+#include "platform/core/components.hpp"
+#include "platform/core/game_object.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace vantor {
+
+std::string_view ad_kind_name(AdKind kind) {
+    switch (kind) {
+    case AdKind::banner:
+        return "banner";
+    case AdKind::hide_banner:
+        return "hide-banner";
+    case AdKind::interstitial:
+        return "interstitial";
+    case AdKind::rewarded:
+        return "rewarded";
+    }
+    return "?";
+}
+
+float smart_banner_height(float screen_height) {
+    if (!(screen_height > 0.0f)) return 0.0f;
+    return std::clamp(std::round(screen_height * 0.08f), std::min(50.0f, screen_height), screen_height);
+}
+
+void LocalAdService::poll() {
+    auto due = std::move(pending_);
+    pending_.clear();
+    for (auto& done : due)
+        if (done) done(completes_, "local");
+}
+
+bool UrlOpener::acceptable(std::string_view url) {
+    if (url.size() > max_length) return false;
+    std::string scheme;
+    const auto colon = url.find("://");
+    if (colon == std::string_view::npos) return false;
+    for (char c : url.substr(0, colon))
+        scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme != "http" && scheme != "https") return false;
+    const std::string_view rest = url.substr(colon + 3);
+    if (rest.empty() || rest.front() == '/') return false; // needs a host
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7f) return false; // no spaces or control characters
+    return true;
+}
+
+bool SystemUrlOpener::open(const std::string& url) {
+    if (!acceptable(url)) return false;
+    // The address is one argument of the opener program; no shell ever sees it.
+    std::string program = program_;
+    std::string address = url;
+    char* argv[] = {program.data(), address.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0) {
+        // Reaped off the game thread once it exits, so that no finished opener lingers as a zombie.
+        std::thread([pid] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    }
+    return true;
+}
+
+void Services::fill_missing() {
+    if (!ads) ads = std::make_unique<LocalAdService>();
+    if (!urls) urls = std::make_unique<UrlOpener>();
+    if (!share) share = std::make_unique<ShareService>();
+    if (!app) app = std::make_unique<AppService>();
+}
+
+void AudioSystem::set_master_volume(float v) {
+    master_volume_ = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    if (backend_) backend_->set_master_volume(master_volume_);
+}
+
+SoundHandle AudioSystem::play(const AudioSource& source, const std::string& clip, float volume, bool loop,
+                              std::uint64_t frame) {
+    const SoundHandle sound = next_sound_++;
+    if (next_sound_ == 0) next_sound_ = 1;
+    plays_.push_back({source.game_object().path(), clip, volume, frame, loop, sound, false});
+    if (loop) loops_.push_back(sound);
+    if (backend_) backend_->play(sound, clip, volume, loop);
+    return sound;
+}
+
+void AudioSystem::stop(SoundHandle sound) {
+    if (sound == 0) return;
+    std::erase(loops_, sound);
+    for (auto it = plays_.rbegin(); it != plays_.rend(); ++it)
+        if (it->sound == sound) {
+            it->stopped = true;
+            break;
+        }
+    if (backend_) backend_->stop(sound);
+}
+
+void AudioSystem::stop_all() {
+    for (const SoundHandle sound : std::vector<SoundHandle>(loops_))
+        stop(sound);
+}
+
+bool AudioSystem::playing(SoundHandle sound) const {
+    return sound != 0 && std::find(loops_.begin(), loops_.end(), sound) != loops_.end();
+}
+
+} // namespace vantor

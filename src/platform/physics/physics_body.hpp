@@ -1,0 +1,186 @@
+#pragma once
+// Inside the physics world only (physics_*.cpp): a body as the world keeps it, and the world's
+// state over Bullet. Nothing outside the physics files includes this.
+
+#include "platform/physics/physics_world.hpp"
+
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+namespace vantor {
+
+// Internal names, kept apart from the engine's own.
+namespace physics_internal {
+
+inline btVector3 to_bt(glm::vec3 v) {
+    return {v.x, v.y, v.z};
+}
+inline glm::vec3 to_glm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btTransform to_bt(const Pose& p) {
+    return btTransform(btQuaternion(p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w),
+                       to_bt(p.position));
+}
+inline Pose to_pose(const btTransform& t) {
+    const btQuaternion q = t.getRotation();
+    return {to_glm(t.getOrigin()), glm::quat(q.w(), q.x(), q.y(), q.z())};
+}
+
+struct Body {
+    BodyId id;
+    BodyDesc desc;
+    std::uint32_t group = 0;
+    std::uint32_t mask = 0;
+    std::unique_ptr<btConvexShape> convex;
+    std::unique_ptr<btCompoundShape> compound; // when the shape's centre is off the body's origin
+    std::unique_ptr<btRigidBody> rigid;
+    std::unique_ptr<btPairCachingGhostObject> ghost;
+    bool in_world = false;
+    std::vector<BodyId> inside; // a volume's overlapping bodies, sorted
+    glm::vec3 pre_velocity{0.0f};
+
+    btCollisionObject* object() const {
+        return ghost ? static_cast<btCollisionObject*>(ghost.get()) : rigid.get();
+    }
+    btCollisionShape* shape() const {
+        return compound ? static_cast<btCollisionShape*>(compound.get()) : convex.get();
+    }
+    bool moving() const { return rigid && desc.kind != BodyKind::static_body; }
+};
+
+inline Body* body_of(const btCollisionObject* o) {
+    return o ? static_cast<Body*>(o->getUserPointer()) : nullptr;
+}
+inline Body* body_of(const btBroadphaseProxy* p) {
+    return p ? body_of(static_cast<const btCollisionObject*>(p->m_clientObject)) : nullptr;
+}
+
+struct SolidPair {
+    BodyId a;
+    BodyId b;
+    bool operator<(const SolidPair& o) const { return std::tie(a, b) < std::tie(o.a, o.b); }
+    bool operator==(const SolidPair& o) const = default;
+};
+
+struct SolidContact {
+    SolidPair pair;
+    float distance = 0.0f;
+    glm::vec3 point{0.0f};
+    glm::vec3 normal{0.0f};
+};
+
+} // namespace physics_internal
+
+struct PhysicsWorld::Impl {
+    using Body = physics_internal::Body;
+    using SolidPair = physics_internal::SolidPair;
+    using SolidContact = physics_internal::SolidContact;
+
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    btGhostPairCallback ghost_pairs;
+
+    std::vector<std::unique_ptr<Body>> bodies; // sorted by id
+    std::vector<Body*> triggers;               // enabled volumes, sorted by id
+    std::vector<Body*> moving;                 // enabled dynamic and kinematic bodies, sorted by id
+    std::vector<SolidPair> touching;           // solid pairs in contact, sorted
+    std::vector<ContactEvent> pending;         // ends caused by removals, for the next step
+    std::uint32_t next_id = 1;
+
+    // Scratch space kept between steps so that a steady step allocates nothing.
+    std::vector<BodyId> overlap_scratch;
+    std::vector<SolidContact> contact_scratch;
+    std::vector<SolidPair> pair_scratch;
+
+    Impl();
+    ~Impl();
+
+    Body* find(BodyId id) const {
+        auto it = std::lower_bound(bodies.begin(), bodies.end(), id,
+                                   [](const std::unique_ptr<Body>& b, BodyId v) { return b->id < v; });
+        return it != bodies.end() && (*it)->id == id ? it->get() : nullptr;
+    }
+
+    static void insert_sorted(std::vector<Body*>& list, Body* b) {
+        list.insert(std::lower_bound(list.begin(), list.end(), b,
+                                     [](const Body* x, const Body* y) { return x->id < y->id; }),
+                    b);
+    }
+    static void erase_sorted(std::vector<Body*>& list, Body* b) {
+        auto it = std::lower_bound(list.begin(), list.end(), b,
+                                   [](const Body* x, const Body* y) { return x->id < y->id; });
+        if (it != list.end() && *it == b) list.erase(it);
+    }
+
+    // Only dynamic bodies sleep; waking a static one would make every step refresh its bounds.
+    static void wake(Body& b) {
+        if (b.rigid && b.desc.kind == BodyKind::dynamic) b.rigid->activate(true);
+    }
+
+    // What rests on a body that moves or goes must not hang in the air asleep.
+    void wake_touching(const Body& b) {
+        for (const SolidPair& p : touching)
+            if (p.a == b.id || p.b == b.id) wake(*find(p.a == b.id ? p.b : p.a));
+    }
+
+    // Into and out of Bullet's world; contacts are the caller's business.
+    void attach(Body& b) {
+        if (b.ghost)
+            world.addCollisionObject(b.ghost.get(), static_cast<int>(b.group), static_cast<int>(b.mask));
+        else
+            world.addRigidBody(b.rigid.get(), static_cast<int>(b.group), static_cast<int>(b.mask));
+        if (b.rigid && !b.desc.gravity) b.rigid->setGravity(btVector3(0, 0, 0));
+        b.in_world = true;
+    }
+    void detach(Body& b) {
+        if (b.ghost)
+            world.removeCollisionObject(b.ghost.get());
+        else
+            world.removeRigidBody(b.rigid.get());
+        b.in_world = false;
+    }
+
+    void push_event(std::vector<ContactEvent>& out, ContactKind kind, const Body& a, BodyId b) {
+        const Body* other = find(b);
+        out.push_back({kind, a.id, b, a.desc.user, other ? other->desc.user : 0, {}, {}, {}});
+    }
+
+    // The body leaves the world: every contact it had ends, reported with the next step.
+    void leave(Body& b);
+    void join(Body& b);
+
+    void build_shape(Body& b);
+    void apply_mass(Body& b);
+    void apply_gravity(Body& b);
+
+    // Rebuilds the body inside Bullet without ending its contacts: they carry on in the next step.
+    template <typename F> void rebuild(Body& b, F&& change) {
+        const bool was_in = b.in_world;
+        if (was_in) detach(b);
+        if (b.moving()) erase_sorted(moving, &b);
+        change();
+        if (b.moving() && was_in) insert_sorted(moving, &b);
+        if (was_in) attach(b);
+        wake(b);
+    }
+
+    void step(float dt, std::vector<ContactEvent>& events);
+    void collect_triggers(std::vector<ContactEvent>& events);
+    void diff_volume(const Body& t, std::vector<ContactEvent>& events);
+    void collect_collisions(std::vector<ContactEvent>& events);
+    static glm::vec3 velocity_before(const Body& b) { return b.moving() ? b.pre_velocity : glm::vec3(0.0f); }
+
+    static void solid_near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                                    const btDispatcherInfo& info);
+};
+
+} // namespace vantor

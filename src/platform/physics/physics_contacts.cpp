@@ -1,0 +1,189 @@
+// The physics world's step and its contact events: what began, stayed and ended in a step, and
+// the ends that removals and switches leave for the next step.
+
+#include "platform/physics/physics_body.hpp"
+
+namespace vantor {
+
+using namespace physics_internal;
+
+namespace {
+
+// A solid pair starts touching at this distance (metres) and keeps touching while Bullet keeps a
+// contact point for it, so that a resting body does not flicker between begin and end.
+constexpr float begin_distance = 0.005f;
+
+// Whether two shapes overlap (touching counts) at their present poses.
+struct TouchCallback : btCollisionWorld::ContactResultCallback {
+    bool touching = false;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+        if (cp.getDistance() <= 0.0f) touching = true;
+        return 0;
+    }
+};
+
+bool event_less(const ContactEvent& x, const ContactEvent& y) {
+    return std::tie(x.a, x.b, x.kind) < std::tie(y.a, y.b, y.kind);
+}
+
+} // namespace
+
+// Bullet's narrow phase for solids only: volumes are tested on their own after the step.
+void PhysicsWorld::Impl::solid_near_callback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                                             const btDispatcherInfo& info) {
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (!a->hasContactResponse() || !b->hasContactResponse()) return;
+    // Neither moves by force (a kinematic hero on the static ground): no response and no event
+    // could come of it, so the contact is not computed at all.
+    if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+void PhysicsWorld::Impl::leave(Body& b) {
+    if (b.desc.trigger) {
+        for (BodyId other : b.inside)
+            push_event(pending, ContactKind::trigger_end, b, other);
+        b.inside.clear();
+        erase_sorted(triggers, &b);
+    } else {
+        for (Body* t : triggers) {
+            auto it = std::lower_bound(t->inside.begin(), t->inside.end(), b.id);
+            if (it == t->inside.end() || *it != b.id) continue;
+            t->inside.erase(it);
+            push_event(pending, ContactKind::trigger_end, *t, b.id);
+        }
+        std::erase_if(touching, [&](const SolidPair& p) {
+            if (p.a != b.id && p.b != b.id) return false;
+            Body& a = p.a == b.id ? b : *find(p.a);
+            push_event(pending, ContactKind::collision_end, a, p.b);
+            // What rested on it falls now.
+            if (Body* other = find(p.a == b.id ? p.b : p.a)) wake(*other);
+            return true;
+        });
+        if (b.moving()) erase_sorted(moving, &b);
+    }
+    detach(b);
+}
+
+void PhysicsWorld::Impl::join(Body& b) {
+    attach(b);
+    if (b.desc.trigger)
+        insert_sorted(triggers, &b);
+    else if (b.moving())
+        insert_sorted(moving, &b);
+    wake(b);
+}
+
+void PhysicsWorld::Impl::step(float dt, std::vector<ContactEvent>& events) {
+    events.clear();
+    events.insert(events.end(), pending.begin(), pending.end());
+    pending.clear();
+    for (Body* b : moving)
+        b->pre_velocity = to_glm(b->rigid->getLinearVelocity());
+    world.stepSimulation(dt, 0, dt);
+    // Bullet finds pairs at the poses the step started from; volumes report the poses it ended
+    // with, which are what the game sees: bounds and pairs brought up to date for them.
+    for (Body* b : moving)
+        world.updateSingleAabb(b->rigid.get());
+    for (Body* t : triggers)
+        world.updateSingleAabb(t->ghost.get());
+    world.computeOverlappingPairs();
+    collect_triggers(events);
+    collect_collisions(events);
+    std::sort(events.begin(), events.end(), event_less);
+}
+
+void PhysicsWorld::Impl::collect_triggers(std::vector<ContactEvent>& events) {
+    for (Body* t : triggers) {
+        overlap_scratch.clear();
+        // The volume's pairs are the bodies whose bounds overlap it; the exact test says
+        // which of them it really overlaps.
+        btBroadphasePairArray& pairs = t->ghost->getOverlappingPairCache()->getOverlappingPairArray();
+        for (int i = 0; i < pairs.size(); ++i) {
+            Body* other = body_of(pairs[i].m_pProxy0);
+            if (other == t) other = body_of(pairs[i].m_pProxy1);
+            if (!other || !other->in_world) continue;
+            TouchCallback touch;
+            world.contactPairTest(t->ghost.get(), other->object(), touch);
+            if (touch.touching) overlap_scratch.push_back(other->id);
+        }
+        std::sort(overlap_scratch.begin(), overlap_scratch.end());
+        overlap_scratch.erase(std::unique(overlap_scratch.begin(), overlap_scratch.end()),
+                              overlap_scratch.end());
+        diff_volume(*t, events);
+        t->inside.swap(overlap_scratch);
+    }
+}
+
+void PhysicsWorld::Impl::diff_volume(const Body& t, std::vector<ContactEvent>& events) {
+    auto old_it = t.inside.begin();
+    auto new_it = overlap_scratch.begin();
+    auto emit = [&](ContactKind k, BodyId other) { push_event(events, k, t, other); };
+    while (old_it != t.inside.end() || new_it != overlap_scratch.end()) {
+        if (new_it == overlap_scratch.end() || (old_it != t.inside.end() && *old_it < *new_it)) {
+            emit(ContactKind::trigger_end, *old_it++);
+        } else if (old_it == t.inside.end() || *new_it < *old_it) {
+            emit(ContactKind::trigger_begin, *new_it++);
+        } else {
+            emit(ContactKind::trigger_stay, *new_it++);
+            ++old_it;
+        }
+    }
+}
+
+void PhysicsWorld::Impl::collect_collisions(std::vector<ContactEvent>& events) {
+    contact_scratch.clear();
+    const int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        const Body* b0 = body_of(m->getBody0());
+        const Body* b1 = body_of(m->getBody1());
+        if (!b0 || !b1 || b0->desc.trigger || b1->desc.trigger || m->getNumContacts() == 0) continue;
+        // As with volumes, a collision needs a body that the solver moves.
+        if (b0->desc.kind != BodyKind::dynamic && b1->desc.kind != BodyKind::dynamic) continue;
+        int deepest = 0;
+        for (int c = 1; c < m->getNumContacts(); ++c)
+            if (m->getContactPoint(c).getDistance() < m->getContactPoint(deepest).getDistance()) deepest = c;
+        const btManifoldPoint& p = m->getContactPoint(deepest);
+        const bool swapped = b1->id < b0->id;
+        const SolidPair key = swapped ? SolidPair{b1->id, b0->id} : SolidPair{b0->id, b1->id};
+        if (p.getDistance() > begin_distance && !std::binary_search(touching.begin(), touching.end(), key))
+            continue;
+        const glm::vec3 normal = to_glm(p.m_normalWorldOnB);
+        contact_scratch.push_back({key, p.getDistance(),
+                                   (to_glm(p.getPositionWorldOnA()) + to_glm(p.getPositionWorldOnB())) * 0.5f,
+                                   swapped ? -normal : normal});
+    }
+    std::sort(contact_scratch.begin(), contact_scratch.end(), [](const auto& x, const auto& y) {
+        return std::tie(x.pair, x.distance) < std::tie(y.pair, y.distance);
+    });
+    contact_scratch.erase(std::unique(contact_scratch.begin(), contact_scratch.end(),
+                                      [](const auto& x, const auto& y) { return x.pair == y.pair; }),
+                          contact_scratch.end());
+
+    pair_scratch.clear();
+    auto old_it = touching.begin();
+    auto new_it = contact_scratch.begin();
+    while (old_it != touching.end() || new_it != contact_scratch.end()) {
+        if (new_it == contact_scratch.end() || (old_it != touching.end() && *old_it < new_it->pair)) {
+            push_event(events, ContactKind::collision_end, *find(old_it->a), old_it->b);
+            ++old_it;
+            continue;
+        }
+        if (old_it == touching.end() || new_it->pair < *old_it) {
+            const Body& a = *find(new_it->pair.a);
+            const Body& b = *find(new_it->pair.b);
+            events.push_back({ContactKind::collision_begin, a.id, b.id, a.desc.user, b.desc.user,
+                              new_it->point, new_it->normal, velocity_before(a) - velocity_before(b)});
+        } else {
+            ++old_it;
+        }
+        pair_scratch.push_back(new_it->pair);
+        ++new_it;
+    }
+    touching.swap(pair_scratch);
+}
+
+} // namespace vantor
