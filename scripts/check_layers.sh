@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The engine layer stands on its own: src/platform includes no header of the game or the front ends,
 # names no behaviour class the game registers and spells none of the game's tags (src/core/tags.hpp;
-# the game hands the engine its hero's tag). Once split into its libraries
-# (scripts/split_engine.sh), each library includes only itself and the libraries below it:
+# the game hands the engine its hero's tag). Split into its libraries, each library includes only
+# itself and the libraries below it:
 #   core: none of the others; navigation: core; physics: navigation and core; interface: core;
 #   kit: all four (and, as the whole engine, no game folder).
 # The renderer (src/render) includes nothing of the desktop window (src/desktop).
@@ -73,7 +73,7 @@ if [ -d src/platform/core ]; then
     bad=1
   fi
   if stray=$(find src/platform -maxdepth 1 -type f ! -name CMakeLists.txt | grep .); then
-    echo "src/platform holds files in no library folder (scripts/split_engine.sh puts them in one):"
+    echo "src/platform holds files in no library folder (each belongs in its library folder):"
     echo "$stray"
     bad=1
   fi
