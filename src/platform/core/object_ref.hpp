@@ -105,4 +105,9 @@ private:
 
 using ObjRef = Ref<GameObject>;
 
+// A reference to an object or component in hand (one the scene owns), or an empty one for null.
+template <class T> Ref<T> ref_to(T* c) {
+    return c ? Ref<T>(std::static_pointer_cast<T>(c->shared_from_this())) : Ref<T>();
+}
+
 } // namespace vantor

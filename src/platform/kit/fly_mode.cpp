@@ -58,7 +58,7 @@ void FlyMode::set_climb(float amount, float ceiling) {
 }
 
 void FlyMode::on_enable() {
-    locomotion_ = game_object().get_component<Locomotion>();
+    locomotion_ = ref_to(game_object().get_component<Locomotion>());
     if (!locomotion_)
         engine().log().error("FlyMode on " + game_object().name() + ": no Locomotion on its object");
 }
@@ -66,7 +66,7 @@ void FlyMode::on_enable() {
 void FlyMode::on_disable() {
     if (locomotion_) land();
     on_ = false;
-    locomotion_ = nullptr;
+    locomotion_ = {};
 }
 
 void FlyMode::update() {

@@ -65,7 +65,7 @@ public:
     // Flying: toggled on, and the flight mode is the locomotion's current behaviour.
     bool flying() const;
     glm::vec3 velocity() const { return velocity_; }
-    Locomotion* locomotion() const { return locomotion_; }
+    Locomotion* locomotion() const { return locomotion_.get(); }
 
     void on_enable() override;
     void on_disable() override;
@@ -77,7 +77,7 @@ public:
 
 private:
     void land();
-    Locomotion* locomotion_ = nullptr;
+    Ref<Locomotion> locomotion_; // its object's, found when switched on
     glm::vec3 velocity_{0.0f};
     float h_ = 0.0f;
     float v_ = 0.0f;

@@ -117,10 +117,6 @@ std::optional<float> enter_box(const Collider& c, glm::vec3 a, glm::vec3 b) {
     return enter;
 }
 
-template <class T> Ref<T> ref_to(T* c) {
-    return c ? Ref<T>(std::static_pointer_cast<T>(c->shared_from_this())) : Ref<T>();
-}
-
 bool inside_box(const Collider& c, glm::vec3 p) {
     if (c.shape != Collider::Shape::box || c.trigger || !c.is_static()) return false;
     const BodyDesc d = c.describe();
