@@ -74,14 +74,42 @@ json* find_named(json& objects, const std::string& name) {
     return nullptr;
 }
 
-bool has_type(const json& o, const std::string& type) {
+// Whether `o` or anything below it carries a component of `type`, looking into the templates that
+// instances use (`templates`: name -> template, as the scene's includes give them).
+bool has_type(const json& o, const std::string& type, const json& templates = json::object()) {
     if (o.contains("components"))
         for (const json& c : o["components"])
             if (c.value("type", "") == type) return true;
     if (o.contains("children"))
         for (const json& c : o["children"])
-            if (has_type(c, type)) return true;
+            if (has_type(c, type, templates)) return true;
+    if (const auto use = o.find("use"); use != o.end() && use->is_string())
+        if (const auto t = templates.find(use->get<std::string>()); t != templates.end())
+            return has_type(*t, type, templates);
     return false;
+}
+
+// The templates of the files a scene includes (and those files include), by name.
+void add_included_templates(const json& scene, json& all, int depth = 0) {
+    if (depth > 16) return;
+    for (const json& entry : scene.value("include", json::array())) {
+        const std::string file = entry.is_string() ? entry.get<std::string>() : entry.value("file", "");
+        std::ifstream in(source_scenes / (file + ".json"));
+        std::stringstream text;
+        text << in.rdbuf();
+        const json doc = json::parse(text.str(), nullptr, false, true);
+        if (!doc.is_object()) continue;
+        if (doc.contains("templates") && doc["templates"].is_object())
+            for (const auto& [name, t] : doc["templates"].items())
+                all[name] = t;
+        add_included_templates(doc, all, depth + 1);
+    }
+}
+
+json included_templates(const json& scene) {
+    json all = json::object();
+    add_included_templates(scene, all);
+    return all;
 }
 
 json enemy(const std::string& name, float x, float z) {
@@ -116,7 +144,7 @@ const fs::path& fight_scenes() {
         json scene = json::parse(text.str(), nullptr, true, true);
         json& objects = scene["objects"];
         json* l10 = find_named(objects, "L10");
-        if (l10 && !has_type(*l10, "EnemyAI")) {
+        if (l10 && !has_type(*l10, "EnemyAI", included_templates(scene))) {
             // On the coast avenue around level 10's start point (96, 0, -140), 12 m away.
             json& kids = (*l10)["children"];
             kids.push_back(enemy("Bench_Enemy1", 98, -128));
