@@ -162,6 +162,10 @@ protected:
         engine.store().set_int(keys::Levels, number);
         ASSERT_FALSE(engine.load_scene_now("Gameplay"));
         frames(1);
+        // Past the cut scene and the briefing, as their buttons do.
+        ASSERT_NE(Level_Manager::instance.get(), nullptr);
+        Level_Manager::instance.get()->SkipScene();
+        frames(1);
         ASSERT_NE(Instruction::instance.get(), nullptr);
         Instruction::instance.get()->InstructionOk();
     }
@@ -207,6 +211,29 @@ TEST_F(Played, TheCompletionJingleSoundsThoughTheFinishMutesTheGame) {
     const std::size_t shown = now();
     frames(fps / 2);
     EXPECT_GT(hear(out, shown).peak, 0.4f) << "the jingle heard";
+}
+
+// The pause button mutes the game in the frame it is clicked; its click is heard all the same (the
+// interface's channel), at the real button.
+TEST_F(Played, ThePauseButtonsClickIsHeard) {
+    level(4);
+    frames(fps);
+    GameObject* pause = engine.scene()->find_by_name("PauseButton");
+    ASSERT_NE(pause, nullptr);
+    const auto centre = Input::centre_of(*pause, engine.ui_screen());
+    ASSERT_TRUE(centre);
+    ASSERT_EQ(Input::button_at(*engine.scene(), engine.ui_screen(), *centre), pause->get_component<Button>());
+    engine.input().pointer_down(0, *centre);
+    frames(1);
+    const std::size_t clicked = now();
+    engine.input().pointer_up(0, *centre);
+    frames(5);
+    EXPECT_FLOAT_EQ(engine.audio().master_volume(), 0.0f) << "paused";
+    EXPECT_GT(hear(out, clicked).peak, 0.3f) << "the click heard";
+    // Its tail too, after the game's own sounds have ramped to silence.
+    const auto tail = clicked + static_cast<std::size_t>(2.0f * SoundMix::short_fade * rate);
+    EXPECT_GT(hear(out, tail, tail + rate / 100).peak, 0.005f) << "the click's tail heard";
+    EXPECT_EQ(hear(out, now() - rate / 20).peak, 0.0f) << "the game itself silent";
 }
 
 // Level 4 times out: the fail jingle over the level's music, which fades away.
