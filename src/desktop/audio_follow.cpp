@@ -69,15 +69,23 @@ bool SoundFollower::turned_on(const Scene& scene, ObjRef& panel, const char* pat
 
 // A level's theme: none once its end panel shows, the fight theme while a standing enemy chases the
 // hero (and fight_linger after) or while the countdown runs under hurry_seconds, else the calm one.
-MusicTheme SoundFollower::level_theme(const Scene& scene) {
-    if (complete_on_ || fail_on_) return MusicTheme::none;
+// `knockout`: more of the enemies are down than in the frame before.
+MusicTheme SoundFollower::level_theme(const Scene& scene, bool& knockout) {
     const double now = scene.engine().time().unscaled_time();
     Fighter::active_in(scene, fighters_);
+    int down = 0;
     for (const Fighter* f : fighters_) {
-        if (f->team() != Fighter::Team::enemy || f->knocked_out()) continue;
+        if (f->team() != Fighter::Team::enemy) continue;
+        if (f->knocked_out()) {
+            ++down;
+            continue;
+        }
         const EnemyAI* ai = f->game_object().get_component<EnemyAI>();
         if (ai && ai->target()) fight_until_ = now + fight_linger;
     }
+    knockout = down > enemies_down_;
+    enemies_down_ = down;
+    if (complete_on_ || fail_on_) return MusicTheme::none;
     const Level_Manager* level = Level_Manager::instance.get();
     const bool hurry = level && Instruction::TimeTrue && &level->scene() == &scene && level->time < hurry_seconds;
     return hurry || now < fight_until_ ? MusicTheme::fight : MusicTheme::calm;
@@ -95,6 +103,7 @@ FollowWants SoundFollower::update(const Engine& engine) {
     if (scene_ != w.scene) {
         scene_ = w.scene;
         fight_until_ = -1.0;
+        enemies_down_ = 0;
     }
 
     if (GameObject* h = hero(scene, frame); h && time.time_scale() > 0.0f) {
@@ -112,7 +121,7 @@ FollowWants SoundFollower::update(const Engine& engine) {
     if (name == names.menu_scene)
         w.music = MusicTheme::menu;
     else if (name == names.level_scene)
-        w.music = level_theme(scene);
+        w.music = level_theme(scene, w.knockout);
     if (search) next_search_ = frame + search_interval;
     return w;
 }

@@ -75,6 +75,7 @@ public:
     static constexpr SoundHandle music_sound = 0xFFFFFF03u;
     static constexpr SoundHandle jingle_sound = 0xFFFFFF04u;
     static constexpr SoundHandle laser_sound = 0xFFFFFF05u;
+    static constexpr SoundHandle knockout_sound = 0xFFFFFF06u;
 
 private:
     struct Clip {

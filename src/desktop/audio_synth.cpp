@@ -12,7 +12,7 @@ namespace {
 constexpr float pi = 3.14159265358979f;
 constexpr float two_pi = 2.0f * pi;
 
-constexpr std::array<ClipInfo, 15> clips{{
+constexpr std::array<ClipInfo, 16> clips{{
     {"click", false, true},
     {"footsteps", true, false},
     {"zap", false, false},
@@ -28,6 +28,7 @@ constexpr std::array<ClipInfo, 15> clips{{
     {"punch", false, false},
     {"shock", false, false},
     {"sizzle", false, false},
+    {"knockout", false, false},
 }};
 
 // xorshift32: the same noise every run.
@@ -430,6 +431,29 @@ std::vector<float> sizzle(int rate) {
     return s;
 }
 
+// A fighter going down: the thump of a body on the ground, then a few stars twinkling (three high,
+// soft bell notes, rising).
+std::vector<float> knockout(int rate) {
+    const float len = 0.9f;
+    auto s = buffer(len, rate);
+    Noise n(107);
+    float lp = 0.0f;
+    const float k = lowpass_k(500.0f, rate);
+    float phase = 0.0f;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const float t = time_of(i, rate);
+        const float w = n.next();
+        lp += k * (w - lp);
+        phase += two_pi * (55.0f + 70.0f * std::exp(-t / 0.05f)) / static_cast<float>(rate);
+        s[i] = envelope(t, 0.3f, 0.004f, 0.08f, 0.08f) * (std::sin(phase) + 0.8f * lp);
+    }
+    const std::array<int, 3> stars{93, 97, 100};
+    for (std::size_t i = 0; i < stars.size(); ++i)
+        add_note(s, rate, 0.18f + 0.12f * static_cast<float>(i), 0.3f, midi(stars[i]), 0.25f);
+    finish(s, 0.6f, true);
+    return s;
+}
+
 } // namespace
 
 std::span<const ClipInfo> clip_table() {
@@ -452,6 +476,7 @@ std::vector<float> make(std::string_view name, int rate) {
     if (name == "punch") return punch(rate);
     if (name == "shock") return shock(rate);
     if (name == "sizzle") return sizzle(rate);
+    if (name == "knockout") return knockout(rate);
     return {};
 }
 

@@ -19,6 +19,7 @@ constexpr float wind_volume = 0.55f;
 constexpr float laser_volume = 0.5f;
 constexpr float music_volume = 0.45f;
 constexpr float jingle_volume = 0.9f;
+constexpr float knockout_volume = 0.8f;
 
 // The clip of each music theme.
 const char* theme_clip(MusicTheme theme) {
@@ -141,6 +142,8 @@ void MixerAudio::follow(const Engine& engine) {
             if (const Clip* c = find("complete")) start(jingle_sound, *c, jingle_volume, false);
         if (w.fail)
             if (const Clip* c = find("fail")) start(jingle_sound, *c, jingle_volume, false);
+        if (w.knockout)
+            if (const Clip* c = find("knockout")) start(knockout_sound, *c, knockout_volume, false);
     }
     if (!unknown_lines_.empty())
         if (const Scene* scene = engine.scene()) {

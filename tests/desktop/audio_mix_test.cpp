@@ -248,6 +248,24 @@ TEST_F(Played, TheFailJingleWhenTheTimeRunsOut) {
     EXPECT_EQ(mixer->music_theme(), MusicTheme::none);
 }
 
+// Each goon going down is heard once: the knock-out's thump and stars.
+TEST_F(Played, EachKnockOutIsHeardOnce) {
+    level(3);
+    frames(5);
+    EXPECT_FALSE(mixer->playing(MixerAudio::knockout_sound));
+    std::vector<Fighter*> fighters;
+    Fighter::active_in(*engine.scene(), fighters);
+    std::erase_if(fighters, [](const Fighter* f) { return f->team() != Fighter::Team::enemy; });
+    ASSERT_EQ(fighters.size(), 2u);
+    for (Fighter* goon : fighters) {
+        goon->take_damage(goon->health(), nullptr);
+        frames(1);
+        EXPECT_TRUE(mixer->playing(MixerAudio::knockout_sound));
+        frames(fps); // longer than the clip: it has ended, and is not played again
+        EXPECT_FALSE(mixer->playing(MixerAudio::knockout_sound));
+    }
+}
+
 // From the menu into a level: the menu's loop fades out while the level's calm theme fades in; no
 // step anywhere, and music all the way through.
 TEST_F(Played, TheMusicCrossfadesWhenALevelLoads) {
