@@ -7,7 +7,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace vantor {
 
