@@ -1,0 +1,70 @@
+#include "world_occluders.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vantor::world {
+
+namespace {
+
+// Distance from p to the segment a..b.
+float distance_to_segment(glm::vec3 p, glm::vec3 a, glm::vec3 b) {
+    const glm::vec3 ab = b - a;
+    const float len2 = glm::dot(ab, ab);
+    const float t = len2 > 1e-12f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+    return glm::length(p - (a + ab * t));
+}
+
+} // namespace
+
+bool segment_meets(const Instance& instance, glm::vec3 from, glm::vec3 to) {
+    const glm::mat4& m = instance.model;
+    glm::vec3 half = glm::max(glm::vec3(instance.params) * 0.5f, glm::vec3(0.01f));
+    // The model may carry the object's scale: the bounding sphere takes the largest axis.
+    const float scale = std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])),
+                                  glm::length(glm::vec3(m[2]))});
+    if (distance_to_segment(glm::vec3(m[3]), from, to) > glm::length(half) * scale) return false;
+    const glm::mat4 inv = glm::inverse(m);
+    const glm::vec3 a = glm::vec3(inv * glm::vec4(from, 1.0f));
+    const glm::vec3 d = glm::vec3(inv * glm::vec4(to, 1.0f)) - a;
+    float t0 = 0.0f, t1 = 1.0f;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < 1e-9f) {
+            if (a[i] < -half[i] || a[i] > half[i]) return false;
+            continue;
+        }
+        float lo = (-half[i] - a[i]) / d[i];
+        float hi = (half[i] - a[i]) / d[i];
+        if (lo > hi) std::swap(lo, hi);
+        t0 = std::max(t0, lo);
+        t1 = std::min(t1, hi);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+void fade_occluders(InstanceLists& lists, glm::vec3 eye, const glm::vec3* targets, int target_count,
+                    float keep_clear, float alpha) {
+    for (int t = 0; t < target_count; ++t) {
+        const glm::vec3 way = targets[t] - eye;
+        const float length = glm::length(way);
+        if (length <= keep_clear) continue;
+        const glm::vec3 end = eye + way * ((length - keep_clear) / length);
+        for (int p = 0; p < prim_count; ++p) {
+            auto& opaque = lists.opaque[p];
+            for (std::size_t i = 0; i < opaque.size();) {
+                if (!segment_meets(opaque[i], eye, end)) {
+                    ++i;
+                    continue;
+                }
+                Instance faded = opaque[i];
+                faded.color.w *= alpha;
+                lists.blended[p].push_back(faded);
+                opaque[i] = opaque.back(); // the opaque pass does not depend on order
+                opaque.pop_back();
+            }
+        }
+    }
+}
+
+} // namespace vantor::world
