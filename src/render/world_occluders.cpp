@@ -17,6 +17,13 @@ float distance_to_segment(glm::vec3 p, glm::vec3 a, glm::vec3 b) {
 
 } // namespace
 
+bool own_part(const Instance& instance, glm::vec3 base, float reach) {
+    const glm::vec3 centre(instance.model[3]);
+    const glm::vec2 across(centre.x - base.x, centre.z - base.z);
+    return glm::dot(across, across) < reach * reach && centre.y > base.y - 1.0f && centre.y < base.y + 1.5f &&
+           glm::length(glm::vec3(instance.params)) < 2.5f;
+}
+
 bool segment_meets(const Instance& instance, glm::vec3 from, glm::vec3 to) {
     const glm::mat4& m = instance.model;
     glm::vec3 half = glm::max(glm::vec3(instance.params) * 0.5f, glm::vec3(0.01f));
@@ -53,7 +60,7 @@ void fade_occluders(InstanceLists& lists, glm::vec3 eye, const glm::vec3* target
         for (int p = 0; p < prim_count; ++p) {
             auto& opaque = lists.opaque[p];
             for (std::size_t i = 0; i < opaque.size();) {
-                if (!segment_meets(opaque[i], eye, end)) {
+                if (own_part(opaque[i], targets[0], keep_clear) || !segment_meets(opaque[i], eye, end)) {
                     ++i;
                     continue;
                 }

@@ -131,8 +131,10 @@ glm::quat orbit_turn(float yaw, float pitch_degrees) {
            glm::angleAxis(glm::radians(pitch_degrees), glm::vec3(1.0f, 0.0f, 0.0f));
 }
 
-// The lift tried, in degrees over the player's pitch, when the way back is blocked.
-constexpr float lift_steps[] = {0.0f, 15.0f, 30.0f, 45.0f, 60.0f};
+// The lift tried, in degrees over the player's pitch, when the way back is blocked, up to a view
+// from nearly straight above (a narrow street leaves no room behind or beside him).
+constexpr float lift_steps[] = {0.0f, 15.0f, 30.0f, 45.0f, 60.0f, 75.0f};
+constexpr float highest_lift_pitch = 80.0f;
 
 } // namespace
 
@@ -162,11 +164,15 @@ void OrbitCamera::follow(float dt, bool at_once) {
     pitch_ = std::clamp(pitch_ + (invert_vertical ? v : -v) * look, min_pitch, max_pitch);
     since_look_ = h != 0.0f || v != 0.0f ? 0.0f : since_look_ + dt;
     const float speed = dt > 0.0f ? glm::length(glm::vec2(moved.x, moved.z)) / dt : 0.0f;
-    const float behind = std::remainder(heading - yaw_, 2.0f * glm::pi<float>());
-    // Walking towards the camera does not swing it round: the stick held back keeps meaning back.
-    const bool swings = follow_heading || (swing_behind && speed > swing_min_speed && since_look_ >= swing_delay &&
-                                           std::abs(behind) <= glm::radians(swing_max_angle));
-    if (swings) yaw_ += behind * ease(heading_smoothing, dt);
+    if (follow_heading) {
+        yaw_ += std::remainder(heading - yaw_, 2.0f * glm::pi<float>()) * ease(heading_smoothing, dt);
+    } else if (swing_behind && speed > swing_min_speed && since_look_ >= swing_delay) {
+        // Behind the way he walks (his heading catches up with it as he turns). Walking towards the
+        // camera does not swing it round: the stick held back keeps meaning back.
+        const float way = std::atan2(moved.x, moved.z);
+        const float behind = std::remainder(way - yaw_, 2.0f * glm::pi<float>());
+        if (std::abs(behind) <= glm::radians(swing_max_angle)) yaw_ += behind * ease(heading_smoothing, dt);
+    }
     yaw_ = std::remainder(yaw_, 2.0f * glm::pi<float>());
 
     const glm::quat turn = glm::angleAxis(yaw_, glm::vec3(0.0f, 1.0f, 0.0f));
@@ -179,11 +185,10 @@ void OrbitCamera::follow(float dt, bool at_once) {
     if (min_distance > 0.0f && full > min_distance) {
         float best = -1.0f;
         for (const float step : lift_steps) {
-            const float p = std::min(pitch_ + step, std::max(max_pitch, pitch_));
+            const float p = std::min(pitch_ + step, std::max(highest_lift_pitch, pitch_));
             const float room = reach(pivot, orbit_turn(yaw_, p) * camera_now_);
             if (room > best + 0.25f) best = room, lift_wanted = p - pitch_;
-            if (room >= min_distance) break;
-            if (p >= max_pitch) break;
+            if (room >= min_distance || p >= highest_lift_pitch) break;
         }
     }
     lift_ = at_once ? lift_wanted : lift_ + (lift_wanted - lift_) * ease(lift_smoothing, dt);

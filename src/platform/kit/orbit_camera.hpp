@@ -17,12 +17,13 @@
 // The yaw starts behind the target's heading, again when the target jumps (a teleport to a start
 // point); then it follows the look axes (when named: look_speed degrees a second at a full axis,
 // times `sensitivity`; a positive vertical axis looks up, the other way with `invert_vertical`).
-// With follow_heading it always eases behind the target's heading; with swing_behind only while the
-// target walks (faster than swing_min_speed), not towards the camera (his heading within
-// swing_max_angle of its own), and no look input came for swing_delay seconds, so that the player's
-// own turn holds while he stands or looks about.
-// When the way back is blocked to less than min_distance, the orbit is lifted (up to max_pitch) to
-// where it is clear, so that the target stays framed from above rather than from a facade.
+// With follow_heading it always eases behind the target's heading; with swing_behind it eases behind
+// the way the target walks, only while he walks (faster than swing_min_speed), not towards the
+// camera (that way within swing_max_angle of its own), and when no look input came for swing_delay
+// seconds, so that the player's own turn holds while he stands or looks about.
+// When the way back is blocked to less than min_distance, the orbit is lifted (in steps, up to 80
+// degrees, past max_pitch, which bounds the player's own look) to where it is clear, so that the
+// target stays framed from above rather than from a facade or a wall beside him.
 // Each frame the camera eases towards its place (smoothing per second, 0 = at once) and looks at the
 // pivot. set_target_offsets changes both offsets for a while; reset_target_offsets puts back the
 // configured ones.
