@@ -1,11 +1,14 @@
 #include "world_occluders.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vantor::world {
 
 namespace {
+
+constexpr float small_part = 2.5f; // metres across: a part of a figure or a vehicle, not a building
 
 // Distance from p to the segment a..b.
 float distance_to_segment(glm::vec3 p, glm::vec3 a, glm::vec3 b) {
@@ -21,7 +24,7 @@ bool own_part(const Instance& instance, glm::vec3 base, float reach) {
     const glm::vec3 centre(instance.model[3]);
     const glm::vec2 across(centre.x - base.x, centre.z - base.z);
     return glm::dot(across, across) < reach * reach && centre.y > base.y - 1.0f && centre.y < base.y + 1.5f &&
-           glm::length(glm::vec3(instance.params)) < 2.5f;
+           glm::length(glm::vec3(instance.params)) < small_part;
 }
 
 bool segment_meets(const Instance& instance, glm::vec3 from, glm::vec3 to) {
@@ -52,24 +55,54 @@ bool segment_meets(const Instance& instance, glm::vec3 from, glm::vec3 to) {
 
 void fade_occluders(InstanceLists& lists, glm::vec3 eye, const glm::vec3* targets, int target_count,
                     float keep_clear, float alpha) {
-    for (int t = 0; t < target_count; ++t) {
+    if (target_count <= 0) return;
+    constexpr int most_lines = 4;
+    std::array<glm::vec3, most_lines> ends{};
+    int lines = 0;
+    for (int t = 0; t < target_count && lines < most_lines; ++t) {
         const glm::vec3 way = targets[t] - eye;
         const float length = glm::length(way);
-        if (length <= keep_clear) continue;
-        const glm::vec3 end = eye + way * ((length - keep_clear) / length);
-        for (int p = 0; p < prim_count; ++p) {
-            auto& opaque = lists.opaque[p];
-            for (std::size_t i = 0; i < opaque.size();) {
-                if (own_part(opaque[i], targets[0], keep_clear) || !segment_meets(opaque[i], eye, end)) {
-                    ++i;
-                    continue;
-                }
-                Instance faded = opaque[i];
-                faded.color.w *= alpha;
-                lists.blended[p].push_back(faded);
-                opaque[i] = opaque.back(); // the opaque pass does not depend on order
-                opaque.pop_back();
+        if (length > keep_clear) ends[static_cast<std::size_t>(lines++)] = eye + way * ((length - keep_clear) / length);
+    }
+    auto on_a_line = [&](const Instance& i) {
+        for (int l = 0; l < lines; ++l)
+            if (segment_meets(i, eye, ends[static_cast<std::size_t>(l)])) return true;
+        return false;
+    };
+    // The shapes on the lines, and round each the small shapes of the same figure or vehicle (its
+    // legs and hands, its wheels), so that what stands in the way is faded whole.
+    struct Hit {
+        glm::vec3 centre;
+        float reach;
+    };
+    std::array<Hit, 16> hits{};
+    int hit_count = 0;
+    for (const auto& opaque : lists.opaque)
+        for (const Instance& i : opaque)
+            if (hit_count < static_cast<int>(hits.size()) && !own_part(i, targets[0], keep_clear) && on_a_line(i))
+                hits[static_cast<std::size_t>(hit_count++)] = {glm::vec3(i.model[3]),
+                                                               0.5f * glm::length(glm::vec3(i.params)) + 0.8f};
+    if (hit_count == 0) return;
+    auto near_a_hit = [&](const Instance& i) {
+        if (glm::length(glm::vec3(i.params)) >= small_part) return false;
+        const glm::vec3 c(i.model[3]);
+        for (int h = 0; h < hit_count; ++h)
+            if (glm::length(c - hits[static_cast<std::size_t>(h)].centre) < hits[static_cast<std::size_t>(h)].reach)
+                return true;
+        return false;
+    };
+    for (int p = 0; p < prim_count; ++p) {
+        auto& opaque = lists.opaque[p];
+        for (std::size_t i = 0; i < opaque.size();) {
+            if (own_part(opaque[i], targets[0], keep_clear) || !(on_a_line(opaque[i]) || near_a_hit(opaque[i]))) {
+                ++i;
+                continue;
             }
+            Instance faded = opaque[i];
+            faded.color.w *= alpha;
+            lists.blended[p].push_back(faded);
+            opaque[i] = opaque.back(); // the opaque pass does not depend on order
+            opaque.pop_back();
         }
     }
 }

@@ -140,6 +140,63 @@ TEST_P(HeroInView, NoGeometryCoversTheHero) {
     EXPECT_EQ(looked, 6);
 }
 
+// A goon stepping between the camera and the hero is drawn see-through (every shape of him, and
+// nothing of the hero); out of the way he is solid again.
+TEST(HeroInSight, WhatStandsBetweenTheCameraAndTheHeroIsDrawnSeeThrough) {
+    Engine engine{game_classes(), VANTOR_SOURCE_DIR "/scenes"};
+    engine.program_start();
+    engine.store().set_int(keys::Levels, 3);
+    ASSERT_FALSE(engine.load_scene_now("Gameplay"));
+    engine.frame(1.0 / 50);
+    engine.scene()->find_path("/Level_Manager")->get_component<Level_Manager>()->SkipScene();
+    Instruction::instance.get()->InstructionOk();
+    for (int i = 0; i < 5; ++i)
+        engine.frame(1.0 / 50);
+    const GameObject* hero = engine.scene()->find_with_tag("Player");
+    GameObject* goon = engine.scene()->find_path("/Missions/L3/Goon_1");
+    GameObject* cam = engine.scene()->find_path("/PlayerCam");
+    ASSERT_TRUE(hero && goon && cam);
+    WorldRenderer renderer;
+    // Shapes within 0.7 m of the goon's upright line, in the opaque and the see-through lists.
+    auto count_goon = [&](bool blended) {
+        int n = 0;
+        const glm::vec3 g = goon->transform().position();
+        const auto& lists = blended ? renderer.instances().blended : renderer.instances().opaque;
+        for (const auto& list : lists)
+            for (const Instance& i : list)
+                if (world::own_part(i, g + glm::vec3(0, 1.0f, 0), 0.7f)) ++n;
+        return n;
+    };
+    for (const bool between : {true, false}) {
+        SCOPED_TRACE(between ? "between" : "aside");
+        const glm::vec3 eye = cam->transform().position();
+        const glm::vec3 at = hero->transform().position();
+        glm::vec3 spot = glm::mix(eye, at, 0.5f);
+        spot.y = at.y;
+        if (!between) spot += glm::vec3(0, 0, 12);
+        goon->transform().set_position(spot);
+        renderer.prepare(*engine.scene(), {1280, 720}, 0.0);
+        if (between) {
+            EXPECT_EQ(count_goon(false), 0);
+            EXPECT_GT(count_goon(true), 3);
+            for (const auto& list : renderer.instances().blended)
+                for (const Instance& i : list)
+                    if (world::own_part(i, spot + glm::vec3(0, 1.0f, 0), 0.7f)) {
+                        EXPECT_LT(i.color.w, 0.31f);
+                    }
+        } else {
+            EXPECT_GT(count_goon(false), 3);
+            EXPECT_EQ(count_goon(true), 0);
+        }
+        // The hero himself is never faded.
+        int hero_faded = 0;
+        for (const auto& list : renderer.instances().blended)
+            for (const Instance& i : list)
+                if (world::own_part(i, at + glm::vec3(0, 1.0f, 0), 0.5f) && i.color.w < 0.31f) ++hero_faded;
+        EXPECT_EQ(hero_faded, 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(City, HeroInView, ::testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case>& p) { return "case" + std::to_string(p.index); });
 
