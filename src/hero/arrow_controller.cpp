@@ -35,10 +35,12 @@ const ClassInfo& ArrowController::info() {
                                        .field("distancecheck", &ArrowController::distancecheck)
                                        .field("ring_radius", &ArrowController::ring_radius)
                                        .field("height", &ArrowController::height)
+                                       .field("tilt", &ArrowController::tilt)
                                        .field("distance_text", &ArrowController::distance_text)
                                        .state("_distance", &ArrowController::_distance)
                                        .check([](const ArrowController& a) -> LoadError {
                                            if (!(a.ring_radius >= 0.0f)) return "ring_radius must be 0 or more";
+                                           if (!(a.tilt >= -80.0f && a.tilt <= 80.0f)) return "tilt must be -80 to 80";
                                            return std::nullopt;
                                        })
                                        .build();
@@ -69,10 +71,14 @@ void ArrowController::update() {
         if (glm::dot(way, way) < 1e-6f) way = player->forward();
         way.y = 0.0f;
         const float flat = glm::length(way);
-        transform().set_position(feet + glm::vec3(0.0f, height, 0.0f) +
-                                 (flat > 1e-6f ? way / flat : glm::vec3(0.0f, 0.0f, 1.0f)) * ring_radius);
+        const glm::vec3 dir = flat > 1e-6f ? way / flat : glm::vec3(0.0f, 0.0f, 1.0f);
+        const glm::vec3 at = feet + glm::vec3(0.0f, height, 0.0f) + dir * ring_radius;
+        transform().set_position(at);
+        // Tipped by `tilt`: its face turns towards a camera behind it rather than edge on.
+        transform().look_at(at + dir - glm::vec3(0.0f, std::tan(glm::radians(tilt)), 0.0f));
+    } else if (checkpoint) {
+        transform().look_at(checkpoint->position());
     }
-    if (checkpoint) transform().look_at(checkpoint->position());
     if (checkpoint && player) _distance = glm::length(checkpoint->position() - player->position());
     show_distance(checkpoint && player);
     if (!distancecheck) {

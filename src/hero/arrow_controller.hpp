@@ -3,13 +3,15 @@
 // active checkpoint (the active object tagged "Arrow"), measures the hero's distance to it, writes
 // that distance to the debug log on the first frame, and keeps the screen awake.
 //
-//   { "type": "ArrowController", "fields": { "ring_radius": 2.6, "height": 0.35,
+//   { "type": "ArrowController", "fields": { "ring_radius": 0.6, "height": 2.7, "tilt": -30,
 //     "distance_text": "/HUD/ArrowDistance" } }
 //
-// With a ring_radius the arrow stands that far from the hero's feet on the side of the checkpoint,
-// `height` above them (ahead of him when he walks towards it, so that the chase camera sees it past
-// him, and never under his legs); with 0 it stays where its object is put. The distance text, when
-// set, reads the whole metres to the checkpoint ("42 m"), empty with no checkpoint.
+// With a ring_radius the arrow floats that far from the hero on the side of the checkpoint, `height`
+// above his feet (over his head, where the chase camera sees it past him, never under his legs),
+// pointing the checkpoint's way on the level and `tilt` degrees nose down (negative: nose up, which
+// from behind reads as "ahead") so that its face turns towards the camera; with 0 it stays where its object is put and points straight at the
+// checkpoint. The distance text, when set, reads the whole metres to the checkpoint ("42 m"), empty
+// with no checkpoint.
 
 #include "platform/core/behaviour.hpp"
 #include "platform/core/object_ref.hpp"
@@ -33,6 +35,7 @@ public:
     bool distancecheck = false;        // the distance has been taken
     float ring_radius = 0.0f;
     float height = 0.0f;
+    float tilt = 0.0f; // degrees nose down, with a ring_radius
     Ref<Text> distance_text;
 
     void start() override;

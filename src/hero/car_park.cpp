@@ -18,10 +18,11 @@ namespace vantor {
 
 namespace {
 
-// Spots in the hero's frame (x to his right, z ahead), tried in order: beside him first, then
-// behind and farther out, so that the car is near the start and never in his way ahead.
+// Spots in the hero's frame (x to his right, z ahead), tried in order: beside him and a little
+// ahead first (the chase camera sees it small, off to the side), then behind and farther out, so
+// that the car is near the start and never in his way ahead.
 constexpr std::array<glm::vec2, 16> spots = {{
-    {3.2f, 0.0f}, {-3.2f, 0.0f}, {3.2f, -3.5f}, {-3.2f, -3.5f}, {4.5f, 2.5f}, {-4.5f, 2.5f},
+    {3.4f, 1.5f}, {-3.4f, 1.5f}, {3.2f, -2.0f}, {-3.2f, -2.0f}, {4.5f, 4.0f}, {-4.5f, 4.0f},
     {6.0f, 0.0f}, {-6.0f, 0.0f}, {0.0f, -6.0f}, {6.0f, -5.0f}, {-6.0f, -5.0f}, {9.0f, 0.0f},
     {-9.0f, 0.0f}, {0.0f, -10.0f}, {12.0f, 0.0f}, {-12.0f, 0.0f},
 }};
