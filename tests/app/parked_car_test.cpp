@@ -6,6 +6,7 @@
 #include "app/game_classes.hpp"
 #include "core/level_manager.hpp"
 #include "core/store_keys.hpp"
+#include "core/tags.hpp"
 #include "frontend/instruction.hpp"
 #include "app/session.hpp"
 #include "hero/car_park.hpp"
@@ -73,7 +74,7 @@ TEST(ParkedCar, StandsBesideTheStartAndNeverMovesInAnyLevel) {
                     ASSERT_EQ(car, nullptr) << "two cars parked in level " << level;
                     car = c;
                 }
-            const GameObject* hero = scene->find_with_tag("Player");
+            const GameObject* hero = scene->find_with_tag(tags::Player);
             if (!car || !hero) continue;
             ASSERT_FALSE(below(car, hero)) << "level " << level;
             auto [it, first] = levels.try_emplace(level);

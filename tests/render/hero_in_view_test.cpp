@@ -8,6 +8,7 @@
 #include "app/game_classes.hpp"
 #include "core/level_manager.hpp"
 #include "core/store_keys.hpp"
+#include "core/tags.hpp"
 #include "frontend/instruction.hpp"
 #include "hero/game_play.hpp"
 #include "platform/core/engine.hpp"
@@ -89,7 +90,7 @@ TEST_P(HeroInView, NoGeometryCoversTheHero) {
     engine.scene()->find_path("/Level_Manager")->get_component<Level_Manager>()->SkipScene();
     Instruction::instance.get()->InstructionOk();
     run(2);
-    GameObject* hero = engine.scene()->find_with_tag("Player");
+    GameObject* hero = engine.scene()->find_with_tag(tags::Player);
     ASSERT_NE(hero, nullptr);
     if (c.flying) {
         engine.scene()->find_path("/GamePlay")->get_component<Game_Play>()->fly();
@@ -152,7 +153,7 @@ TEST(HeroInSight, WhatStandsBetweenTheCameraAndTheHeroIsDrawnSeeThrough) {
     Instruction::instance.get()->InstructionOk();
     for (int i = 0; i < 5; ++i)
         engine.frame(1.0 / 50);
-    const GameObject* hero = engine.scene()->find_with_tag("Player");
+    const GameObject* hero = engine.scene()->find_with_tag(tags::Player);
     GameObject* goon = engine.scene()->find_path("/Missions/L3/Goon_1");
     GameObject* cam = engine.scene()->find_path("/PlayerCam");
     ASSERT_TRUE(hero && goon && cam);
