@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <variant>
 #include <set>
 #include <string>
 #include <string_view>
@@ -118,11 +119,20 @@ const Component* component_named(const GameObject& o, std::string_view cls) {
     return nullptr;
 }
 
+// The game's level table, as the scenes read it.
+levels::Table game_table() {
+    auto read = levels::read(VANTOR_SOURCE_DIR "/scenes");
+    if (auto* problem = std::get_if<std::string>(&read)) ADD_FAILURE() << *problem;
+    auto* table = std::get_if<levels::Table>(&read);
+    return table ? *table : levels::Table{};
+}
+
 TEST(LevelTable, HoldsTheRowsOfTheRules) {
-    ASSERT_EQ(levels::level_count(), static_cast<std::int32_t>(std::size(expected)));
+    const levels::Table table = game_table();
+    ASSERT_EQ(table.level_count(), static_cast<std::int32_t>(std::size(expected)));
     for (const Expected& e : expected) {
         SCOPED_TRACE(fmt::format("level {}", e.number));
-        const levels::Level* row = levels::level(e.number);
+        const levels::Level* row = table.level(e.number);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->number, e.number);
         EXPECT_EQ(row->time_limit, e.time_limit);
@@ -132,7 +142,7 @@ TEST(LevelTable, HoldsTheRowsOfTheRules) {
         EXPECT_EQ(row->briefing, e.briefing);
     }
     for (std::int32_t n : {-1, 0, 11, 12})
-        EXPECT_EQ(levels::level(n), nullptr) << n;
+        EXPECT_EQ(table.level(n), nullptr) << n;
 }
 
 class LevelSetUp : public ::testing::Test {
