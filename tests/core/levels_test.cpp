@@ -145,6 +145,78 @@ TEST(LevelTable, HoldsTheRowsOfTheRules) {
         EXPECT_EQ(table.level(n), nullptr) << n;
 }
 
+// The level table's file: each mistake is named by its file, row and field, and nothing of a file
+// with one is used; a good file gives its rows.
+TEST(LevelTable, AFileWithAMistakeNamesItsRowAndField) {
+    const std::string row1 = R"({"number": 1, "time_limit": 60, "briefing": "Go.", "knockouts": 2, "plan": "fight_them_all"})";
+    struct Case {
+        std::string text;
+        std::string error; // empty: read
+    };
+    const Case cases[] = {
+        {R"({"levels": [)" + row1 + "]}", ""},
+        {"// two rows\n{\"levels\": [" + row1 +
+             R"(, {"number": 2, "time_limit": 90.5, "briefing": "B", "finish": "getaway_car", "flight": true, "plan": "carry_the_man",
+                 "file": "levels/level2", "use": "Level2", "content": "/Missions/L2", "start": "/Missions/L2/Start", "cut_scene": "/Cut"}]})",
+         ""},
+        {"{", "t.json: line 1, column 2: "},
+        {"[]", "t.json: /levels: expected a list of the levels, level 1 first"},
+        {R"({"levels": []})", "t.json: /levels: expected a list of the levels, level 1 first"},
+        {R"({"levels": [)" + row1 + R"(], "extra": 1})", "t.json: /extra: unknown key; expected levels"},
+        {R"({"levels": [3]})", "t.json: /levels/0: expected a level, found 3"},
+        {R"({"levels": [{"number": 2, "time_limit": 60, "briefing": "Go.", "knockouts": 2, "plan": "fight_them_all"}]})",
+         "t.json: /levels/0/number: expected 1: row 1 is level 1, found 2"},
+        {R"({"levels": [{"number": 1, "time_limit": 0, "briefing": "Go.", "knockouts": 2, "plan": "fight_them_all"}]})",
+         "t.json: /levels/0/time_limit: expected a number of seconds above 0, found 0"},
+        {R"({"levels": [{"number": 1, "time_limit": 1e300, "briefing": "Go.", "knockouts": 2, "plan": "fight_them_all"}]})",
+         "t.json: /levels/0/time_limit: expected a number of seconds above 0, found 1e+300"},
+        {R"({"levels": [{"number": 1, "time_limit": 60, "briefing": "", "knockouts": 2, "plan": "fight_them_all"}]})",
+         "t.json: /levels/0/briefing: expected a text, found \"\""},
+        {R"({"levels": [{"number": 1, "time_limit": 60, "briefing": "Go.", "knockouts": -1, "plan": "fight_them_all"}]})",
+         "t.json: /levels/0/knockouts: expected a whole number of at least 0, found -1"},
+        {R"({"levels": [{"number": 1, "time_limit": 60, "briefing": "Go.", "plan": "fight_them_all"}]})",
+         "t.json: /levels/0: nothing wins the level: expected \"knockouts\" above 0 or a \"finish\""},
+        {R"({"levels": [{"number": 1, "time_limit": 60, "briefing": "Go.", "knockouts": 1, "plan": "run_away"}]})",
+         "t.json: /levels/0/plan: expected one of fight_them_all, rescue_the_passengers"},
+        {R"({"levels": [{"number": 1, "time_limit": 60, "briefing": "Go.", "knockouts": 1}]})",
+         "t.json: /levels/0: expected \"plan\""},
+        {R"({"levels": [{"number": 1, "time_limit": 60, "briefing": "Go.", "knockouts": 1, "plan": "fight_them_all", "start": "Start"}]})",
+         "t.json: /levels/0/start: expected the path of an object of the Gameplay scene"},
+        {R"({"levels": [{"number": 1, "time_limit": 60, "briefing": "Go.", "knockouts": 1, "plan": "fight_them_all", "file": "levels/x"}]})",
+         "t.json: /levels/0/file: a level file needs \"use\" (its template) and \"content\" (where it is placed)"},
+        {R"({"levels": [{"number": 1, "time_limit": 60, "briefing": "Go.", "knockouts": 1, "plan": "fight_them_all", "flight": 1}]})",
+         "t.json: /levels/0/flight: expected true or false, found 1"},
+        {R"({"levels": [{"number": 1, "time_limit": 60, "briefing": "Go.", "knockouts": 1, "plan": "fight_them_all", "Knockouts": 1}]})",
+         "t.json: /levels/0/Knockouts: unknown key; expected one of number, time_limit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto read = levels::Table::parse(c.text, "t.json");
+        if (c.error.empty()) {
+            ASSERT_TRUE(std::holds_alternative<levels::Table>(read)) << std::get<std::string>(read);
+        } else {
+            ASSERT_TRUE(std::holds_alternative<std::string>(read));
+            EXPECT_EQ(std::get<std::string>(read).substr(0, c.error.size()), c.error);
+        }
+    }
+    const auto two = std::get<levels::Table>(levels::Table::parse(cases[1].text, "t.json"));
+    ASSERT_EQ(two.level_count(), 2);
+    const levels::Level& l = *two.level(2);
+    EXPECT_EQ(l.time_limit, 90.5f);
+    EXPECT_EQ(l.knockouts, 0);
+    EXPECT_EQ(l.finish, Finish::getaway_car);
+    EXPECT_TRUE(l.flight);
+    EXPECT_EQ(l.plan, levels::Plan::carry_the_man);
+    EXPECT_EQ(l.file, "levels/level2");
+    EXPECT_EQ(l.use, "Level2");
+    EXPECT_EQ(l.content, "/Missions/L2");
+    EXPECT_EQ(l.start, "/Missions/L2/Start");
+    EXPECT_EQ(l.cut_scene, "/Cut");
+    EXPECT_EQ(two.level(1)->finish, Finish::none);
+    EXPECT_FALSE(two.level(1)->flight);
+    EXPECT_EQ(two.level(3), nullptr);
+}
+
 class LevelSetUp : public ::testing::Test {
 protected:
     void SetUp() override {
