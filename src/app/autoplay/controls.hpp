@@ -84,6 +84,8 @@ public:
     // A click at the button's centre: pointer down and up in one frame. No click before the last one's
     // cooldown has passed (a player's pace, and one at a time); false when nothing was clicked.
     bool click(int b);
+    // The running scene has a button of that binding, usable or not.
+    bool has(int b) const { return !buttons_[static_cast<std::size_t>(b)].empty(); }
     // The cooldown of the last click has passed.
     bool ready() const { return frames_ >= cooldown_until_; }
 

@@ -36,7 +36,10 @@ void MenuDriver::frame(Run& run) {
         for (int l = 1; l <= controls_.level_count(); ++l)
             selection_shows = selection_shows || controls_.reachable(level_button(l));
         if (selection_shows && ++locked_frames_ > 2 * fps_) {
-            run.level_ended(false, fmt::format("level {} is locked on level selection", level));
+            // A level of the table that the menu's scene file gives no button cannot be picked.
+            run.level_ended(false, controls_.has(level_button(level))
+                                       ? fmt::format("level {} is locked on level selection", level)
+                                       : fmt::format("level {} has no button on level selection", level));
             locked_frames_ = 0;
             return;
         }
