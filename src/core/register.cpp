@@ -28,7 +28,7 @@ LoadError add_levels(Engine& engine, const std::string& scene, SceneAdditions& a
         added.includes.push_back({l.file, row + "/file"});
         const auto slash = l.content.rfind('/');
         added.instances.push_back({slash == 0 ? std::string("/") : l.content.substr(0, slash), l.use,
-                                   l.content.substr(slash + 1), row + "/content"});
+                                   l.content.substr(slash + 1), row});
     }
     return std::nullopt;
 }
