@@ -24,11 +24,11 @@ LoadError add_levels(Engine& engine, const std::string& scene, SceneAdditions& a
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const levels::Level& l = rows[i];
         if (l.file.empty()) continue;
-        const std::string row = file + ": /levels/" + std::to_string(i);
-        added.includes.push_back({l.file, row + "/file"});
+        const std::string row = "/levels/" + std::to_string(i);
+        added.includes.push_back({l.file, file, row + "/file"});
         const auto slash = l.content.rfind('/');
         added.instances.push_back({slash == 0 ? std::string("/") : l.content.substr(0, slash), l.use,
-                                   l.content.substr(slash + 1), row});
+                                   l.content.substr(slash + 1), file, row});
     }
     return std::nullopt;
 }

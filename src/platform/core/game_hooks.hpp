@@ -22,15 +22,16 @@ class Scene;
 // files and contents that the Gameplay scene does not write itself). Each is built as though the
 // scene file wrote it: an include after the file's own, an instance as the last child of its parent.
 struct SceneAdditions {
+    // Messages about an addition name the file and JSON path of what asked for it.
     struct Include {
-        std::string name;  // a file of the scenes folder, as an "include" entry names it
-        std::string where; // "FILE: PATH" of what asks for it, for messages
+        std::string name; // a file of the scenes folder, as an "include" entry names it
+        std::string file, path;
     };
     struct Instance {
         std::string parent; // the path of an object the scene file writes
         std::string use;    // the template
         std::string name;   // the instance's name under the parent
-        std::string where;  // "FILE: PATH" of what asks for it, for messages
+        std::string file, path;
     };
     std::vector<Include> includes;
     std::vector<Instance> instances;

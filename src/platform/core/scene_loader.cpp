@@ -312,10 +312,7 @@ public:
     // An include that the game adds (GameHooks::scene_additions), after the file's own.
     void include_added(const SceneAdditions::Include& added, std::vector<std::string>& files,
                        TemplateTable& out) {
-        const auto colon = added.where.find(": ");
-        const std::string file = added.where.substr(0, colon);
-        const std::string path = colon == std::string::npos ? std::string() : added.where.substr(colon + 2);
-        include(Json(added.name), path, file, files, out);
+        include(Json(added.name), added.path, added.file, files, out);
     }
     // An object, or an instance of a template; `rename` names the root instead of its own name.
     std::shared_ptr<GameObject> build_object(const Json& j, const std::string& path, const Place& place,
@@ -1031,9 +1028,8 @@ SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::
     // documents live until the links have run.
     std::deque<Json> added_docs;
     for (const auto& inst : added.instances) {
-        const auto colon = inst.where.find(": ");
-        const std::string file = inst.where.substr(0, colon);
-        const std::string path = colon == std::string::npos ? std::string() : inst.where.substr(colon + 2);
+        const std::string& file = inst.file;
+        const std::string& path = inst.path;
         GameObject* parent = scene->find_path(inst.parent);
         if (!parent) {
             b.error(file, path, "the scene has no object \"" + inst.parent + "\" to place \"" + inst.name + "\" in");
