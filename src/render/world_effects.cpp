@@ -246,7 +246,7 @@ void WorldEffects::draw_fighter(InstanceLists& lists, const Seen& s, const glm::
             for (int k = 0; k < 5; ++k) {
                 const float a = t * 3.2f + static_cast<float>(k) * 1.2566f;
                 const glm::vec3 p = over + glm::vec3(std::cos(a) * 0.5f, 0.08f * std::sin(a * 2.0f), std::sin(a) * 0.5f);
-                const float r = 0.14f * grow;
+                const float r = 0.2f * grow;
                 const glm::vec4 gold{1.0f, 0.86f, 0.25f, fade < 1.0f ? 0.98f * fade : 1.0f};
                 const glm::mat4 spin = glm::rotate(at(p), t * 5.0f + static_cast<float>(k), glm::vec3(0, 1, 0));
                 lists.add(Prim::box, glm::rotate(spin, 0.785f, glm::vec3(0, 0, 1)), {r, r, 0.04f}, gold, Surface::glow);
@@ -264,7 +264,7 @@ void WorldEffects::draw_fighter(InstanceLists& lists, const Seen& s, const glm::
     across = glm::normalize(across);
     const glm::vec3 facing = glm::cross(across, glm::vec3(0, 1, 0));
     const glm::mat4 frame{glm::vec4(across, 0), glm::vec4(0, 1, 0, 0), glm::vec4(facing, 0), glm::vec4(over, 1)};
-    const float width = 0.8f, height = 0.1f;
+    const float width = 0.9f, height = 0.13f;
     lists.add(Prim::box, frame, {width + 0.06f, height + 0.06f, 0.02f}, {0.11f, 0.13f, 0.19f, 1.0f}, Surface::glow);
     const float fill = std::clamp(s.health, 0.0f, 1.0f);
     const glm::vec3 full{0.3f, 0.85f, 0.35f}, half{0.98f, 0.8f, 0.2f}, low{0.9f, 0.22f, 0.16f};

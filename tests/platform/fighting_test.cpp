@@ -232,5 +232,48 @@ TEST_F(EnemyAITest, AHeroBlowDamagesTheEnemiesInFront) {
     EXPECT_EQ(fighter("/Thug").health(), 5.0f);
 }
 
+// A heavy blow holds the game for the frames that begin within Fighter::hit_stop_time of unscaled
+// time (three at 60 fps, eight at 144): they get no scaled time, the time scale is left alone. A
+// fighter that walks on no navigation mesh is not knocked back (nothing says where its walls are).
+TEST_F(FightingTest, AHeavyBlowHoldsTheFramesOfTheHitStopAndAFighterOffAnyMeshStaysPut) {
+    struct Case {
+        double dt;
+        int held;
+    };
+    for (const Case c : {Case{1.0 / 60, 3}, Case{1.0 / 144, 8}, Case{1.0 / 30, 2}}) {
+        level();
+        frames(1, c.dt);
+        Fighter& thug = fighter("/Thug");
+        const glm::vec3 at = thug.transform().position();
+        thug.take_blow(Blow{5.0f, 1.0f, true}, object("/Hero"));
+        EXPECT_EQ(thug.health(), 25.0f);
+        EXPECT_FLOAT_EQ(thug.hit_flash(), 1.0f);
+        EXPECT_FLOAT_EQ(thug.shake(), 1.0f);
+        int held = 0;
+        for (int i = 0; i < 20; ++i) {
+            frames(1, c.dt);
+            held += engine.time().delta() == 0.0;
+        }
+        EXPECT_EQ(held, c.held) << "at " << 1.0 / c.dt << " fps";
+        EXPECT_EQ(engine.time().time_scale(), 1.0f);
+        EXPECT_EQ(thug.knock_back_left(), 0.0f);
+        EXPECT_EQ(thug.transform().position(), at);
+    }
+    // A light blow holds nothing; a blow on a fighter already down does nothing at all.
+    level();
+    frames(1);
+    Fighter& thug = fighter("/Thug");
+    thug.take_blow(Blow{5.0f, 0.0f, false}, object("/Hero"));
+    frames(1);
+    EXPECT_GT(engine.time().delta(), 0.0);
+    EXPECT_EQ(thug.shake(), 0.0f);
+    thug.set_health(0.0f);
+    frames(30);
+    thug.take_blow(Blow{5.0f, 0.0f, true}, object("/Hero"));
+    frames(1);
+    EXPECT_GT(engine.time().delta(), 0.0);
+    EXPECT_EQ(thug.hit_flash(), 0.0f);
+}
+
 } // namespace
 } // namespace vantor::test

@@ -133,7 +133,8 @@ void Fighter::start_knock_back(const glm::vec3& direction, float distance) {
 
 void Fighter::fixed_step(float dt) {
     if (knock_left_ <= 0.0f || !(dt > 0.0f)) return;
-    const float step = std::min(dt, knock_left_);
+    // The last step takes what is left (steps of the fixed delta need not add up to knock_time).
+    const float step = knock_left_ - dt < 1e-4f ? knock_left_ : dt;
     knock_left_ -= step;
     transform().set_position(transform().position() + knock_velocity_ * step);
     if (knock_left_ > 0.0f) return;
