@@ -112,14 +112,14 @@ void Fighter::start_knock_back(const glm::vec3& direction, float distance) {
     if (!agent || !agent->on_crowd()) return;
     NavMesh* mesh = physics_of(engine()).nav_mesh();
     if (!mesh) return;
-    // The slide ends where the mesh under it ends (walls and obstacles lie outside it by the
-    // agent's radius), found in steps of a tenth of a metre or less.
+    // The slide ends before the leading edge of the body (the agent's radius ahead of its middle)
+    // leaves the mesh: walls and obstacles lie outside it. Found in steps of a tenth of a metre or less.
     const glm::vec3 from = transform().position();
     const int steps = std::max(1, static_cast<int>(std::ceil(distance / 0.1f)));
     float reach = 0.0f;
     for (int i = 1; i <= steps; ++i) {
         const float d = distance * static_cast<float>(i) / static_cast<float>(steps);
-        if (!mesh->on_mesh(from + direction * d)) break;
+        if (!mesh->on_mesh(from + direction * (d + agent->radius))) break;
         reach = d;
     }
     if (reach <= 0.0f) return;
