@@ -1,13 +1,16 @@
 // How a hit shows and pushes, through the real Gameplay scene (level 3) at 50 frames a second: the
 // kick's flash, stagger and knock-back on the goon ahead, the hit-stop of a heavy blow (and none for
-// a light one), and the health the goon has left.
+// a light one), the health the goon has left, and the screen's tint as a power comes on.
 
 #include "frontend/instruction.hpp"
 #include "hero/game_play.hpp"
+#include "platform/core/ui.hpp"
 #include "platform/kit/fighter.hpp"
 #include "support/gameplay_fixture.hpp"
 
 #include <glm/glm.hpp>
+
+#include <utility>
 
 namespace vantor {
 namespace {
@@ -129,6 +132,27 @@ TEST_F(HitReaction, TheKnockOutIsHeavyWhateverTheBlow) {
     EXPECT_GT(goon_fighter().shake(), 0.9f);
     run(1);
     EXPECT_EQ(engine.time().delta(), 0.0);
+}
+
+// The screen's cyan tint as a power comes on is light and brief: a tenth at once, fading to nothing
+// within 0.35 s while the power is still held; each new press shows it again.
+TEST_F(HitReaction, ThePowersTintTheScreenLightlyAndBriefly) {
+    GameObject* tint = engine.scene()->find_path("/HUD/Effect_image");
+    ASSERT_NE(tint, nullptr);
+    const auto alpha = [&] { return tint->get_component<Image>()->color.w; };
+    for (auto [press, release] : {std::pair{&Game_Play::Elactric, &Game_Play::Elactricfreez},
+                                  std::pair{&Game_Play::LazerOn, &Game_Play::LazerOff}}) {
+        (panel->*press)();
+        EXPECT_TRUE(tint->active_self());
+        EXPECT_FLOAT_EQ(alpha(), 0.1f);
+        run(1);
+        EXPECT_LT(alpha(), 0.1f);
+        EXPECT_GT(alpha(), 0.05f);
+        run(17); // 0.36 s
+        EXPECT_EQ(alpha(), 0.0f);
+        (panel->*release)();
+        run(5);
+    }
 }
 
 } // namespace
