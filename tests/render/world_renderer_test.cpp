@@ -289,6 +289,71 @@ TEST_F(WorldRendererTest, AnEnemyShowsItsHealthItsHitAndItsKnockOut) {
     EXPECT_LE(gold_pixels(draw(scene)), gold_standing + 2);
 }
 
+// The electric bolt leaves a cyan trail where it travelled within the last 0.3 s, and none once it
+// has stood still a while; the laser's beam ends on the struck enemy in its line.
+TEST_F(WorldRendererTest, TheBoltLeavesATrailAndTheBeamEndsOnTheEnemyItHits) {
+    const glm::vec3 eye{0, 1, -6};
+    Scene& scene = load(R"({"name": "Cam", "position": [0, 1, -6], "components": [{"type": "Camera"}]},
+        {"name": "Bolt", "position": [-2, 1, 0], "components": [{"type": "Mesh", "shape": "sphere",
+          "size": [0.3, 0.3, 0.3], "color": [0.31, 0.89, 1, 0.9]}, {"type": "Effect", "kind": "bolt"}]})");
+    const auto cyan = [](glm::vec3 c) { return c.z > 0.6f && c.y > 0.5f && c.x < 0.75f * c.z; };
+    const glm::ivec2 between = project(eye, {0, 1, 0}, {0, 1, 0});
+    draw(scene, 1.0);
+    scene.find_by_name("Bolt")->transform().set_position({-1, 1, 0});
+    draw(scene, 1.04);
+    scene.find_by_name("Bolt")->transform().set_position({1, 1, 0});
+    EXPECT_TRUE(cyan(draw(scene, 1.08).at(between.x, between.y))) << "the trail where it went by";
+    draw(scene, 1.5);
+    EXPECT_FALSE(cyan(draw(scene, 1.6).at(between.x, between.y))) << "no trail once it stood still";
+
+    Scene& beam_scene = load(R"({"name": "Cam", "position": [8, 1.5, 4], "rotation": [0, -90, 0], "components": [{"type": "Camera"}]},
+        {"name": "Beam", "position": [0, 1.2, 4], "components": [{"type": "Mesh", "shape": "box",
+          "size": [0.06, 0.06, 8], "color": [1, 0.3, 0.25, 0.95]}, {"type": "Effect", "kind": "beam"}]},
+        {"name": "Enemy", "position": [0, 0, 3], "components": [{"type": "Collider", "shape": "capsule", "radius": 0.35,
+          "height": 1.8, "center": [0, 0.9, 0]}, {"type": "Fighter", "health": 100, "team": "enemy"}],
+         "children": [{"name": "Body", "position": [0, 0.9, 0], "components": [{"type": "Mesh",
+          "shape": "person", "size": [0.7, 1.8, 0.7], "color": [0.17, 0.17, 0.2]}]}]})");
+    const glm::vec3 beam_eye{8, 1.5f, 4};
+    const glm::vec3 look = beam_eye + glm::vec3(-1, 0, 0);
+    const glm::ivec2 far_end = project(beam_eye, look, {0, 1.2f, 7.2f});
+    const auto red = [](glm::vec3 c) { return c.x > 0.6f && c.x > c.z + 0.25f; };
+    EXPECT_TRUE(red(draw(beam_scene).at(far_end.x, far_end.y))) << "the whole beam, no one struck";
+    beam_scene.find_by_name("Enemy")->get_component<Fighter>()->take_damage(10.0f, nullptr);
+    const Image struck = draw(beam_scene);
+    if (const char* out = std::getenv("VANTOR_WORLD_PICTURES")) struck.write_png(fs::path(out) / "beam.png");
+    EXPECT_FALSE(red(struck.at(far_end.x, far_end.y))) << "it ends on the struck enemy";
+}
+
+// A heavy blow shakes the view a few centimetres for a quarter second; the scene's camera object
+// stays where it is.
+TEST_F(WorldRendererTest, AHeavyBlowShakesTheViewNotTheCamera) {
+    Scene& scene = load(R"({"name": "Cam", "position": [0, 1.2, -4], "components": [{"type": "Camera"}]},
+        {"name": "Post", "position": [0.4, 1, 0], "components": [{"type": "Mesh", "shape": "box", "size": [0.1, 2, 0.1],
+          "color": [0.9, 0.2, 0.2]}]},
+        {"name": "Enemy", "position": [-1, 0, 0], "components": [{"type": "Collider", "shape": "capsule", "radius": 0.35,
+          "height": 1.8, "center": [0, 0.9, 0]}, {"type": "Fighter", "health": 100, "team": "enemy"}]})");
+    const glm::vec3 camera_at = scene.find_by_name("Cam")->transform().position();
+    scene.find_by_name("Enemy")->get_component<Fighter>()->take_blow(Blow{10.0f, 0.0f, true}, *scene.find_by_name("Cam"));
+    std::vector<Image> shaken;
+    for (double t : {1.01, 1.02, 1.03})
+        shaken.push_back(draw(scene, t));
+    EXPECT_EQ(scene.find_by_name("Cam")->transform().position(), camera_at);
+    for (int i = 0; i < 20; ++i) // 0.33 s: the shake is over
+        engine.frame(1.0 / 60);
+    const Image still = draw(scene, 1.5);
+    const auto differ = [](const Image& a, const Image& b) {
+        int n = 0;
+        for (std::size_t i = 0; i < a.rgba.size(); i += 4)
+            n += std::abs(int(a.rgba[i]) - int(b.rgba[i])) > 40;
+        return n;
+    };
+    int changed = 0;
+    for (const Image& image : shaken)
+        changed += differ(image, still);
+    EXPECT_GT(changed, 30) << "the post's edges moved";
+    EXPECT_EQ(differ(draw(scene, 1.6), still), 0) << "still again";
+}
+
 // Moving water drawn see-through shows its own colour, as its opaque twin beside it does, not the
 // unlit far side of its box.
 TEST_F(WorldRendererTest, SeeThroughWaterLooksLikeItsOpaqueTwin) {
