@@ -43,7 +43,9 @@ void Strike::update() {
     }
     wait_ -= dt;
     if (wait_ > 0.0f) return;
-    hero->hit_in_reach(reach, Blow{damage, knock_back, heavy});
+    // A blow that lands sounds: the audio source on this object, if it has one.
+    if (hero->hit_in_reach(reach, Blow{damage, knock_back, heavy}) > 0)
+        if (auto* sound = game_object().get_component<AudioSource>()) sound->play();
     wait_ = interval;
 }
 

@@ -23,7 +23,8 @@ namespace vantor {
 // deals a blow every `interval` seconds of game time, the first at once: each standing enemy whose
 // collider is within a sphere of `reach` just ahead of the hero takes `damage` (Fighter::hit_in_reach),
 // is knocked `knock_back` metres away from him and, with `heavy`, the game holds for a hit-stop and
-// the view shakes (Blow). Nothing happens while time stands still.
+// the view shakes (Blow). A blow that hits anyone plays the audio source on the same object (the
+// ability's hit sound). Nothing happens while time stands still.
 class Strike : public Behaviour {
 public:
     static const ClassInfo& info();
