@@ -152,9 +152,13 @@ std::uint64_t Fighter::mover_order() const {
 int Fighter::hit_in_reach(float radius, const Blow& blow) {
     if (!(radius > 0.0f)) return 0;
     const glm::vec3 centre = transform().position() + transform().forward() * radius;
-    std::vector<Collider*> found;
+    // Kept from blow to blow, so that a fight's frames allocate nothing once warmed up (a blow's own
+    // damage never deals another blow, so they are not reused while in use).
+    static thread_local std::vector<Collider*> found;
+    static thread_local std::vector<Fighter*> hit;
+    found.clear();
+    hit.clear();
     physics_of(engine()).overlap_sphere(centre, radius, found);
-    std::vector<Fighter*> hit;
     for (Collider* c : found) {
         // The fighter on the collider's object or, for a part of a body, on an ancestor.
         Fighter* f = nullptr;
