@@ -325,7 +325,7 @@ TEST_F(SceneLoaderTest, EachMistakeIsReportedWithFileAndJsonPath) {
          "/materials/M/colour", "unknown key; expected one of color"},
         {"unknown enum name", widget(R"("type": "Mesh", "shape": "cube")"), "/objects/0/components/0/shape",
          "expected one of box, sphere, capsule, cylinder, plane, person, car, bus, truck, tanker, aircraft, "
-         "building, tree, ring, found \"cube\""},
+         "building, tree, ring, hero, taxi, coupe, interceptor, marker, drop_marker, found \"cube\""},
         {"vector of the wrong length", widget(R"("type": "Rect", "anchor": [0.5, 0.5, 0])"),
          "/objects/0/components/0/anchor", "expected a list of 2 numbers"},
         {"rotation with a text", R"("objects": [{"name": "X", "rotation": [0, "up", 0]}])",
