@@ -241,8 +241,8 @@ Rig rig_for(const FigurePose& p, float h) {
         fly.hip[1] = -0.12f;
         fly.knee[0] = 0.1f + 0.06f * std::sin(t * 3.0f);
         fly.knee[1] = 0.3f;
-        fly.cape = 1.35f;
-        fly.cape_wave = 0.2f;
+        fly.cape = 0.2f;
+        fly.cape_wave = 0.16f;
         fly.cape_rate = 9.0f;
         air = blend(hover, fly, moving);
         air.shoulder[1] = p.action == Action::none ? air.shoulder[1] : r.shoulder[1];
@@ -402,7 +402,7 @@ void person(InstanceLists& out, const glm::mat4& box, const glm::vec3& s, const 
             const glm::vec4& accent, const FigurePose& pose, bool hero) {
     const float h = s.y;
     const float w = std::min(s.x, s.z * 1.6f);
-    const float f = std::clamp(w / (0.34f * h), 0.8f, 1.3f);
+    const float f = std::clamp(w / (0.34f * h), 0.85f, 1.12f);
     const float a = color.w;
     const Rig r = rig_for(pose, h);
 
@@ -451,21 +451,22 @@ void person(InstanceLists& out, const glm::mat4& box, const glm::vec3& s, const 
     // Legs.
     for (int i = 0; i < 2; ++i) {
         const float side = i == 0 ? -1.0f : 1.0f;
-        const glm::mat4 hip = joint(body, {side * 0.065f * h * f, 0, 0}, r.hip[i], side * r.leg_out[i]);
-        segment(out, hip, thigh, 0.085f * h * f, c.legs);
+        const glm::mat4 hip = joint(body, {side * 0.058f * h * f, 0, 0}, r.hip[i], side * r.leg_out[i]);
+        segment(out, hip, thigh, 0.08f * h * f, c.legs);
         const glm::mat4 knee =
             glm::rotate(glm::translate(hip, glm::vec3(0, -thigh, 0)), r.knee[i], glm::vec3(1, 0, 0));
         segment(out, knee, shin, 0.068f * h * f, hero ? c.feet : c.legs);
         out.add(Prim::box, glm::translate(knee, glm::vec3(0, -shin - 0.01f * h, 0.03f * h)),
                 {0.065f * h * f, 0.045f * h, 0.14f * h}, c.feet);
     }
-    part(out, Prim::capsule, body, {0, 0.02f * h, 0}, {0.25f * h * f, 0.11f * h, 0.14f * h * f}, c.legs);
+    part(out, Prim::capsule, body, {0, 0.02f * h, 0}, {0.21f * h * f, 0.11f * h, 0.13f * h * f}, c.legs);
 
     const glm::mat4 torso = glm::rotate(body, r.lean, glm::vec3(1, 0, 0));
     const float torso_h = 0.3f * h;
-    part(out, Prim::capsule, torso, {0, 0.17f * h, 0}, {0.29f * h * f, 0.3f * h, 0.16f * h * f}, c.top);
-    part(out, Prim::cylinder, torso, {0, 0.045f * h, 0}, {0.26f * h * f, 0.035f * h, 0.15f * h * f}, c.belt);
-    const float chest_z = 0.079f * h * f;
+    part(out, Prim::capsule, torso, {0, 0.1f * h, 0}, {0.2f * h * f, 0.2f * h, 0.13f * h * f}, c.top);
+    part(out, Prim::capsule, torso, {0, 0.215f * h, 0.004f * h}, {0.25f * h * f, 0.15f * h, 0.145f * h * f}, c.top);
+    part(out, Prim::cylinder, torso, {0, 0.045f * h, 0}, {0.205f * h * f, 0.035f * h, 0.135f * h * f}, c.belt);
+    const float chest_z = 0.075f * h * f;
     if (hero) { // the emblem on the chest: a diamond with a diamond of the suit inside
         const glm::vec4 emblem = pick(accent, glm::vec4(1.0f, 0.82f, 0.1f, 1.0f));
         const Surface es = look.glow_emblem ? Surface::glow : Surface::lit;
@@ -478,7 +479,7 @@ void person(InstanceLists& out, const glm::mat4& box, const glm::vec3& s, const 
     for (int i = 0; i < 2; ++i) {
         const float side = i == 0 ? -1.0f : 1.0f;
         const glm::mat4 shoulder =
-            joint(torso, {side * 0.165f * h * f, torso_h - 0.02f * h, 0}, r.shoulder[i], side * r.arm_out[i]);
+            joint(torso, {side * 0.145f * h * f, torso_h - 0.025f * h, 0}, r.shoulder[i], side * r.arm_out[i]);
         const float upper = 0.17f * h, fore = 0.155f * h;
         segment(out, shoulder, upper, 0.062f * h * f, c.top);
         if (c.band && i == 0)
@@ -562,14 +563,14 @@ void person(InstanceLists& out, const glm::mat4& box, const glm::vec3& s, const 
     const glm::vec4 emblem = pick(accent, glm::vec4(1.0f, 0.82f, 0.1f, 1.0f));
     const glm::vec4 cape_colour = look.cape_in_emblem_colour ? glm::vec4(glm::vec3(emblem), a) : shade(color, 0.62f);
     const glm::vec4 cape_mark = look.cape_in_emblem_colour ? color : glm::vec4(glm::vec3(emblem), a);
-    glm::mat4 cape = glm::translate(torso, glm::vec3(0, torso_h - 0.01f * h, -0.09f * h * f));
-    const float panel = 0.19f * h;
+    glm::mat4 cape = glm::translate(torso, glm::vec3(0, torso_h - 0.015f * h, -0.08f * h * f));
+    const float panel = 0.2f * h;
     for (int i = 0; i < 3; ++i) {
         const float fi = static_cast<float>(i);
         const float angle = (i == 0 ? r.cape : 0.12f * r.cape) +
                             r.cape_wave * std::sin(pose.time * r.cape_rate - 1.2f * fi) * (0.5f + 0.5f * fi);
         cape = glm::rotate(cape, angle, glm::vec3(1, 0, 0));
-        const float width = (0.3f + 0.05f * fi) * h * f;
+        const float width = (0.24f + 0.035f * fi) * h * f;
         out.add(Prim::box, glm::translate(cape, glm::vec3(0, -0.5f * panel, 0)), {width, panel, 0.02f}, cape_colour);
         if (i == 1) // the emblem on the cape's back, seen from behind
             diamond(out, glm::translate(cape, glm::vec3(0, -0.45f * panel, -0.014f)), 0.1f * h * f, 0.012f,
@@ -596,8 +597,8 @@ void wheel(InstanceLists& out, const glm::mat4& m, const glm::vec3& at, float d,
     const glm::vec4 rim{0.78f, 0.79f, 0.81f, 1.0f};
     glm::mat4 t = glm::rotate(glm::translate(m, at), 0.5f * pi, glm::vec3(0, 0, 1));
     out.add(Prim::cylinder, t, {d, width, d}, tyre);
-    out.add(Prim::cylinder, glm::translate(t, glm::vec3(0, side * 0.03f, 0)), {0.58f * d, width, 0.58f * d}, rim);
-    out.add(Prim::cylinder, glm::translate(t, glm::vec3(0, side * 0.05f, 0)), {0.2f * d, width, 0.2f * d},
+    out.add(Prim::cylinder, glm::translate(t, glm::vec3(0, side * 0.02f, 0)), {0.6f * d, width + 0.02f, 0.6f * d}, rim);
+    out.add(Prim::cylinder, glm::translate(t, glm::vec3(0, side * 0.03f, 0)), {0.22f * d, width + 0.04f, 0.22f * d},
             {0.3f, 0.3f, 0.33f, 1.0f});
 }
 
@@ -638,9 +639,14 @@ void garage_car(InstanceLists& out, const glm::mat4& m, const glm::vec3& s, cons
     // Sloping screens before and behind the cabin, and the roof.
     const float rake = low ? 0.95f : 0.6f;
     for (float end : {1.0f, -1.0f}) {
-        glm::mat4 t = glm::translate(m, glm::vec3(0, cab_y - 0.05f * cab_h, cab_z + end * 0.5f * cab_len));
-        t = glm::rotate(t, end * rake, glm::vec3(1, 0, 0));
-        out.add(Prim::box, t, {0.82f * s.x, cab_h * 1.05f, 0.06f}, window);
+        const float lean = end > 0 ? rake : 0.8f * rake;
+        const float run = 0.5f * cab_h * std::tan(lean);
+        glm::mat4 t = glm::translate(m, glm::vec3(0, cab_y, cab_z + end * (0.5f * cab_len + run)));
+        t = glm::rotate(t, -end * lean, glm::vec3(1, 0, 0));
+        out.add(Prim::box, t, {0.84f * s.x, cab_h / std::cos(lean), 0.05f}, window);
+        // The body's colour under the screen's foot, so that no gap shows between bonnet and glass.
+        glm::mat4 w = glm::translate(m, glm::vec3(0, top + 0.25f * cab_h, cab_z + end * (0.5f * cab_len + 0.5f * run)));
+        out.add(Prim::box, w, {0.84f * s.x, 0.5f * cab_h, run}, window);
     }
     part(out, Prim::box, m, {0, top + cab_h, cab_z}, {0.86f * s.x, 0.1f * s.y, cab_len * 0.92f}, color);
     // Pillars between the side windows.
@@ -658,8 +664,8 @@ void garage_car(InstanceLists& out, const glm::mat4& m, const glm::vec3& s, cons
                 for (int row = 0; row < 2; ++row)
                     if ((i + row) % 2 == 0)
                         part(out, Prim::box, m,
-                             {side * (0.5f * s.x + 0.005f), body_y + (0.12f - 0.1f * static_cast<float>(row)) * body_h, z},
-                             {0.02f, 0.1f * body_h, 0.06f * s.z}, {0.1f, 0.1f, 0.11f, 1.0f});
+                             {side * (0.5f * s.x + 0.005f), body_y + (0.15f - 0.12f * static_cast<float>(row)) * body_h, z},
+                             {0.02f, 0.12f * body_h, 0.06f * s.z}, {0.1f, 0.1f, 0.11f, 1.0f});
             }
         break;
     }
@@ -751,9 +757,9 @@ void splashes(InstanceLists& out, const glm::mat4& m, float h, float t) {
         const float fi = static_cast<float>(i);
         const float u = std::fmod(t * 1.5f + fi * 0.37f, 1.0f);
         const float angle = fi * 0.785f + 0.6f * std::floor(t * 1.5f + fi * 0.37f);
-        const float reach = (0.2f + 0.25f * u) * h;
+        const float reach = (0.22f + 0.3f * u) * h;
         const glm::vec3 at{std::cos(angle) * reach, water + std::sin(pi * u) * 0.4f * h, std::sin(angle) * reach};
-        out.add(Prim::sphere, glm::translate(m, at), glm::vec3((0.07f - 0.03f * u) * h),
+        out.add(Prim::sphere, glm::translate(m, at), glm::vec3((0.11f - 0.05f * u) * h),
                 {glm::vec3(foam), 0.85f * (1.0f - u)});
     }
     for (int i = 0; i < 2; ++i) {
@@ -764,6 +770,10 @@ void splashes(InstanceLists& out, const glm::mat4& m, float h, float t) {
     }
     out.add(Prim::cylinder, glm::translate(m, glm::vec3(0, water, 0)), {0.55f * h, 0.01f, 0.55f * h},
             {glm::vec3(foam), 0.55f});
+    // A lifted sheet of spray where the arms beat the water.
+    const float beat = 0.5f + 0.5f * std::sin(t * 5.0f);
+    out.add(Prim::sphere, glm::translate(m, glm::vec3(0, water + 0.05f * h, 0.05f * h)),
+            {0.8f * h, 0.25f * h * beat + 0.05f * h, 0.6f * h}, {glm::vec3(foam), 0.35f});
 }
 
 void wheels(InstanceLists& out, const glm::mat4& m, const glm::vec3& s, float d, int axles) {
