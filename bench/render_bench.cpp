@@ -43,7 +43,7 @@ struct Context {
 
 enum class Part { prepare, submit, finished };
 
-void world_frame(benchmark::State& state, Part part) {
+void world_frame(benchmark::State& state, Part part, int level = 3) {
     Context context;
     if (!context.gl) {
         state.SkipWithError("no GL 3.3 core context");
@@ -51,7 +51,7 @@ void world_frame(benchmark::State& state, Part part) {
     }
     vantor::Engine engine(vantor::game_classes(), VANTOR_SOURCE_DIR "/scenes");
     engine.program_start();
-    engine.store().set_int(vantor::keys::Levels, 3);
+    engine.store().set_int(vantor::keys::Levels, level);
     if (engine.load_scene_now("Gameplay")) {
         state.SkipWithError("Gameplay did not load");
         return;
@@ -104,11 +104,18 @@ void world_frame(benchmark::State& state, Part part) {
     glDeleteRenderbuffers(1, &colour);
 }
 
-// The scene walk and the instance lists alone, no GL.
+// The scene walk and the instance lists alone, no GL; level 3, and the levels with the most people
+// (the fire's rescue of 4, the fight of 10).
 void BM_WorldFramePrepare(benchmark::State& state) {
-    world_frame(state, Part::prepare);
+    world_frame(state, Part::prepare, static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_WorldFramePrepare)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WorldFramePrepare)
+    ->Arg(3)
+    ->Arg(4)
+    ->Arg(10)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_WorldFrameSubmit(benchmark::State& state) {
     world_frame(state, Part::submit);

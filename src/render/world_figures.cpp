@@ -456,8 +456,8 @@ void person(InstanceLists& out, const glm::mat4& box, const glm::vec3& s, const 
         const glm::mat4 knee =
             glm::rotate(glm::translate(hip, glm::vec3(0, -thigh, 0)), r.knee[i], glm::vec3(1, 0, 0));
         segment(out, knee, shin, 0.068f * h * f, hero ? c.feet : c.legs);
-        out.add(Prim::box, glm::translate(knee, glm::vec3(0, -shin - 0.01f * h, 0.03f * h)),
-                {0.065f * h * f, 0.045f * h, 0.14f * h}, c.feet);
+        out.add(Prim::box, glm::translate(knee, glm::vec3(0, -shin - 0.01f * h, 0.022f * h)),
+                {0.06f * h * f, 0.045f * h, 0.115f * h}, c.feet);
     }
     part(out, Prim::capsule, body, {0, 0.02f * h, 0}, {0.21f * h * f, 0.11f * h, 0.13f * h * f}, c.legs);
 

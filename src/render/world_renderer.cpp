@@ -348,42 +348,58 @@ void WorldRenderer::Impl::emit_effect(const GameObject& o, const Effect& e, cons
     switch (e.kind) {
     case Effect::Kind::flames: {
         const float across = std::min(s.x, s.z);
-        // A hot core low in the volume, tongues rising and shrinking, smoke above.
-        lists.add(Prim::sphere, glm::translate(m, glm::vec3(0, -0.3f * s.y, 0)),
-                  glm::vec3(s.x, 0.5f * s.y, s.z) * 0.9f, {1.0f, 0.55f, 0.12f, 0.55f}, Surface::glow);
-        const int tongues = 14;
+        // The warm light the fire throws on the ground round it.
+        lists.add(Prim::cylinder, glm::translate(m, glm::vec3(0, -0.5f * s.y + 0.04f, 0)),
+                  {1.8f * s.x, 0.02f, 1.8f * s.z},
+                  {1.0f, 0.55f, 0.2f, 0.28f + 0.06f * std::sin(t * 9.0f + hash01(id, 1) * 6.0f)}, Surface::glow);
+        // A hot core low in the volume, tongues rising, flickering and shrinking, sparks, dark smoke above.
+        lists.add(Prim::sphere, glm::translate(m, glm::vec3(0, -0.32f * s.y, 0)),
+                  glm::vec3(s.x, 0.45f * s.y, s.z) * 0.9f, {1.0f, 0.55f, 0.12f, 0.6f}, Surface::glow);
+        const int tongues = 20;
         for (int i = 0; i < tongues; ++i) {
-            const float rate = 0.7f + 0.6f * hash01(id, i);
+            const float rate = 0.8f + 0.7f * hash01(id, i);
             const float phase = std::fmod(t * rate + hash01(id, i + 100), 1.0f);
-            const glm::vec3 at{(hash01(id, i + 200) - 0.5f) * 0.8f * s.x, -0.5f * s.y + phase * 1.2f * s.y,
-                               (hash01(id, i + 300) - 0.5f) * 0.8f * s.z};
-            const float flicker = 1.0f + 0.2f * std::sin(t * 17.0f + static_cast<float>(i) * 1.7f);
-            const float r = across * (0.55f - 0.4f * phase) * flicker;
-            const glm::vec3 hot{1.0f, 0.92f, 0.45f};
-            const glm::vec3 warm{1.0f, 0.42f, 0.08f};
-            lists.add(Prim::sphere, glm::translate(m, at), glm::vec3(r, r * 1.6f, r),
-                      glm::vec4(glm::mix(hot, warm, phase), 0.9f * (1.0f - phase)), Surface::glow);
+            const float sway = 0.12f * std::sin(t * 5.0f + static_cast<float>(i)) * phase;
+            const glm::vec3 at{(hash01(id, i + 200) - 0.5f) * 0.85f * s.x + sway * s.x,
+                               -0.5f * s.y + phase * 1.15f * s.y, (hash01(id, i + 300) - 0.5f) * 0.85f * s.z};
+            const float flicker = 1.0f + 0.25f * std::sin(t * 19.0f + static_cast<float>(i) * 1.7f);
+            const float r = across * (0.5f - 0.38f * phase) * flicker;
+            const glm::vec3 hot{1.0f, 0.93f, 0.5f};
+            const glm::vec3 warm{1.0f, 0.4f, 0.06f};
+            lists.add(Prim::sphere, glm::translate(m, at), glm::vec3(r, r * (1.8f + 0.6f * phase), r),
+                      glm::vec4(glm::mix(hot, warm, phase), 0.92f * (1.0f - phase)), Surface::glow);
         }
-        for (int i = 0; i < 5; ++i) {
-            const float phase = std::fmod(t * 0.25f + static_cast<float>(i) / 5.0f, 1.0f);
-            const glm::vec3 at{(hash01(id, i + 400) - 0.5f) * s.x, 0.5f * s.y + phase * 2.5f * s.y,
-                               (hash01(id, i + 500) - 0.5f) * s.z};
-            const float r = across * (0.6f + 1.2f * phase);
-            lists.add(Prim::sphere, glm::translate(m, at), glm::vec3(r),
-                      {0.5f, 0.49f, 0.5f, 0.35f * (1.0f - phase)});
+        for (int i = 0; i < 8; ++i) { // sparks, quick and small
+            const float phase = std::fmod(t * (1.4f + hash01(id, i + 600)) + hash01(id, i + 700), 1.0f);
+            const glm::vec3 at{(hash01(id, i + 800) - 0.5f) * s.x + 0.3f * std::sin(t * 3.0f + static_cast<float>(i)),
+                               -0.3f * s.y + phase * 2.0f * s.y, (hash01(id, i + 900) - 0.5f) * s.z};
+            lists.add(Prim::sphere, glm::translate(m, at), glm::vec3(0.05f * across + 0.05f),
+                      {1.0f, 0.8f, 0.35f, 1.0f - phase}, Surface::glow);
+        }
+        for (int i = 0; i < 6; ++i) {
+            const float phase = std::fmod(t * 0.22f + static_cast<float>(i) / 6.0f, 1.0f);
+            const glm::vec3 at{(hash01(id, i + 400) - 0.5f) * s.x + 0.6f * phase * s.x,
+                               0.45f * s.y + phase * 2.6f * s.y, (hash01(id, i + 500) - 0.5f) * s.z};
+            const float r = across * (0.5f + 1.3f * phase);
+            const float fade = std::min(1.0f, phase * 5.0f) * (1.0f - phase);
+            lists.add(Prim::sphere, glm::translate(m, at), glm::vec3(r), {0.26f, 0.25f, 0.26f, 0.55f * fade});
         }
         break;
     }
-    case Effect::Kind::smoke:
-        for (int i = 0; i < 6; ++i) {
-            const float phase = std::fmod(t * 0.2f + static_cast<float>(i) / 6.0f, 1.0f);
-            const glm::vec3 at{(hash01(id, i) - 0.5f) * 0.6f * s.x, (phase - 0.5f) * s.y,
-                               (hash01(id, i + 9) - 0.5f) * 0.6f * s.z};
-            const float r = 0.4f + 0.6f * phase;
-            lists.add(Prim::sphere, glm::translate(m, at), s * r * 0.6f,
-                      {glm::vec3(c) * 0.5f + 0.3f, 0.4f * (1.0f - phase)});
+    case Effect::Kind::smoke: {
+        // Puffs that rise from the bottom of the volume, swell, drift and thin out.
+        const float across = std::max(s.x, s.z);
+        for (int i = 0; i < 8; ++i) {
+            const float phase = std::fmod(t * 0.18f + static_cast<float>(i) / 8.0f, 1.0f);
+            const glm::vec3 at{(hash01(id, i) - 0.5f) * 0.6f * s.x + 0.35f * phase * s.x,
+                               (phase - 0.45f) * 1.3f * s.y, (hash01(id, i + 9) - 0.5f) * 0.6f * s.z};
+            const float r = across * (0.25f + 0.35f * phase);
+            const float fade = std::min(1.0f, phase * 5.0f) * (1.0f - phase);
+            lists.add(Prim::sphere, glm::translate(m, at), glm::vec3(r, 0.8f * r, r),
+                      {glm::mix(glm::vec3(c), glm::vec3(0.22f), 0.5f), 0.55f * fade});
         }
         break;
+    }
     case Effect::Kind::glow: {
         const float pulse = 1.0f + 0.12f * std::sin(t * 4.0f + hash01(id, 0) * 6.0f);
         lists.add(Prim::sphere, m, s * pulse, {glm::vec3(c), 0.45f}, Surface::glow);
