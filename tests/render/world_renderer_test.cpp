@@ -11,6 +11,7 @@
 #include "platform/core/game_object.hpp"
 #include "platform/core/scene.hpp"
 #include "platform/kit/fighter.hpp"
+#include "support/counting_new.hpp"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -343,7 +344,7 @@ TEST_F(WorldRendererTest, FigurePictures) {
         {"name": "Enemy", "position": [6, 0, 0], "rotation": [0, 240, 0], "components": [{"type": "Collider", "shape": "capsule", "radius": 0.35, "height": 1.8, "center": [0, 0.9, 0]}, {"type": "Fighter", "health": 100, "team": "enemy"}],
          "children": [{"name": "Body", "position": [0, 0.9, 0], "components": [{"type": "Mesh", "shape": "person", "size": [0.7, 1.8, 0.7], "color": [0.17, 0.17, 0.2], "accent": [0.75, 0.22, 0.17, 1]}]}]},
         {"name": "Marker", "position": [-3, 2.5, 0], "components": [{"type": "Mesh", "shape": "marker", "size": [0.4, 0.4, 0.4], "color": [1, 0.85, 0.2, 0.9]}]},
-        {"name": "Drop", "position": [8.5, 0, 2], "components": [{"type": "Mesh", "shape": "drop_marker", "size": [1.6, 0.15, 1.6], "color": [0.25, 0.9, 0.4, 0.9]}]},)";
+        {"name": "Drop", "position": [-5.5, 0, 1], "components": [{"type": "Mesh", "shape": "drop_marker", "size": [1.6, 0.15, 1.6], "color": [0.25, 0.9, 0.4, 0.9]}]},)";
     shot("people", people, {1.5f, 3.0f, 9.0f}, {1.5f, 0.8f, 0}, 1.3);
     const std::string cars = R"(
         {"name": "Taxi", "position": [-5, 0.75, 0], "rotation": [0, 35, 0], "components": [{"type": "Mesh", "shape": "taxi", "size": [2, 1.5, 4.4], "color": [0.949, 0.761, 0.188]}]},
@@ -408,6 +409,31 @@ TEST_F(LevelTest, AWholeLevelDrawsInAFewDozenDrawCalls) {
     EXPECT_GT(renderer.stats().instances, 80) << "the city and the level";
 }
 
+// The view's own part of a frame allocates nothing once it has run a while, with the figures
+// walking, fighting, staggering and falling: level 10's fight with the hero kicking, and level 4's
+// fire, markers and people waving.
+TEST_F(LevelTest, ASteadyFrameAllocatesNothing) {
+    for (int level : {10, 4}) {
+        Scene& scene = start_level(level);
+        GameObject* hero = scene.find_with_tag("Player");
+        ASSERT_TRUE(hero);
+        hero->get_component<Animator>()->set_bool("kick", true);
+        double time = 1.0;
+        for (int i = 0; i < 30; ++i) {
+            gameplay.frame(1.0 / 60);
+            renderer.prepare(*gameplay.scene(), {width, height}, time += 1.0 / 60);
+        }
+        std::uint64_t made = 0;
+        for (int i = 0; i < 120; ++i) {
+            gameplay.frame(1.0 / 60);
+            const std::uint64_t before = test::heap_allocations;
+            renderer.prepare(*gameplay.scene(), {width, height}, time += 1.0 / 60);
+            made += test::heap_allocations - before;
+        }
+        EXPECT_EQ(made, 0u) << "level " << level;
+    }
+}
+
 // Pictures of levels from a few places, written when VANTOR_WORLD_PICTURES names a folder.
 TEST_F(LevelTest, Pictures) {
     const char* out = std::getenv("VANTOR_WORLD_PICTURES");
@@ -422,7 +448,11 @@ TEST_F(LevelTest, Pictures) {
           Shot{4, "level4_tower", {0, 30, 80}, {30, 40, 140}}, Shot{8, "beach", {90, 25, -80}, {150, 0, -20}},
           Shot{4, "level4_lobby_fire", {40, 4, 112}, {30, 2, 126}},
           Shot{4, "level4_roof_fire", {8, 80, 118}, {22, 72, 134}}, Shot{3, "arrow", {2, 5, -3}, {0, 3, 0}},
-          Shot{3, "facade", {22, 6, 8}, {30, 9, 20}}}) {
+          Shot{3, "facade", {22, 6, 8}, {30, 9, 20}}, Shot{6, "level6_injured", {53, 2.5f, -4}, {58, 0.3f, 1}},
+          Shot{8, "level8_drowning", {117, 2.5f, -36}, {124, 0.3f, -30}},
+          Shot{1, "level1_passenger", {45, 2.2f, -147}, {50, 1, -140}},
+          Shot{4, "level4_roof_people", {26, 76, 136}, {34, 72.5f, 142}},
+          Shot{1, "level1_markers_far", {20, 8, -100}, {60, 3, -150}}}) {
         Scene& scene = start_level(s.level);
         GameObject* hero = scene.find_with_tag("Player");
         glm::vec3 eye = s.eye;
@@ -436,6 +466,8 @@ TEST_F(LevelTest, Pictures) {
         cam->transform().set_position(eye);
         cam->transform().look_at(target);
         scene.add_root(cam);
+        for (int i = 0; i < 10; ++i)
+            draw(scene, 1.8 + i / 60.0);
         draw_large(scene, 2.0).write_png(fs::path(out) / (std::string(s.name) + ".png"));
     }
     // The hero flying, seen from the side.
