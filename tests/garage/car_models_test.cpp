@@ -1,9 +1,12 @@
-// The car picked in the garage is the car the hero finds in the level: each of the showroom's cars
-// and the level's car of the player object with the same index are the same model in the same
-// colour, and none of them is built of boxes.
+// What the player picks before a level shows in it. The car picked in the garage is the car the hero
+// finds in the level: each of the showroom's cars and the level's car of the player object with the
+// same index are the same model in the same colour, and none of them is built of boxes. The hero
+// picked in the character panel is dressed in his skin's look: suit, emblem colour and variant.
 
 #include "app/game_classes.hpp"
 #include "core/level_manager.hpp"
+#include "core/store_keys.hpp"
+#include "frontend/instruction.hpp"
 #include "garage/car_selection.hpp"
 #include "platform/core/components.hpp"
 #include "platform/core/engine.hpp"
@@ -61,6 +64,34 @@ TEST(CarModels, TheGaragesCarsAreTheLevelsCars) {
         EXPECT_EQ(level.shape, garage.shape) << parked->path();
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(level.color[c], garage.color[c], 0.01f) << parked->path() << " colour " << c;
+    }
+}
+
+TEST(HeroLooks, TheChosenSkinDressesTheHerosFigure) {
+    for (int skin = 0; skin < Mesh::variants; ++skin) {
+        Engine game(game_classes(), VANTOR_SOURCE_DIR "/scenes");
+        game.program_start();
+        game.store().set_int(keys::Levels, 3);
+        game.store().set_int(keys::SelectedCar, 1); // the other players dress as the first
+        game.store().set_int(keys::CurrentDriver, skin);
+        ASSERT_FALSE(game.load_scene_now("Gameplay"));
+        game.frame(1.0 / 60);
+        if (Instruction::instance) Instruction::instance->InstructionOk();
+        for (int i = 0; i < 10; ++i)
+            game.frame(1.0 / 60);
+        const GameObject* body = game.scene()->find_path("/Players/Player_Car1/Hero/Body");
+        ASSERT_TRUE(body);
+        const Mesh* figure = body->get_component<Mesh>();
+        const SkinnedMesh* suit = body->get_component<SkinnedMesh>();
+        ASSERT_TRUE(figure && suit && suit->material);
+        const std::string n = std::to_string(skin);
+        EXPECT_EQ(figure->shape, Mesh::Shape::hero);
+        EXPECT_EQ(suit->material->name, "Hero" + n + "_Body");
+        EXPECT_EQ(figure->variant, skin);
+        const MaterialRef logo = game.scene()->material("Hero" + n + "_Logo");
+        ASSERT_TRUE(logo);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(figure->accent[c], logo->color[c], 1e-4f) << "skin " << skin << " emblem colour " << c;
     }
 }
 
