@@ -275,20 +275,26 @@ TEST_F(WorldRendererTest, TheHerosEmblemShowsFromBehind) {
     EXPECT_GT(yellow(front), 30) << "the emblem on the chest";
 }
 
-// A marker over a person to rescue still covers a good few pixels 50 m away.
-TEST_F(WorldRendererTest, AMarkerReadsFromFiftyMetres) {
-    Scene& scene = load(R"({"name": "Cam", "position": [0, 2, -50], "components": [{"type": "Camera"}]},
-        {"name": "Marker", "position": [0, 2.5, 0], "components": [{"type": "Mesh", "shape": "marker",
-         "size": [0.4, 0.4, 0.4], "color": [1, 0.85, 0.2, 0.9]}]})");
-    const Image image = draw(scene);
-    int n = 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const glm::vec3 c = image.at(x, y);
-            n += c.x > 0.8f && c.y > 0.6f && c.z < 0.45f;
-        }
-    // 26 pixels across at 720 lines is about 6 at these 180: a gem of some 6 x 10 pixels.
-    EXPECT_GT(n, 25);
+// A marker over a person to rescue, and one on a drop point, still cover a good few pixels 50 m away.
+TEST_F(WorldRendererTest, MarkersReadFromFiftyMetres) {
+    struct Case {
+        const char* shape;
+        float height;
+        glm::vec3 colour;
+    };
+    for (const Case& c : {Case{"marker", 2.5f, {1, 0.85f, 0.2f}}, Case{"drop_marker", 0.0f, {0.25f, 0.9f, 0.4f}}}) {
+        Scene& scene = load(R"({"name": "Cam", "position": [0, 2, -50], "components": [{"type": "Camera"}]},
+            {"name": "Marker", "position": [0, )" + std::to_string(c.height) + R"(, 0], "components": [{"type": "Mesh",
+             "shape": ")" + c.shape + R"(", "size": [0.4, 0.4, 0.4], "color": [)" + std::to_string(c.colour.x) + ", " +
+                            std::to_string(c.colour.y) + ", " + std::to_string(c.colour.z) + R"(, 0.9]}]})");
+        const Image image = draw(scene);
+        int n = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                n += glm::length(image.at(x, y) - c.colour) < 0.2f;
+        // 26 pixels across at 720 lines is about 6 at these 180.
+        EXPECT_GT(n, 25) << c.shape;
+    }
 }
 
 // Figures in their poses, written when VANTOR_WORLD_PICTURES names a folder: the four skins from
