@@ -326,6 +326,12 @@ TEST_F(SceneLoaderTest, EachMistakeIsReportedWithFileAndJsonPath) {
         {"unknown enum name", widget(R"("type": "Mesh", "shape": "cube")"), "/objects/0/components/0/shape",
          "expected one of box, sphere, capsule, cylinder, plane, person, car, bus, truck, tanker, aircraft, "
          "building, tree, ring, hero, taxi, coupe, interceptor, marker, drop_marker, found \"cube\""},
+        {"figure look out of range", widget(R"("type": "Mesh", "shape": "hero", "variant": 4)"),
+         "/objects/0/components/0", "Mesh variant 4 is out of range 0 to 3"},
+        {"figure look below range", widget(R"("type": "Mesh", "shape": "hero", "variant": -1)"),
+         "/objects/0/components/0", "Mesh variant -1 is out of range 0 to 3"},
+        {"unknown pose", widget(R"("type": "Mesh", "shape": "person", "pose": "sit")"),
+         "/objects/0/components/0/pose", "expected one of stand, wave, injured, drowning, found \"sit\""},
         {"vector of the wrong length", widget(R"("type": "Rect", "anchor": [0.5, 0.5, 0])"),
          "/objects/0/components/0/anchor", "expected a list of 2 numbers"},
         {"rotation with a text", R"("objects": [{"name": "X", "rotation": [0, "up", 0]}])",
