@@ -97,5 +97,5 @@ func _idle(_delta):
 		start_us = OS.get_ticks_usec()
 	elif frames == warm_up + measured:
 		print("frame_us %.2f" % (float(OS.get_ticks_usec() - start_us) / measured))
-		return true
+		quit()
 	return false
