@@ -8,11 +8,18 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
 namespace vantor {
+
+std::uint32_t next_class_index() {
+    static std::atomic<std::uint32_t> last{0};
+    return ++last;
+}
+
 
 std::string to_string(const FieldValue& v) {
     struct Visitor {

@@ -287,9 +287,14 @@ struct HandlerInfo {
     std::function<void(Component&, const HandlerArg&)> call;
 };
 
+// A number for each class table as it is built (from 1): get_component keeps what it learnt of a
+// class under it.
+std::uint32_t next_class_index();
+
 class ClassInfo {
 public:
     std::string name;
+    std::uint32_t index = 0; // the class's number (next_class_index); 0 for a table built by hand
     // A new component of the class; empty for classes that are not components.
     std::function<std::shared_ptr<Component>()> create;
     // Behaviours write their field values inside "fields"; built-in components beside "type".
@@ -411,7 +416,10 @@ public:
         return *this;
     }
 
-    ClassInfo build() { return std::move(info_); }
+    ClassInfo build() {
+        info_.index = next_class_index();
+        return std::move(info_);
+    }
 
 private:
     template <class K, class T> static std::vector<GameObject*> objects_of(const K& kind, const T& v) {
