@@ -490,6 +490,9 @@ public:
     const std::vector<EngineSystemFactory>& systems() const { return systems_; }
     // Program start: every static field back to its initial value.
     void reset_statics() const;
+    // A number no other registry's classes had (a new one after each change): what the scene loader
+    // remembers a file's checks under.
+    std::uint64_t serial() const { return serial_; }
 
     // What the game changes in the platform's packages; set while registering its classes.
     GameHooks hooks;
@@ -498,6 +501,7 @@ private:
     std::map<std::string, const ClassInfo*, std::less<>> by_name_;
     std::vector<const ClassInfo*> order_;
     std::vector<EngineSystemFactory> systems_;
+    std::uint64_t serial_;
 };
 
 // What a loader asks of a running scene: its objects by path, its materials and templates, the
