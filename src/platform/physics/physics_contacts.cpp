@@ -82,11 +82,23 @@ void PhysicsWorld::Impl::step(float dt, std::vector<ContactEvent>& events) {
     // The bounds of what moved since the last step, each once; what kept still is not looked at.
     flush_bounds();
     ++step_number;
+    bool any_dynamic = false;
     for (Body* b : moving) {
         b->pre_velocity = to_glm(b->rigid->getLinearVelocity());
         b->solver_moves = b->desc.kind == BodyKind::dynamic && b->rigid->isActive();
+        any_dynamic = any_dynamic || b->desc.kind == BodyKind::dynamic;
     }
-    world.stepSimulation(dt, 0, dt);
+    if (any_dynamic) {
+        world.stepSimulation(dt, 0, dt);
+    } else {
+        // Nothing for the solver: no body moves by force, so no contact can come of any pair and
+        // Bullet's walk over every body (islands, activation, the solver's set-up) is left out.
+        // What it would still do: kinematic bodies' velocities from their moves, and the
+        // broadphase's upkeep of its pairs (dropping those whose bounds parted).
+        for (Body* b : moving)
+            b->rigid->saveKinematicState(dt);
+        world.computeOverlappingPairs();
+    }
     // Bullet finds pairs at the poses the step started from; volumes report the poses it ended
     // with, which are what the game sees: the bounds of the bodies the solver moved are brought up
     // to date for them (volumes and other bodies only move between steps). The broadphase pairs a
