@@ -151,5 +151,31 @@ TEST(PhysicsCost, VolumesMeetingOffsetShapesTakeNoHeapBlock) {
     EXPECT_TRUE(world.enabled(car));
 }
 
+// An enemy that stops between blows and walks on again, over and over, among still buildings and
+// volumes: its stops and starts take no heap block (the broadphase does not move it between its
+// trees of moving and still things each time).
+TEST(PhysicsCost, ABodyThatStopsAndGoesTakesNoHeapBlock) {
+    btAlignedAllocSetCustom(counted_malloc, std::free);
+    Street s;
+    auto walk = [&](int cycles) {
+        for (int c = 0; c < cycles; ++c) {
+            // Five steps on (one way, then back: through the same volumes), then five standing.
+            const float dx = c % 2 == 0 ? 0.1f : -0.1f;
+            for (int i = 0; i < 5; ++i) {
+                const Pose p = s.world.pose(s.hero_id);
+                s.world.move_kinematic(s.hero_id, at(p.position + glm::vec3(dx, 0, 0)));
+                s.world.step(1.0f / 50.0f);
+            }
+            for (int i = 0; i < 5; ++i)
+                s.world.step(1.0f / 50.0f);
+        }
+    };
+    walk(20);
+    const std::uint64_t before = test::heap_allocations;
+    walk(40);
+    EXPECT_EQ(test::heap_allocations - before, 0u);
+    btAlignedAllocSetCustom(std::malloc, std::free);
+}
+
 } // namespace
 } // namespace vantor

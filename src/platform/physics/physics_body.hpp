@@ -49,6 +49,7 @@ struct Body {
     // carried by the solver): a volume and a body that both kept still keep their verdict.
     std::uint64_t moved_in = 0;
     bool solver_moves = false; // a dynamic body awake as the step began
+    bool recent = false;       // in the world's list of bodies that moved lately
     std::vector<BodyId> inside; // a volume's overlapping bodies, sorted
     glm::vec3 pre_velocity{0.0f};
 
@@ -108,6 +109,8 @@ public:
         updateSingleAabb(b.object());
         ++bounds_updates;
     }
+    // The same bounds again, for the broadphase's record of what moves (keep_recent_fresh).
+    void refresh_bounds(const Body& b) { updateSingleAabb(b.object()); }
     std::uint64_t bounds_updates = 0;
 
 private:
@@ -127,6 +130,7 @@ struct PhysicsWorld::Impl {
     std::vector<SolidPair> touching;           // solid pairs in contact, sorted
     std::vector<ContactEvent> pending;         // ends caused by removals, for the next step
     std::vector<Body*> moved;                  // bodies in the world whose bounds wait for their update
+    std::vector<Body*> recent;                 // bodies in the world that moved in the last steps
     std::uint32_t next_id = 1;
     std::uint64_t step_number = 0; // steps begun
 
@@ -180,8 +184,28 @@ struct PhysicsWorld::Impl {
         for (Body* b : moved) {
             b->bounds_pending = false;
             world.update_bounds(*b);
+            if (!b->recent) {
+                b->recent = true;
+                recent.push_back(b);
+            }
         }
         moved.clear();
+    }
+
+    // A body that stopped a moment ago (an enemy between two blows) keeps its place among Bullet's
+    // moving things for a while: the broadphase moves a body that was not touched for two steps to
+    // its tree of still things, and back when it moves again, at a heap block each way. Touching its
+    // unchanged bounds costs no pair work. Past `recent_steps` still steps it is let go.
+    static constexpr std::uint64_t recent_steps = 100;
+    void keep_recent_fresh() {
+        std::erase_if(recent, [this](Body* b) {
+            if (step_number - b->moved_in < recent_steps) {
+                if (b->moved_in != step_number) world.refresh_bounds(*b);
+                return false;
+            }
+            b->recent = false;
+            return true;
+        });
     }
 
     // What rests on a body that moves or goes must not hang in the air asleep.
@@ -205,6 +229,10 @@ struct PhysicsWorld::Impl {
         if (b.bounds_pending) {
             b.bounds_pending = false;
             std::erase(moved, &b);
+        }
+        if (b.recent) {
+            b.recent = false;
+            std::erase(recent, &b);
         }
         if (b.ghost)
             world.removeCollisionObject(b.ghost.get());

@@ -82,6 +82,7 @@ void PhysicsWorld::Impl::step(float dt, std::vector<ContactEvent>& events) {
     // The bounds of what moved since the last step, each once; what kept still is not looked at.
     flush_bounds();
     ++step_number;
+    keep_recent_fresh();
     bool any_dynamic = false;
     for (Body* b : moving) {
         b->pre_velocity = to_glm(b->rigid->getLinearVelocity());
