@@ -177,5 +177,27 @@ TEST(PhysicsCost, ABodyThatStopsAndGoesTakesNoHeapBlock) {
     btAlignedAllocSetCustom(std::malloc, std::free);
 }
 
+// Steps that leave Bullet's solver out while every dynamic body sleeps still wake a sleeper that a
+// kinematic body comes to: a crate asleep on the ground is pushed away by a kinematic block.
+TEST(PhysicsCost, ASleepingCrateIsStillPushedByAKinematicBlock) {
+    PhysicsWorld world;
+    world.add_body(box(BodyKind::static_body, {0, -0.5f, 0}, {100, 1, 100}));
+    BodyDesc crate = box(BodyKind::dynamic, {0, 0.5f, 0}, {1, 1, 1});
+    crate.mass = 10.0f;
+    const BodyId crate_id = world.add_body(crate);
+    const BodyId block = world.add_body(box(BodyKind::kinematic, {-20, 0.5f, 0}, {1, 1, 1}));
+    for (int i = 0; i < 400; ++i)
+        world.step(1.0f / 50.0f);
+    std::vector<BodyId> awake;
+    world.awake_bodies(awake);
+    ASSERT_TRUE(awake.empty()) << "the crate has fallen asleep";
+    const float rest_x = world.pose(crate_id).position.x;
+    for (int i = 0; i < 150; ++i) {
+        world.move_kinematic(block, at({-20.0f + 0.2f * static_cast<float>(i + 1), 0.5f, 0}));
+        world.step(1.0f / 50.0f);
+    }
+    EXPECT_GT(world.pose(crate_id).position.x, rest_x + 5.0f);
+}
+
 } // namespace
 } // namespace vantor

@@ -267,6 +267,7 @@ struct PhysicsWorld::Impl {
 
     void step(float dt, std::vector<ContactEvent>& events);
     void collect_triggers(std::vector<ContactEvent>& events);
+    bool kinematic_beside_sleeper();
     // Whether the two shapes overlap (touching counts) at their present poses.
     bool touching_now(const Body& volume, const Body& other);
     void diff_volume(const Body& t, std::vector<ContactEvent>& events);

@@ -83,21 +83,24 @@ void PhysicsWorld::Impl::step(float dt, std::vector<ContactEvent>& events) {
     flush_bounds();
     ++step_number;
     keep_recent_fresh();
-    bool any_dynamic = false;
+    bool any_awake = false;
+    bool any_asleep = false;
     for (Body* b : moving) {
         b->pre_velocity = to_glm(b->rigid->getLinearVelocity());
         b->solver_moves = b->desc.kind == BodyKind::dynamic && b->rigid->isActive();
-        any_dynamic = any_dynamic || b->desc.kind == BodyKind::dynamic;
+        any_awake = any_awake || b->solver_moves;
+        any_asleep = any_asleep || (b->desc.kind == BodyKind::dynamic && !b->solver_moves);
     }
-    if (any_dynamic) {
+    if (any_awake || (any_asleep && kinematic_beside_sleeper())) {
         world.stepSimulation(dt, 0, dt);
     } else {
-        // Nothing for the solver: no body moves by force, so no contact can come of any pair and
-        // Bullet's walk over every body (islands, activation, the solver's set-up) is left out.
-        // What it would still do: kinematic bodies' velocities from their moves, and the
-        // broadphase's upkeep of its pairs (dropping those whose bounds parted).
+        // Nothing for the solver: no dynamic body is awake, and none asleep has a kinematic body
+        // beside it (the one thing that wakes a sleeper in a step), so no contact or move can come
+        // of this step and Bullet's walk over every body (islands, activation, the solver's
+        // set-up) is left out. What it would still do: kinematic bodies' velocities from their
+        // moves, and the broadphase's upkeep of its pairs (dropping those whose bounds parted).
         for (Body* b : moving)
-            b->rigid->saveKinematicState(dt);
+            if (b->desc.kind == BodyKind::kinematic) b->rigid->saveKinematicState(dt);
         world.computeOverlappingPairs();
     }
     // Bullet finds pairs at the poses the step started from; volumes report the poses it ended
@@ -113,6 +116,21 @@ void PhysicsWorld::Impl::step(float dt, std::vector<ContactEvent>& events) {
     collect_triggers(events);
     collect_collisions(events);
     std::sort(events.begin(), events.end(), event_less);
+}
+
+// Bullet wakes a sleeping dynamic body that a kinematic one is paired with in the broadphase (near
+// it, moving or not), in every step: whether any pair is such.
+bool PhysicsWorld::Impl::kinematic_beside_sleeper() {
+    const btBroadphasePairArray& pairs = broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+        const Body* a = body_of(pairs[i].m_pProxy0);
+        const Body* b = body_of(pairs[i].m_pProxy1);
+        if (!a || !b) continue;
+        if ((a->desc.kind == BodyKind::dynamic && b->desc.kind == BodyKind::kinematic) ||
+            (b->desc.kind == BodyKind::dynamic && a->desc.kind == BodyKind::kinematic))
+            return true;
+    }
+    return false;
 }
 
 bool PhysicsWorld::Impl::touching_now(const Body& volume, const Body& other) {
