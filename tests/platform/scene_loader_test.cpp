@@ -599,6 +599,28 @@ TEST_F(SceneLoaderTest, TheSameFileBuildsTheSameObjectsEveryTimeFromOneParse) {
     EXPECT_EQ(first.scene->find_template("Car")->data.get(), second.scene->find_template("Car")->data.get());
 }
 
+// A reload of unchanged files does not check their templates again; a file changed in between, or
+// classes that changed, are checked in full: a template gone bad in an included file is reported.
+TEST_F(SceneLoaderTest, AReloadChecksTemplatesAgainOnlyWhenAFileOrTheClassesChanged) {
+    write_scene("Kit", R"({"templates": {"Spare": {"name": "Spare", "components": [{"type": "Door"}]}}})");
+    const std::string scene = R"({"scene": "Test", "include": ["Kit"], "objects": [{"name": "A"}]})";
+    ASSERT_TRUE(load(scene).scene);
+    ASSERT_TRUE(load(scene).scene);
+    write_scene("Kit", R"({"templates": {"Spare": {"name": "Spare", "components": [{"type": "Nope"}]}}})");
+    const auto changed = load(scene);
+    ASSERT_FALSE(changed.scene);
+    EXPECT_NE(changed.error->find("Nope"), std::string::npos) << *changed.error;
+
+    // Good again, then checked against classes without Door: the same files are checked anew.
+    write_scene("Kit", R"({"templates": {"Spare": {"name": "Spare", "components": [{"type": "Door"}]}}})");
+    ASSERT_TRUE(load(scene).scene);
+    ClassRegistry fewer;
+    Engine other(fewer, engine.scenes_dir());
+    const auto without_door = load_scene_text(other, "Test", scene, "test.json");
+    ASSERT_FALSE(without_door.scene);
+    EXPECT_NE(without_door.error->find("Door"), std::string::npos) << *without_door.error;
+}
+
 TEST_F(SceneLoaderTest, EachMistakeOfAnInstanceNamesItsPathAndTemplate) {
     struct Case {
         const char* what;
