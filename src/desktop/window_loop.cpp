@@ -2,6 +2,7 @@
 
 #include "app/input_recorder.hpp"
 #include "app/session.hpp"
+#include "core/game_settings.hpp"
 #include "desktop_ads.hpp"
 #include "desktop_audio.hpp"
 #include "input_mapping.hpp"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <iostream>
 #include <thread>
+#include <utility>
 
 namespace vantor {
 
@@ -141,6 +143,11 @@ void WindowLoop::record(bool ran) {
 
 void WindowLoop::draw() {
     Engine& engine = session_.engine();
+    // The player's choice from the settings; a run of fixed frames (pictures, recordings) draws Auto
+    // as High, so that it shows the same picture on every machine.
+    GraphicsQuality quality = settings_of(engine).settings().graphics;
+    if (fixed_deltas_ && quality == GraphicsQuality::auto_) quality = GraphicsQuality::high;
+    window_.set_graphics(quality);
     window_.draw(engine, clock_.elapsed, &ads_, frame_ms_);
     sound_.follow(engine);
     frame_ms_ = static_cast<float>(seconds_between(pass_start_, Clock::now()) * 1000.0);
@@ -158,6 +165,8 @@ bool WindowLoop::show(bool ran) {
         return false;
     }
     window_.swap();
+    window_.frame_cost(seconds_between(pass_start_, Clock::now())); // before the pacing's wait
+    if (first_shown_) std::exchange(first_shown_, nullptr)();
     if (!fixed_) pacer_.after_swap();
     return true;
 }

@@ -19,6 +19,7 @@
 #include "desktop_app.hpp"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -76,6 +77,8 @@ public:
 
     // The exit code so far (a picture or the recording not saved fails it).
     int code() const { return code_; }
+    // Runs once, right after the first frame is shown.
+    void on_first_frame(std::function<void()> call) { first_shown_ = std::move(call); }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -101,6 +104,7 @@ private:
     float frame_ms_ = 0.0f;
     Clock::time_point last_ = Clock::now(), pass_start_{};
     int code_ = window_exit_ok;
+    std::function<void()> first_shown_;
 };
 
 } // namespace vantor

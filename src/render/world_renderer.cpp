@@ -26,7 +26,6 @@ using namespace world;
 
 namespace {
 
-constexpr int shadow_size = 2048;
 constexpr float shadow_half_extent = 85.0f; // metres around the camera's focus
 const glm::vec3 sun_direction = glm::normalize(glm::vec3(-0.45f, 0.8f, -0.38f)); // towards the sun
 
@@ -106,9 +105,17 @@ struct WorldRenderer::Impl {
     std::array<PrimBuffers, prim_count> prims{};
 
     GLuint shadow_fbo = 0, shadow_texture = 0;
+    int shadow_size = 0; // of the texture as made
     GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
     glm::ivec2 msaa_size{0};
-    int samples = 4;
+    int msaa_made = 0; // samples of the storage as made
+    // The view at the internal resolution, when it is below the window's: drawn here, then scaled up.
+    GLuint scaled_fbo = 0, scaled_color = 0, scaled_depth = 0;
+    glm::ivec2 scaled_size{0};
+    int max_samples = 0;
+    int msaa_override = -1; // VANTOR_MSAA
+    RenderQuality quality;
+    int samples = 4; // in use: quality's, held to the driver's most (0 after a target the driver refused)
 
     // Uniform locations.
     struct {
@@ -131,7 +138,7 @@ struct WorldRenderer::Impl {
     std::array<Burst, 48> bursts{};
     std::uint64_t frame = 0;
 
-    bool init(std::string& error);
+    bool init(std::string& error, render::ProgramCache* cache);
     void release();
     void collect(const GameObject& o, double time, const Camera*& camera, const glm::mat4* knocked);
     void emit_effect(const GameObject& o, const Effect& e, const Mesh* mesh, double time);
@@ -140,13 +147,44 @@ struct WorldRenderer::Impl {
     void bind_instances(Prim p, std::size_t first);
     void draw_lists(bool blended, const std::size_t offsets[2][prim_count], bool count_instances);
     void ensure_msaa(glm::ivec2 size);
+    void ensure_scaled(glm::ivec2 size);
+    bool make_shadow_map(int size);
+    int wanted_samples() const {
+        return std::min(msaa_override >= 0 ? msaa_override : quality.samples, std::max(max_samples, 0));
+    }
 };
 
-bool WorldRenderer::Impl::init(std::string& error) {
+bool WorldRenderer::Impl::make_shadow_map(int size) {
+    if (!shadow_texture) glGenTextures(1, &shadow_texture);
+    glBindTexture(GL_TEXTURE_2D, shadow_texture);
+    // GL_UNSIGNED_INT: the one type ES 3.0 takes for a 24-bit depth texture (no data is given).
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    shadow_size = size;
+    if (shadow_fbo) return true; // the framebuffer holds the same texture
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadow_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_texture, 0);
+    const GLenum no_colour = GL_NONE; // glDrawBuffers: the call both GL 3.3 and ES 3.0 have
+    glDrawBuffers(1, &no_colour);
+    glReadBuffer(GL_NONE);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return status == GL_FRAMEBUFFER_COMPLETE;
+}
+
+bool WorldRenderer::Impl::init(std::string& error, render::ProgramCache* cache) {
     const render::GlProfile profile = render::GlProfile::current();
-    scene_program = render::link_program(profile, render::Program::world_scene, error);
-    shadow_program = scene_program ? render::link_program(profile, render::Program::world_shadow, error) : 0;
-    sky_program = shadow_program ? render::link_program(profile, render::Program::world_sky, error) : 0;
+    scene_program = render::link_program(profile, render::Program::world_scene, error, cache);
+    shadow_program =
+        scene_program ? render::link_program(profile, render::Program::world_shadow, error, cache) : 0;
+    sky_program = shadow_program ? render::link_program(profile, render::Program::world_sky, error, cache) : 0;
     if (!scene_program || !shadow_program || !sky_program) return false;
 
     su.view_proj = glGetUniformLocation(scene_program, "u_view_proj");
@@ -200,36 +238,15 @@ bool WorldRenderer::Impl::init(std::string& error) {
     }
     glBindVertexArray(0);
 
-    glGenTextures(1, &shadow_texture);
-    glBindTexture(GL_TEXTURE_2D, shadow_texture);
-    // GL_UNSIGNED_INT: the one type ES 3.0 takes for a 24-bit depth texture (no data is given).
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size, shadow_size, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &shadow_fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_texture, 0);
-    const GLenum no_colour = GL_NONE; // glDrawBuffers: the call both GL 3.3 and ES 3.0 have
-    glDrawBuffers(1, &no_colour);
-    glReadBuffer(GL_NONE);
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
+    if (!make_shadow_map(quality.shadow_size)) {
         error = "world renderer: the shadow framebuffer is incomplete";
         return false;
     }
-    GLint max_samples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
-    // VANTOR_MSAA=N (0 to 8) asks for fewer or more samples: 0 keeps a software GL driver fast.
-    int wanted = 4;
+    // VANTOR_MSAA=N (0 to 8) asks for fewer or more samples whatever the quality.
     if (const char* e = std::getenv("VANTOR_MSAA"); e && *e >= '0' && *e <= '8' && e[1] == '\0')
-        wanted = *e - '0';
-    samples = std::min(wanted, std::max(max_samples, 0));
+        msaa_override = *e - '0';
+    samples = wanted_samples();
     for (int i = 0; i < prim_count; ++i) {
         lists.opaque[i].reserve(1024);
         lists.blended[i].reserve(256);
@@ -256,6 +273,14 @@ void WorldRenderer::Impl::release() {
         glDeleteRenderbuffers(1, &msaa_color);
         glDeleteRenderbuffers(1, &msaa_depth);
     }
+    if (scaled_fbo) {
+        glDeleteFramebuffers(1, &scaled_fbo);
+        glDeleteRenderbuffers(1, &scaled_color);
+        glDeleteRenderbuffers(1, &scaled_depth);
+    }
+    shadow_fbo = shadow_texture = msaa_fbo = scaled_fbo = 0;
+    msaa_size = scaled_size = glm::ivec2(0);
+    msaa_made = 0;
     ready = false;
 }
 
@@ -432,7 +457,7 @@ void WorldRenderer::Impl::draw_lists(bool blended, const std::size_t offsets[2][
 }
 
 void WorldRenderer::Impl::ensure_msaa(glm::ivec2 size) {
-    if (samples <= 0 || size == msaa_size) return;
+    if (samples <= 0 || (size == msaa_size && samples == msaa_made)) return;
     if (!msaa_fbo) {
         glGenFramebuffers(1, &msaa_fbo);
         glGenRenderbuffers(1, &msaa_color);
@@ -445,8 +470,28 @@ void WorldRenderer::Impl::ensure_msaa(glm::ivec2 size) {
     glBindFramebuffer(GL_FRAMEBUFFER, msaa_fbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaa_color);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaa_depth);
+    msaa_made = samples;
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) samples = 0; // draw straight in
     msaa_size = size;
+}
+
+void WorldRenderer::Impl::ensure_scaled(glm::ivec2 size) {
+    if (size == scaled_size) return;
+    if (!scaled_fbo) {
+        glGenFramebuffers(1, &scaled_fbo);
+        glGenRenderbuffers(1, &scaled_color);
+        glGenRenderbuffers(1, &scaled_depth);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, scaled_color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, scaled_depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glBindFramebuffer(GL_FRAMEBUFFER, scaled_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaled_color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scaled_depth);
+    scaled_size = size;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) quality.scale = 1.0f; // full size
+
 }
 
 WorldRenderer::WorldRenderer() : impl_(std::make_unique<Impl>()) {}
@@ -454,9 +499,9 @@ WorldRenderer::~WorldRenderer() {
     impl_->release();
 }
 
-bool WorldRenderer::init(std::string& error) {
+bool WorldRenderer::init(std::string& error, render::ProgramCache* cache) {
     impl_->release();
-    impl_->ready = impl_->init(error);
+    impl_->ready = impl_->init(error, cache);
     return impl_->ready;
 }
 
@@ -481,7 +526,7 @@ void WorldRenderer::prepare(const Scene& scene, glm::ivec2 size, double time) {
     const float aspect = static_cast<float>(std::max(size.x, 1)) / static_cast<float>(std::max(size.y, 1));
     // +x right, +y up, +z forward: a left-handed view.
     const glm::mat4 proj =
-        glm::perspectiveLH_NO(glm::radians(glm::clamp(fov, 5.0f, 150.0f)), aspect, 0.25f, 1500.0f);
+        glm::perspectiveLH_NO(glm::radians(glm::clamp(fov, 5.0f, 150.0f)), aspect, 0.25f, d.quality.draw_distance);
     const glm::mat4 view = glm::lookAtLH(eye, eye + forward, up);
     d.view_proj = proj * view;
     d.eye = eye;
@@ -496,7 +541,7 @@ void WorldRenderer::prepare(const Scene& scene, glm::ivec2 size, double time) {
     focus.y = 0.0f;
     const glm::mat4 light_view_raw = glm::lookAtLH(glm::vec3(0.0f), -sun_direction, glm::vec3(0, 1, 0));
     glm::vec4 f = light_view_raw * glm::vec4(focus, 1.0f);
-    const float texel = 2.0f * shadow_half_extent / static_cast<float>(shadow_size);
+    const float texel = 2.0f * shadow_half_extent / static_cast<float>(d.quality.shadow_size);
     f.x = std::floor(f.x / texel) * texel;
     f.y = std::floor(f.y / texel) * texel;
     const glm::mat4 light_proj =
@@ -514,7 +559,10 @@ void WorldRenderer::draw(const Scene& scene, glm::ivec2 size, double time) {
     GLint target = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
 
-    prepare(scene, size, time);
+    // The internal resolution: the view's pixels, which its thin lines and shadows are made for.
+    const glm::ivec2 full = size;
+    const glm::ivec2 inner = glm::max(glm::ivec2(glm::round(glm::vec2(full) * d.quality.scale)), glm::ivec2(1));
+    prepare(scene, inner, time);
     const glm::mat4& view_proj = d.view_proj;
     const glm::mat4& light_view_proj = d.light_view_proj;
     const glm::vec3 eye = d.eye;
@@ -522,8 +570,9 @@ void WorldRenderer::draw(const Scene& scene, glm::ivec2 size, double time) {
     d.upload(offsets);
 
     // Shadow pass: opaque shapes only.
+    if (d.shadow_size != d.quality.shadow_size) d.make_shadow_map(d.quality.shadow_size);
     glBindFramebuffer(GL_FRAMEBUFFER, d.shadow_fbo);
-    glViewport(0, 0, shadow_size, shadow_size);
+    glViewport(0, 0, d.shadow_size, d.shadow_size);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
@@ -537,10 +586,17 @@ void WorldRenderer::draw(const Scene& scene, glm::ivec2 size, double time) {
     d.draw_lists(false, offsets, false);
     glDisable(GL_POLYGON_OFFSET_FILL);
 
-    // Shaded pass into the multisampled target.
+    // Shaded pass into the multisampled target, at the internal resolution: the view's own target
+    // when that is below the window's, else the window's.
+    const bool scaled = inner != full;
+    if (scaled) d.ensure_scaled(inner);
+    const bool scaling = scaled && d.quality.scale < 1.0f; // the target was made
+    size = scaling ? inner : full;
+    const GLuint shown = scaling ? d.scaled_fbo : static_cast<GLuint>(target);
+    d.samples = d.wanted_samples();
     d.ensure_msaa(size);
     const bool msaa = d.samples > 0;
-    glBindFramebuffer(GL_FRAMEBUFFER, msaa ? d.msaa_fbo : static_cast<GLuint>(target));
+    glBindFramebuffer(GL_FRAMEBUFFER, msaa ? d.msaa_fbo : shown);
     glViewport(0, 0, size.x, size.y);
     glClear(GL_DEPTH_BUFFER_BIT);
 
@@ -562,7 +618,8 @@ void WorldRenderer::draw(const Scene& scene, glm::ivec2 size, double time) {
     glUniform1f(d.su.time, static_cast<float>(time));
     glUniform3fv(d.su.sun_dir, 1, glm::value_ptr(sun_direction));
     glUniform3fv(d.su.camera, 1, glm::value_ptr(eye));
-    glUniform1f(d.su.fog, 1.0f / 520.0f);
+    // The fog closes in before the far plane: nearly whole at the draw distance.
+    glUniform1f(d.su.fog, std::max(1.0f / 520.0f, 2.0f / d.quality.draw_distance));
     glUniform1f(d.su.pixel_angle, d.pixel_angle);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, d.shadow_texture);
@@ -580,8 +637,14 @@ void WorldRenderer::draw(const Scene& scene, glm::ivec2 size, double time) {
 
     if (msaa) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, d.msaa_fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shown);
         glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    if (scaling) { // up to the window's size, smoothly
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.scaled_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, full.x, full.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glViewport(0, 0, full.x, full.y);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     glBindVertexArray(0);
@@ -590,6 +653,19 @@ void WorldRenderer::draw(const Scene& scene, glm::ivec2 size, double time) {
 
 WorldRenderStats WorldRenderer::stats() const {
     return impl_->stats;
+}
+
+void WorldRenderer::set_quality(const RenderQuality& quality) {
+    RenderQuality q = quality;
+    q.samples = std::clamp(q.samples, 0, 8);
+    q.shadow_size = std::clamp(q.shadow_size, 256, 4096);
+    q.scale = std::clamp(q.scale, 0.25f, 1.0f);
+    q.draw_distance = std::clamp(q.draw_distance, 50.0f, 5000.0f);
+    impl_->quality = q;
+}
+
+RenderQuality WorldRenderer::quality() const {
+    return impl_->quality;
 }
 
 } // namespace vantor
