@@ -15,19 +15,21 @@ struct RenderQuality {
     int shadow_size = 2048;        // shadow map texels a side (256 to 4096)
     float scale = 1.0f;            // internal resolution, a fraction of the window's (0.25 to 1)
     float draw_distance = 1500.0f; // metres to the far plane
+    bool soft_shadow = true;       // the shadow's edge from nine samples of the map, else from one
 
     bool operator==(const RenderQuality&) const = default;
 };
 
 // Step 0 is the picture as it always was; each step after it costs less than the one before.
-inline constexpr std::array<RenderQuality, 7> quality_steps{{
-    {4, 2048, 1.0f, 1500.0f},
-    {2, 2048, 1.0f, 1500.0f},
-    {0, 2048, 1.0f, 1500.0f},
-    {0, 1024, 0.85f, 1000.0f},
-    {0, 1024, 0.7f, 800.0f},
-    {0, 1024, 0.55f, 650.0f},
-    {0, 512, 0.45f, 550.0f},
+inline constexpr std::array<RenderQuality, 8> quality_steps{{
+    {4, 2048, 1.0f, 1500.0f, true},
+    {2, 2048, 1.0f, 1500.0f, true},
+    {0, 2048, 1.0f, 1500.0f, true},
+    {0, 1024, 0.85f, 1000.0f, true},
+    {0, 1024, 0.7f, 800.0f, false},
+    {0, 1024, 0.55f, 650.0f, false},
+    {0, 512, 0.45f, 550.0f, false},
+    {0, 512, 0.35f, 450.0f, false},
 }};
 
 // The steps the fixed choices use.

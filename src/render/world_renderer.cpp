@@ -119,7 +119,7 @@ struct WorldRenderer::Impl {
 
     // Uniform locations.
     struct {
-        GLint view_proj, light_view_proj, time, sun_dir, camera, fog, shadow, pixel_angle;
+        GLint view_proj, light_view_proj, time, sun_dir, camera, fog, shadow, pixel_angle, soft_shadow;
     } su{};
     GLint shadow_light_view_proj = -1, shadow_time = -1;
     GLint sky_inverse = -1, sky_sun = -1;
@@ -143,9 +143,15 @@ struct WorldRenderer::Impl {
     void collect(const GameObject& o, double time, const Camera*& camera, const glm::mat4* knocked);
     void emit_effect(const GameObject& o, const Effect& e, const Mesh* mesh, double time);
     double burst_age(std::uint64_t object, double time);
-    void upload(std::size_t offsets[2][prim_count]);
+    // The instances each pass draws: what lies in the sun's shadow box (opaque), and what lies in
+    // the view (opaque, then see-through). On a driver that shades vertices on the CPU, shapes out
+    // of sight cost as much as those in it.
+    enum Pass { shadow_pass, opaque_pass, blended_pass, pass_count };
+    std::array<std::array<std::vector<Instance>, prim_count>, pass_count> cut;
+    void cull();
+    void upload(std::size_t offsets[pass_count][prim_count]);
     void bind_instances(Prim p, std::size_t first);
-    void draw_lists(bool blended, const std::size_t offsets[2][prim_count], bool count_instances);
+    void draw_lists(Pass pass, const std::size_t offsets[pass_count][prim_count], bool count_instances);
     void ensure_msaa(glm::ivec2 size);
     void ensure_scaled(glm::ivec2 size);
     bool make_shadow_map(int size);
@@ -195,6 +201,7 @@ bool WorldRenderer::Impl::init(std::string& error, render::ProgramCache* cache) 
     su.fog = glGetUniformLocation(scene_program, "u_fog_density");
     su.shadow = glGetUniformLocation(scene_program, "u_shadow");
     su.pixel_angle = glGetUniformLocation(scene_program, "u_pixel_angle");
+    su.soft_shadow = glGetUniformLocation(scene_program, "u_soft_shadow");
     shadow_light_view_proj = glGetUniformLocation(shadow_program, "u_light_view_proj");
     shadow_time = glGetUniformLocation(shadow_program, "u_time");
     sky_inverse = glGetUniformLocation(sky_program, "u_inverse_view_proj");
@@ -250,6 +257,8 @@ bool WorldRenderer::Impl::init(std::string& error, render::ProgramCache* cache) 
     for (int i = 0; i < prim_count; ++i) {
         lists.opaque[i].reserve(1024);
         lists.blended[i].reserve(256);
+        for (auto& pass : cut)
+            pass[static_cast<std::size_t>(i)].reserve(1024);
     }
     return true;
 }
@@ -406,20 +415,74 @@ void WorldRenderer::Impl::collect(const GameObject& o, double time, const Camera
         collect(*child, time, camera, knocked);
 }
 
-void WorldRenderer::Impl::upload(std::size_t offsets[2][prim_count]) {
-    const auto total = static_cast<std::size_t>(lists.total());
-    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer);
-    if (total > instance_capacity) {
-        while (instance_capacity < total)
-            instance_capacity *= 2;
+namespace {
+
+// The six planes of a clip-space box (x, y and z each from -1 to 1) in world space, pointing in.
+std::array<glm::vec4, 6> planes_of(const glm::mat4& clip) {
+    const glm::mat4 rows = glm::transpose(clip);
+    std::array<glm::vec4, 6> p{rows[3] + rows[0], rows[3] - rows[0], rows[3] + rows[1],
+                               rows[3] - rows[1], rows[3] + rows[2], rows[3] - rows[2]};
+    for (glm::vec4& plane : p)
+        plane /= std::max(glm::length(glm::vec3(plane)), 1e-12f);
+    return p;
+}
+
+// Whether a sphere reaches inside the planes.
+bool reaches(const std::array<glm::vec4, 6>& planes, glm::vec3 centre, float radius) {
+    for (const glm::vec4& p : planes)
+        if (glm::dot(glm::vec3(p), centre) + p.w < -radius) return false;
+    return true;
+}
+
+// A sphere round everything of an instance's shape (the unit shape at its size, under the model's
+// own scale), with a margin for the shaders' waves and swings.
+float bounding_radius(const Instance& i) {
+    const float scale = std::max({glm::length(glm::vec3(i.model[0])), glm::length(glm::vec3(i.model[1])),
+                                  glm::length(glm::vec3(i.model[2]))});
+    return 0.5f * glm::length(glm::vec3(i.params)) * scale + 0.5f;
+}
+
+} // namespace
+
+void WorldRenderer::Impl::cull() {
+    const auto view = planes_of(view_proj);
+    const auto sun = planes_of(light_view_proj);
+    for (int i = 0; i < prim_count; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        for (auto& pass : cut)
+            pass[k].clear();
+        for (const Instance& in : lists.opaque[i]) {
+            const glm::vec3 centre(in.model[3]);
+            const float r = bounding_radius(in);
+            if (reaches(sun, centre, r)) cut[shadow_pass][k].push_back(in);
+            if (reaches(view, centre, r)) cut[opaque_pass][k].push_back(in);
+        }
+        for (const Instance& in : lists.blended[i])
+            if (reaches(view, glm::vec3(in.model[3]), bounding_radius(in))) cut[blended_pass][k].push_back(in);
+        // Nearest first: what they hide fails the depth test before it is shaded.
+        auto& opaque = cut[opaque_pass][k];
+        std::sort(opaque.begin(), opaque.end(), [this](const Instance& a, const Instance& b) {
+            const glm::vec3 da = glm::vec3(a.model[3]) - eye, db = glm::vec3(b.model[3]) - eye;
+            return glm::dot(da, da) < glm::dot(db, db);
+        });
     }
+}
+
+void WorldRenderer::Impl::upload(std::size_t offsets[pass_count][prim_count]) {
+    std::size_t total = 0;
+    for (const auto& pass : cut)
+        for (const auto& list : pass)
+            total += list.size();
+    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer);
+    while (instance_capacity < total)
+        instance_capacity *= 2;
     // Orphan the storage so that the driver need not wait for the last frame's draws.
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity * sizeof(Instance)), nullptr,
                  GL_STREAM_DRAW);
     std::size_t at = 0;
-    for (int pass = 0; pass < 2; ++pass)
+    for (int pass = 0; pass < pass_count; ++pass)
         for (int i = 0; i < prim_count; ++i) {
-            const auto& list = pass == 0 ? lists.opaque[i] : lists.blended[i];
+            const auto& list = cut[static_cast<std::size_t>(pass)][static_cast<std::size_t>(i)];
             offsets[pass][i] = at;
             if (list.empty()) continue;
             glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(Instance)),
@@ -442,13 +505,13 @@ void WorldRenderer::Impl::bind_instances(Prim p, std::size_t first) {
                           reinterpret_cast<void*>(base + offsetof(Instance, params)));
 }
 
-void WorldRenderer::Impl::draw_lists(bool blended, const std::size_t offsets[2][prim_count],
+void WorldRenderer::Impl::draw_lists(Pass pass, const std::size_t offsets[pass_count][prim_count],
                                      bool count_instances) {
     for (int i = 0; i < prim_count; ++i) {
-        const auto& list = blended ? lists.blended[i] : lists.opaque[i];
+        const auto& list = cut[static_cast<std::size_t>(pass)][static_cast<std::size_t>(i)];
         if (list.empty()) continue;
         const auto p = static_cast<Prim>(i);
-        bind_instances(p, offsets[blended ? 1 : 0][i]);
+        bind_instances(p, offsets[pass][i]);
         glDrawElementsInstanced(GL_TRIANGLES, prims[static_cast<std::size_t>(i)].index_count,
                                 GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(list.size()));
         ++stats.draw_calls;
@@ -566,7 +629,8 @@ void WorldRenderer::draw(const Scene& scene, glm::ivec2 size, double time) {
     const glm::mat4& view_proj = d.view_proj;
     const glm::mat4& light_view_proj = d.light_view_proj;
     const glm::vec3 eye = d.eye;
-    std::size_t offsets[2][prim_count];
+    std::size_t offsets[Impl::pass_count][prim_count];
+    d.cull();
     d.upload(offsets);
 
     // Shadow pass: opaque shapes only.
@@ -583,7 +647,7 @@ void WorldRenderer::draw(const Scene& scene, glm::ivec2 size, double time) {
     glUseProgram(d.shadow_program);
     glUniformMatrix4fv(d.shadow_light_view_proj, 1, GL_FALSE, glm::value_ptr(light_view_proj));
     glUniform1f(d.shadow_time, static_cast<float>(time));
-    d.draw_lists(false, offsets, false);
+    d.draw_lists(Impl::shadow_pass, offsets, false);
     glDisable(GL_POLYGON_OFFSET_FILL);
 
     // Shaded pass into the multisampled target, at the internal resolution: the view's own target
@@ -621,16 +685,17 @@ void WorldRenderer::draw(const Scene& scene, glm::ivec2 size, double time) {
     // The fog closes in before the far plane: nearly whole at the draw distance.
     glUniform1f(d.su.fog, std::max(1.0f / 520.0f, 2.0f / d.quality.draw_distance));
     glUniform1f(d.su.pixel_angle, d.pixel_angle);
+    glUniform1i(d.su.soft_shadow, d.quality.soft_shadow ? 1 : 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, d.shadow_texture);
     glUniform1i(d.su.shadow, 0);
-    d.draw_lists(false, offsets, true);
+    d.draw_lists(Impl::opaque_pass, offsets, true);
 
     // See-through shapes over the opaque ones, not writing depth.
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    d.draw_lists(true, offsets, true);
+    d.draw_lists(Impl::blended_pass, offsets, true);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
