@@ -221,11 +221,14 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
         const double session_ms = ms_since_start();
         loop.on_first_frame([&, window_ms, session_ms] {
             const render::ProgramCache* cache = window->program_cache();
+            const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::system_clock::now().time_since_epoch());
             std::fprintf(stderr,
                          "start: first frame shown %.1f ms after start (window and renderers %.1f ms, session "
-                         "and menu %.1f ms; programs %d from the cache, %d linked)\n",
+                         "and menu %.1f ms; programs %d from the cache, %d linked) at %lld ms of the system "
+                         "clock\n",
                          ms_since_start(), window_ms, session_ms - window_ms, cache ? cache->loaded() : 0,
-                         cache ? cache->linked() : 0);
+                         cache ? cache->linked() : 0, static_cast<long long>(wall.count()));
         });
     }
     return loop.run(); // the session's destructor saves the store
