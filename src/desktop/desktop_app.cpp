@@ -49,8 +49,8 @@ std::unique_ptr<DesktopWindow> open_window(glm::ivec2 size, const std::filesyste
     return window;
 }
 
-// How long the frames of a run took on the wall clock, in 0.25 ms bins (the last holds all above):
-// no allocation a frame, and percentiles at the end.
+// How long the frames of a run took on the wall clock, in 0.25 ms bins to half a second (the last
+// holds all above): no allocation a frame, and percentiles at the end.
 class FrameTimes {
 public:
     void add(double seconds) {
@@ -73,7 +73,7 @@ public:
     double slowest_ms() const { return slowest_ * 1000.0; }
 
 private:
-    std::array<long, 800> bins_{};
+    std::array<long, 2000> bins_{};
     long count_ = 0;
     double total_ = 0.0;
     double slowest_ = 0.0;
@@ -224,7 +224,7 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
             const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::system_clock::now().time_since_epoch());
             std::fprintf(stderr,
-                         "start: first frame shown %.1f ms after start (window and renderers %.1f ms, session "
+                         "start: first frame shown %.1f ms after start (window and renderers %.1f ms, sound, session "
                          "and menu %.1f ms; programs %d from the cache, %d linked) at %lld ms of the system "
                          "clock\n",
                          ms_since_start(), window_ms, session_ms - window_ms, cache ? cache->loaded() : 0,

@@ -56,7 +56,8 @@ WindowLoop::WindowLoop(DesktopWindow& window, Session& session, WindowGame& game
                        DesktopAudio& sound, DesktopAds& ads, InputRecorder* recorder, WindowClock& clock,
                        const WindowOptions& options)
     : window_(window), session_(session), game_(game), input_(input), sound_(sound), ads_(ads),
-      recorder_(recorder), clock_(clock), options_(options), fixed_(options.frames > 0),
+      recorder_(recorder), clock_(clock), options_(options), settings_(settings_of(session.engine())),
+      fixed_(options.frames > 0),
       fixed_deltas_(fixed_ || recorder != nullptr), pacer_(window.vsync(), options.fps) {}
 
 int WindowLoop::run() {
@@ -145,7 +146,7 @@ void WindowLoop::draw() {
     Engine& engine = session_.engine();
     // The player's choice from the settings; a run of fixed frames (pictures, recordings) draws Auto
     // as High, so that it shows the same picture on every machine.
-    GraphicsQuality quality = settings_of(engine).settings().graphics;
+    GraphicsQuality quality = settings_.settings().graphics;
     if (fixed_deltas_ && quality == GraphicsQuality::auto_) quality = GraphicsQuality::high;
     window_.set_graphics(quality);
     window_.draw(engine, clock_.elapsed, &ads_, frame_ms_);

@@ -30,6 +30,7 @@ class DesktopAudio;
 class InputMapping;
 class InputRecorder;
 class Session;
+class SettingsFile;
 class WindowGame;
 
 // After every size event and fullscreen toggle: the layout follows the size the window really has
@@ -94,6 +95,7 @@ private:
     InputRecorder* recorder_;
     WindowClock& clock_;
     const WindowOptions& options_;
+    const SettingsFile& settings_; // the session's, for the picture quality
     const bool fixed_;        // a --frames run
     const bool fixed_deltas_; // fixed, or recorded: every frame 1/fps
     FramePacer pacer_;

@@ -459,8 +459,10 @@ void WorldRenderer::Impl::cull() {
         }
         for (const Instance& in : lists.blended[i])
             if (reaches(view, glm::vec3(in.model[3]), bounding_radius(in))) cut[blended_pass][k].push_back(in);
-        // Nearest first: what they hide fails the depth test before it is shaded.
+        // Below High, nearest first: what they hide fails the depth test before it is shaded. High
+        // keeps the scene's order, so that shapes at the same depth show as they always did.
         auto& opaque = cut[opaque_pass][k];
+        if (quality == quality_steps[high_step]) continue;
         std::sort(opaque.begin(), opaque.end(), [this](const Instance& a, const Instance& b) {
             const glm::vec3 da = glm::vec3(a.model[3]) - eye, db = glm::vec3(b.model[3]) - eye;
             return glm::dot(da, da) < glm::dot(db, db);
