@@ -79,7 +79,8 @@ private:
     double slowest_ = 0.0;
 };
 
-// The runner's frames, each drawn and shown; the player's input does not reach the game (the script
+// The runner's frames, each drawn, shown and heard (the runner keeps its own recording services,
+// the sound device plays beside them); the player's input does not reach the game (the script
 // plays it), but the window can be resized, made fullscreen and closed. With `adapt` the picture
 // quality follows the session's settings and Auto the machine, as when playing (a script run draws
 // at High, the same picture every run).
@@ -90,12 +91,18 @@ public:
 
     const FrameTimes& frame_times() const { return times_; }
 
-    void attach(Engine& engine) override { follow_size(window_, engine, nullptr); }
+    void attach(Engine& engine) override {
+        follow_size(window_, engine, nullptr);
+        std::string note;
+        sound_ = DesktopAudio::open(note); // outlives the session: it is this front end's
+        engine.audio().set_backend(sound_.get());
+    }
     void program_starting(Engine& engine, int fps, bool reload) override {
         if (recorder_) recorder_->program_starting(engine, fps, reload);
     }
-    void detach(Engine&) override {
+    void detach(Engine& engine) override {
         if (recorder_) record_error_ = recorder_->finish();
+        engine.audio().set_backend(nullptr);
     }
     const std::optional<std::string>& record_error() const { return record_error_; }
 
@@ -108,6 +115,7 @@ public:
                 follow_size(window_, engine, nullptr);
             if (window_.window_key(e)) follow_size(window_, engine, nullptr);
         }
+        if (sound_) sound_->follow(engine);
         if (adapt_) window_.set_graphics(settings_of(engine).settings().graphics);
         window_.draw(engine, engine.time().unscaled_time(), nullptr, 0.0f);
         window_.swap();
@@ -136,6 +144,7 @@ private:
     std::chrono::steady_clock::time_point last_{};
     FrameTimes times_;
     std::optional<std::string> record_error_;
+    std::unique_ptr<DesktopAudio> sound_;
 };
 
 // A recording's file checked before anything else starts: nullptr with the message printed.

@@ -1,11 +1,14 @@
 #include "world_renderer.hpp"
 
+#include "world_effects.hpp"
 #include "world_figures.hpp"
 #include "world_meshes.hpp"
+#include "world_occluders.hpp"
 #include "shader_programs.hpp"
 
 #include "platform/core/components.hpp"
 #include "platform/kit/fighter.hpp"
+#include "platform/kit/orbit_camera.hpp"
 #include "platform/core/game_object.hpp"
 #include "platform/core/scene.hpp"
 
@@ -125,6 +128,7 @@ struct WorldRenderer::Impl {
     GLint sky_inverse = -1, sky_sun = -1;
 
     InstanceLists lists;
+    WorldEffects effects;
     glm::mat4 view_proj{1.0f}, light_view_proj{1.0f};
     glm::vec3 eye{0.0f};
     float pixel_angle = 0.001f;
@@ -370,6 +374,12 @@ void WorldRenderer::Impl::emit_effect(const GameObject& o, const Effect& e, cons
         lists.add(Prim::sphere, m, s * grow, {flash, c.w * (1.0f - k)}, Surface::glow);
         break;
     }
+    case Effect::Kind::bolt:
+        effects.bolt(lists, o, m, s, c);
+        break;
+    case Effect::Kind::beam:
+        effects.beam(m, s, c);
+        break;
     case Effect::Kind::water:
         break;
     }
@@ -380,6 +390,7 @@ void WorldRenderer::Impl::collect(const GameObject& o, double time, const Camera
                                   const glm::mat4* knocked) {
     if (!o.active_in_hierarchy()) return;
     const Parts p = parts_of(o);
+    const WorldEffects::Mark mark = p.fighter ? effects.mark(lists) : WorldEffects::Mark{};
     glm::mat4 flat;
     if (p.fighter && p.fighter->knocked_out() && !knocked) {
         const glm::mat4& w = o.transform().world_matrix();
@@ -413,6 +424,7 @@ void WorldRenderer::Impl::collect(const GameObject& o, double time, const Camera
     }
     for (const auto& child : o.children())
         collect(*child, time, camera, knocked);
+    if (p.fighter) effects.fighter(lists, mark, *p.fighter);
 }
 
 namespace {
@@ -573,6 +585,7 @@ bool WorldRenderer::init(std::string& error, render::ProgramCache* cache) {
 void WorldRenderer::prepare(const Scene& scene, glm::ivec2 size, double time) {
     Impl& d = *impl_;
     d.lists.clear();
+    d.effects.begin(time);
     const Camera* camera = nullptr;
     for (const auto& root : scene.roots())
         d.collect(*root, time, camera, nullptr);
@@ -588,6 +601,8 @@ void WorldRenderer::prepare(const Scene& scene, glm::ivec2 size, double time) {
         up = t.up();
         fov = camera->field_of_view;
     }
+    // The fight's bars, knock-outs and beams, and the view's shake after a heavy blow.
+    eye += d.effects.finish(d.lists, eye, glm::normalize(glm::cross(up, forward)), up);
     const float aspect = static_cast<float>(std::max(size.x, 1)) / static_cast<float>(std::max(size.y, 1));
     // +x right, +y up, +z forward: a left-handed view.
     const glm::mat4 proj =
@@ -595,6 +610,16 @@ void WorldRenderer::prepare(const Scene& scene, glm::ivec2 size, double time) {
     const glm::mat4 view = glm::lookAtLH(eye, eye + forward, up);
     d.view_proj = proj * view;
     d.eye = eye;
+    // An orbit camera's target is never hidden: what stands in front of him is drawn see-through.
+    if (camera) {
+        if (const auto* orbit = camera->game_object().get_component<OrbitCamera>()) {
+            if (const GameObject* target = orbit->followed(); target && target->active_in_hierarchy()) {
+                const glm::vec3 at = target->transform().position();
+                const glm::vec3 sights[] = {at + glm::vec3(0.0f, 0.5f, 0.0f), at + glm::vec3(0.0f, 1.5f, 0.0f)};
+                fade_occluders(d.lists, eye, sights, 2, 0.9f, 0.3f);
+            }
+        }
+    }
     d.pixel_angle = glm::radians(glm::clamp(fov, 5.0f, 150.0f)) / static_cast<float>(std::max(size.y, 1));
 
     // The sun's shadow covers a square around the point the camera looks at, snapped to whole
@@ -733,6 +758,14 @@ void WorldRenderer::set_quality(const RenderQuality& quality) {
 
 RenderQuality WorldRenderer::quality() const {
     return impl_->quality;
+}
+
+const world::InstanceLists& WorldRenderer::instances() const {
+    return impl_->lists;
+}
+
+glm::vec3 WorldRenderer::eye() const {
+    return impl_->eye;
 }
 
 } // namespace vantor

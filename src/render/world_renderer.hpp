@@ -15,6 +15,9 @@ class Scene;
 namespace render {
 class ProgramCache;
 }
+namespace world {
+struct InstanceLists;
+}
 
 struct WorldRenderStats {
     int draw_calls = 0; // GL draw calls in the last draw
@@ -44,7 +47,12 @@ public:
     RenderQuality quality() const;
     // The part of draw() that needs no GL: walks the scene and fills the instance lists and the view
     // and light matrices. draw() calls it; on its own it measures the CPU side of a frame.
+    // An orbit camera's target stays in sight: solid shapes on the sight lines to him are moved to
+    // the see-through lists (world_occluders.hpp).
     void prepare(const Scene& scene, glm::ivec2 size, double time);
+    // What the last prepare() filled: the shapes to draw and the eye they are seen from.
+    const world::InstanceLists& instances() const;
+    glm::vec3 eye() const;
 
 private:
     struct Impl;
