@@ -1,6 +1,7 @@
 #include "register.hpp"
 
 #include "fight_hooks.hpp"
+#include "game_settings.hpp"
 #include "level_manager.hpp"
 #include "levels.hpp"
 #include "platform/core/engine.hpp"
@@ -39,6 +40,7 @@ void register_core(ClassRegistry& registry) {
     registry.add<Level_Manager>();
     registry.add<CutScene2>();
     install_fight_hooks(registry.hooks);
+    register_settings(registry);
     registry.hooks.scene_additions = add_levels;
     registry.hooks.check_scene = levels::check_scene;
 }
