@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <system_error>
 
@@ -50,6 +52,8 @@ namespace settings_file {
 namespace {
 
 constexpr const char* graphics_key = "graphics";
+constexpr const char* sensitivity_key = "camera_sensitivity";
+constexpr const char* invert_key = "invert_look";
 // The file has two levels; anything nested much deeper is not a settings file, and is refused before
 // the JSON reader builds it.
 constexpr int max_depth = 16;
@@ -89,6 +93,8 @@ std::string to_text(const Settings& settings) {
         if (!value.is_discarded()) entries[name] = std::move(value);
     }
     entries[graphics_key] = graphics_quality_names[static_cast<std::size_t>(settings.graphics)];
+    if (settings.camera_sensitivity != Settings{}.camera_sensitivity) entries[sensitivity_key] = settings.camera_sensitivity;
+    if (settings.invert_look) entries[invert_key] = true;
     const json file = {{"format", format_version}, {"settings", std::move(entries)}};
     return file.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }
@@ -137,6 +143,24 @@ Parsed parse(std::string_view text) {
             else
                 out.problems.push_back("\"graphics\" is " + shown(value) +
                                        " (one of \"low\", \"medium\", \"high\", \"auto\"); \"auto\" is used");
+            continue;
+        }
+        if (name == sensitivity_key) {
+            // Compared as the float it is kept in (so that 0.1 in the file is in range), once the double
+            // is known to fit one.
+            const bool fits = value.is_number() && std::abs(value.get<double>()) <= 2.0 * max_camera_sensitivity;
+            if (fits && value.get<float>() >= min_camera_sensitivity && value.get<float>() <= max_camera_sensitivity)
+                s.camera_sensitivity = value.get<float>();
+            else
+                out.problems.push_back("\"camera_sensitivity\" is " + shown(value) +
+                                       " (a number from 0.1 to 10); 1 is used");
+            continue;
+        }
+        if (name == invert_key) {
+            if (value.is_boolean())
+                s.invert_look = value.get<bool>();
+            else
+                out.problems.push_back("\"invert_look\" is " + shown(value) + " (true or false); false is used");
             continue;
         }
         s.kept.emplace(name, value.dump(-1, ' ', false, json::error_handler_t::replace));
@@ -292,6 +316,14 @@ void SettingsFile::load_damaged(const std::string& problem) {
 void SettingsFile::set_graphics(GraphicsQuality quality) {
     if (settings_.graphics == quality) return;
     settings_.graphics = quality;
+    write();
+}
+
+void SettingsFile::set_camera(float sensitivity, bool invert_look) {
+    sensitivity = std::clamp(sensitivity, settings_file::min_camera_sensitivity, settings_file::max_camera_sensitivity);
+    if (settings_.camera_sensitivity == sensitivity && settings_.invert_look == invert_look) return;
+    settings_.camera_sensitivity = sensitivity;
+    settings_.invert_look = invert_look;
     write();
 }
 

@@ -4,10 +4,13 @@
 // the progress store's keys: what the player chose for this machine, not what the game has reached.
 //
 // The file is compact JSON {"format":1,"settings":{...}}, one entry a setting, sorted by name:
-//   "graphics"  "low" | "medium" | "high" | "auto"   the window's picture quality (default "auto")
-// Room is kept for the settings that follow (music and effects volume, camera sensitivity and inverted
-// look, key bindings, captions): a new setting is one entry here, one field in Settings and one line in
-// parse() and to_text(). An entry this game does not know (a newer game's, say) is kept as it is and
+//   "graphics"            "low" | "medium" | "high" | "auto"   the window's picture quality (default "auto")
+//   "camera_sensitivity"  a number from 0.1 to 10                how fast the look stick or drag turns the
+//                                                              ground camera (default 1)
+//   "invert_look"         true | false                          a look up the stick looks down (default false)
+// The camera entries are written only when they differ from their defaults.
+// Room is kept for the settings that follow (music and effects volume, key bindings, captions): a new
+// setting is one entry here, one field in Settings and one line in parse() and to_text(). An entry this game does not know (a newer game's, say) is kept as it is and
 // written back with the rest, so a player who goes back to an older game loses nothing.
 //
 // Rules, the same as the progress store's (progress_store.hpp):
@@ -47,6 +50,8 @@ std::optional<GraphicsQuality> graphics_quality_named(std::string_view name);
 
 struct Settings {
     GraphicsQuality graphics = GraphicsQuality::auto_;
+    float camera_sensitivity = 1.0f; // min_camera_sensitivity ... max_camera_sensitivity
+    bool invert_look = false;
     // Entries this game does not know, as JSON text, by name: written back as they were.
     std::map<std::string, std::string, std::less<>> kept;
 
@@ -56,6 +61,8 @@ struct Settings {
 namespace settings_file {
 
 inline constexpr std::int64_t format_version = 1;
+inline constexpr float min_camera_sensitivity = 0.1f;
+inline constexpr float max_camera_sensitivity = 10.0f;
 inline constexpr std::string_view file_name = "settings.json";
 // Every line a settings file reports starts so.
 inline constexpr std::string_view line_prefix = "settings: ";
@@ -91,6 +98,8 @@ public:
     // Changes a setting and writes the file at once (when writing is on); an unchanged value writes
     // nothing.
     void set_graphics(GraphicsQuality quality);
+    // The ground camera's look speed (clamped to its range) and inverted vertical look.
+    void set_camera(float sensitivity, bool invert_look);
 
     // True while there is a file that this run does not write (see the rules above).
     bool writing_off() const { return !file_.empty() && !may_write_; }

@@ -3,7 +3,12 @@
 
 #include "app/session.hpp"
 #include "core/game_settings.hpp"
+#include "core/level_manager.hpp"
 #include "core/settings_file.hpp"
+#include "core/store_keys.hpp"
+#include "frontend/instruction.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/kit/orbit_camera.hpp"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +114,47 @@ TEST(SettingsText, OutOfRangeValueTakesItsDefaultAndKeepsTheRest) {
     EXPECT_FALSE(settings_file::parse(R"({"format":1,"settings":{"graphics":3}})").problems.empty());
 }
 
+// The camera entries: a value in range is taken, any other costs its line and takes the default; the
+// text holds them only when they differ from their defaults.
+TEST(SettingsText, CameraEntriesAndTheirRanges) {
+    const struct {
+        const char* entries;
+        float sensitivity;
+        bool invert;
+        const char* problem; // "" for none
+    } cases[] = {
+        {R"("camera_sensitivity":2.5,"invert_look":true)", 2.5f, true, ""},
+        {R"("camera_sensitivity":0.1)", 0.1f, false, ""},
+        {R"("camera_sensitivity":10)", 10.0f, false, ""},
+        {R"("camera_sensitivity":0.05)", 1.0f, false, R"("camera_sensitivity" is 0.05 (a number from 0.1 to 10); 1 is used)"},
+        {R"("camera_sensitivity":"fast")", 1.0f, false, R"("camera_sensitivity" is "fast" (a number from 0.1 to 10); 1 is used)"},
+        {R"("camera_sensitivity":1e300)", 1.0f, false, R"("camera_sensitivity" is 1e+300 (a number from 0.1 to 10); 1 is used)"},
+        {R"("invert_look":1)", 1.0f, false, R"("invert_look" is 1 (true or false); false is used)"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(R"({"format":1,"settings":{"graphics":"high",)") + c.entries + "}}";
+        const auto parsed = settings_file::parse(text);
+        ASSERT_TRUE(parsed.settings) << text;
+        EXPECT_EQ(parsed.settings->camera_sensitivity, c.sensitivity) << text;
+        EXPECT_EQ(parsed.settings->invert_look, c.invert) << text;
+        EXPECT_EQ(parsed.settings->graphics, GraphicsQuality::high) << text;
+        EXPECT_TRUE(parsed.settings->kept.empty()) << text;
+        if (*c.problem) {
+            ASSERT_EQ(parsed.problems.size(), 1u) << text;
+            EXPECT_EQ(parsed.problems[0], c.problem);
+        } else {
+            EXPECT_TRUE(parsed.problems.empty()) << text;
+        }
+    }
+    Settings s;
+    EXPECT_EQ(settings_file::to_text(s), "{\"format\":1,\"settings\":{\"graphics\":\"auto\"}}\n");
+    s.camera_sensitivity = 2.5f;
+    s.invert_look = true;
+    EXPECT_EQ(settings_file::to_text(s),
+              "{\"format\":1,\"settings\":{\"camera_sensitivity\":2.5,\"graphics\":\"auto\",\"invert_look\":true}}\n");
+    EXPECT_EQ(*settings_file::parse(settings_file::to_text(s)).settings, s);
+}
+
 TEST_F(SettingsFileTest, MissingFileGivesDefaultsAndAChoiceIsWrittenDurably) {
     SettingsFile f = open();
     EXPECT_EQ(f.settings().graphics, GraphicsQuality::auto_);
@@ -200,6 +246,38 @@ TEST_F(SettingsFileTest, SessionOpensItBesideTheProgressAndNotInTheStore) {
     ASSERT_FALSE(session.start());
     EXPECT_EQ(settings_of(session.engine()).settings().graphics, GraphicsQuality::high); // kept across starts
     EXPECT_FALSE(session.engine().store().has_key("graphics"));
+}
+
+// The file's camera settings reach the ground camera when a mission starts, through real frames of
+// the Gameplay scene; a change is kept in the file and is the camera's at the next mission start.
+TEST_F(SettingsFileTest, CameraSettingsReachTheGroundCameraAtMissionStart) {
+    write(R"({"format":1,"settings":{"camera_sensitivity":2.5,"graphics":"auto","invert_look":true}})");
+    SessionOptions options;
+    options.scenes_dir = VANTOR_SOURCE_DIR "/scenes";
+    options.save_dir = dir_;
+    Session session(options);
+    ASSERT_FALSE(session.start());
+    Engine& engine = session.engine();
+    const auto start_mission = [&] {
+        engine.store().set_int(keys::Levels, 3);
+        ASSERT_FALSE(engine.load_scene_now("Gameplay"));
+        engine.frame(1.0 / 50);
+        engine.scene()->find_path("/Level_Manager")->get_component<Level_Manager>()->SkipScene();
+        Instruction::instance.get()->InstructionOk();
+        engine.frame(1.0 / 50);
+    };
+    start_mission();
+    const OrbitCamera* camera = engine.scene()->find_path("/PlayerCam")->get_component<OrbitCamera>();
+    ASSERT_TRUE(camera && camera->game_object().active_in_hierarchy());
+    EXPECT_EQ(camera->sensitivity, 2.5f);
+    EXPECT_TRUE(camera->invert_vertical);
+
+    settings_of(engine).set_camera(20.0f, false); // clamped to the range
+    EXPECT_EQ(read(dir_ / "settings.json"), "{\"format\":1,\"settings\":{\"camera_sensitivity\":10.0,\"graphics\":\"auto\"}}\n");
+    start_mission();
+    camera = engine.scene()->find_path("/PlayerCam")->get_component<OrbitCamera>();
+    EXPECT_EQ(camera->sensitivity, 10.0f);
+    EXPECT_FALSE(camera->invert_vertical);
 }
 
 } // namespace
