@@ -153,12 +153,14 @@ void Game_Play::Elactricfreez() {
 
 void Game_Play::LazerOn() {
     play(Elctric);
+    set_hero_bool("laser", true);
     switch_object(lazerEffect, true);
     switch_object(Effect_image, true);
 }
 
 void Game_Play::LazerOff() {
     play(Elctric);
+    set_hero_bool("laser", false);
     switch_object(lazerEffect, false);
     switch_object(Effect_image, false);
 }
@@ -229,7 +231,7 @@ void Game_Play::OnClickFunction(const std::string& Name) {
         e.store().set_int(keys::Levels, next);
         // Next into the last level (or past it) goes back to the menu: the last level is picked on
         // level selection.
-        e.load_scene(next >= levels::level_count() ? "Main_Menu" : "Gameplay");
+        e.load_scene(next >= levels::table(e).level_count() ? "Main_Menu" : "Gameplay");
         e.time().set_time_scale(1.0f);
         Level_Complete::Adss = true;
     }

@@ -309,6 +309,11 @@ public:
     // `files` are the files whose includes lead here, the scene's own first.
     void collect_templates(const std::shared_ptr<const Json>& doc, const std::string& file,
                            std::vector<std::string>& files, TemplateTable& out);
+    // An include that the game adds (GameHooks::scene_additions), after the file's own.
+    void include_added(const SceneAdditions::Include& added, std::vector<std::string>& files,
+                       TemplateTable& out) {
+        include(Json(added.name), added.path, added.file, files, out);
+    }
     // An object, or an instance of a template; `rename` names the root instead of its own name.
     std::shared_ptr<GameObject> build_object(const Json& j, const std::string& path, const Place& place,
                                              const std::string* rename = nullptr);
@@ -350,6 +355,12 @@ private:
     std::vector<ScopePtr> set_scopes_; // the scopes of set values, until their links have run
     const Scope* current_ = nullptr;
     std::map<std::string, std::unique_ptr<TemplateTable>> included_;
+
+public:
+    // The parsed documents the build read, the scene's own first, then its includes as first met.
+    std::vector<std::shared_ptr<const Json>> documents;
+
+private:
     std::vector<std::shared_ptr<GameObject>> rejected_;
 };
 
@@ -555,6 +566,7 @@ const TemplateTable* Builder::included_file(const std::string& name, std::vector
         note(label + ": " + problem);
         return nullptr;
     }
+    documents.push_back(doc);
     if (!doc->is_object()) {
         note(label + ": /: expected an object with \"templates\"");
         return nullptr;
@@ -965,8 +977,41 @@ void Builder::run_links() {
     }
 }
 
+// Scenes whose templates were all checked and found good, by the documents they were built from
+// (the same text gives the same document) and the classes they were checked against: a reload of
+// the same files (every level start reloads Gameplay) builds its objects but does not check every
+// template again. A changed file gives a new document and so a full check.
+class CheckedScenes {
+public:
+    using Documents = std::vector<std::shared_ptr<const Json>>;
+    bool contains(std::uint64_t classes, const Documents& docs) {
+        std::lock_guard<std::mutex> guard(lock_);
+        return std::any_of(recent_.begin(), recent_.end(),
+                           [&](const Entry& e) { return e.classes == classes && e.docs == docs; });
+    }
+    void add(std::uint64_t classes, Documents docs) {
+        std::lock_guard<std::mutex> guard(lock_);
+        recent_.insert(recent_.begin(), Entry{classes, std::move(docs)});
+        if (recent_.size() > kept) recent_.pop_back();
+    }
+
+private:
+    struct Entry {
+        std::uint64_t classes;
+        Documents docs;
+    };
+    static constexpr std::size_t kept = 8;
+    std::mutex lock_;
+    std::vector<Entry> recent_; // most recent first
+};
+
+CheckedScenes& checked_scenes() {
+    static CheckedScenes checked;
+    return checked;
+}
+
 SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::string& text,
-                            const std::string& file_label) {
+                            const std::string& file_label, const SceneAdditions& added) {
     SceneLoadResult result;
     std::string problem;
     const std::shared_ptr<const Json> parsed = parse_document(text, problem);
@@ -982,6 +1027,7 @@ SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::
     }
     auto scene = std::make_unique<Scene>(engine, name);
     Builder b(*scene, file_label);
+    b.documents.push_back(parsed);
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (it.key() != "scene" && it.key() != "include" && it.key() != "materials" &&
             it.key() != "templates" && it.key() != "objects")
@@ -995,6 +1041,8 @@ SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::
     TemplateTable templates;
     std::vector<std::string> files{name};
     b.collect_templates(parsed, file_label, files, templates);
+    for (const auto& inc : added.includes)
+        b.include_added(inc, files, templates);
     for (const auto& t : templates.order)
         scene->add_template(t);
 
@@ -1017,17 +1065,45 @@ SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::
             scene->add_root(std::move(o));
         }
     }
+    // The game's instances, each the last child of its parent as though the file wrote it there. Their
+    // documents live until the links have run.
+    std::deque<Json> added_docs;
+    for (const auto& inst : added.instances) {
+        const std::string& file = inst.file;
+        const std::string& path = inst.path;
+        GameObject* parent = scene->find_path(inst.parent);
+        if (!parent) {
+            b.error(file, path, "the scene has no object \"" + inst.parent + "\" to place \"" + inst.name + "\" in");
+            continue;
+        }
+        const Json& j = added_docs.emplace_back(Json{{"use", inst.use}, {"name", inst.name}});
+        const Place there{std::make_shared<Scope>(Scope{file, {}, nullptr}), {}, {}, 1};
+        auto o = b.build_object(j, path, there);
+        if (!o) continue;
+        if (parent->find_child(o->name())) {
+            b.error(file, path, "another child of " + parent->name() + " is named \"" + o->name() +
+                                    "\"; siblings need different names so that paths are unique");
+            b.keep(std::move(o));
+            continue;
+        }
+        parent->add_child(std::move(o));
+    }
     b.run_links();
     // Every template is built once here, on its own, to check it; copies are built again when the
-    // game asks. A mistake inside a template is reported once, at its place in the template.
-    for (const auto& t : templates.order) {
-        auto copy = b.build_template(*t);
-        b.run_links();
-    }
+    // game asks. A mistake inside a template is reported once, at its place in the template. Files
+    // checked so before, unchanged, against the same classes, are not checked again.
+    const std::uint64_t classes = engine.classes().serial();
+    const bool checked = b.ok() && checked_scenes().contains(classes, b.documents);
+    if (!checked)
+        for (const auto& t : templates.order) {
+            auto copy = b.build_template(*t);
+            b.run_links();
+        }
     if (!b.ok()) {
         result.error = b.message();
         return result;
     }
+    if (!checked) checked_scenes().add(classes, std::move(b.documents));
     result.scene = std::move(scene);
     return result;
 }
@@ -1035,11 +1111,11 @@ SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::
 } // namespace
 
 SceneLoadResult load_scene_text(Engine& engine, const std::string& name, const std::string& text,
-                                const std::string& file_label) {
+                                const std::string& file_label, const SceneAdditions& added) {
     // The checks read the document only where they have made sure of its shape; should one still
     // miss, the file is reported as bad rather than the program stopped.
     try {
-        return build_scene(engine, name, text, file_label);
+        return build_scene(engine, name, text, file_label, added);
     } catch (const nlohmann::json::exception& e) {
         SceneLoadResult result;
         result.error = file_label + ": could not be read (" + e.what() + ")";
@@ -1059,7 +1135,28 @@ SceneLoadResult load_scene_file(Engine& engine, const std::string& name) {
         result.error = file.string() + ": cannot be read (scene \"" + name + "\")";
         return result;
     }
-    return load_scene_text(engine, name, *text, file.string());
+    const GameHooks& hooks = engine.classes().hooks;
+    SceneAdditions added;
+    if (hooks.scene_additions)
+        if (auto err = hooks.scene_additions(engine, name, added)) {
+            result.error = std::move(err);
+            return result;
+        }
+    result = load_scene_text(engine, name, *text, file.string(), added);
+    if (result.scene && hooks.check_scene)
+        if (auto err = hooks.check_scene(engine, *result.scene)) {
+            result.scene.reset();
+            result.error = std::move(err);
+        }
+    return result;
+}
+
+std::shared_ptr<const Json> parse_json_document(const std::string& text, std::string& problem) {
+    return parse_document(text, problem);
+}
+
+std::optional<std::string> read_scenes_file(const std::filesystem::path& file) {
+    return read_file(file);
 }
 
 std::shared_ptr<GameObject> build_template_copy(Scene& scene, const Template& t) {
