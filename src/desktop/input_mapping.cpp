@@ -138,6 +138,55 @@ glm::vec2 InputMapping::screen_point(int x, int y) const {
     return {p.x, engine_.screen_size().y - p.y}; // the input service counts y from the bottom
 }
 
+glm::vec2 InputMapping::finger_point(float x, float y) const {
+    const glm::vec2 size = engine_.screen_size();
+    return {x * size.x, (1.0f - y) * size.y};
+}
+
+int InputMapping::fingers_down() const {
+    return static_cast<int>(
+        std::count_if(fingers_.begin(), fingers_.end(), [](const Finger& f) { return f.use != FingerUse::none; }));
+}
+
+bool InputMapping::touch(const SDL_TouchFingerEvent& e, Uint32 type) {
+    if (e.touchId == SDL_MOUSE_TOUCHID) return true; // made up from the mouse, which is fed itself
+    Input& input = engine_.input();
+    const glm::vec2 p = finger_point(e.x, e.y);
+    auto slot = std::find_if(fingers_.begin(), fingers_.end(),
+                             [&](const Finger& f) { return f.use != FingerUse::none && f.id == e.fingerId; });
+    if (type == SDL_FINGERDOWN) {
+        if (slot != fingers_.end()) return true; // already down: its up was lost, it goes on as it was
+        slot = std::find_if(fingers_.begin(), fingers_.end(), [](const Finger& f) { return f.use == FingerUse::none; });
+        if (slot == fingers_.end()) return true;
+        const int pointer = touch_pointer_base + static_cast<int>(slot - fingers_.begin());
+        const bool on_target =
+            engine_.scene() && Input::target_at(*engine_.scene(), engine_.ui_screen(), p) != nullptr;
+        const bool dragging = std::any_of(fingers_.begin(), fingers_.end(),
+                                          [](const Finger& f) { return f.use == FingerUse::drag; });
+        *slot = {e.fingerId, on_target ? FingerUse::pointer : dragging ? FingerUse::ignored : FingerUse::drag, p};
+        if (slot->use == FingerUse::pointer) input.pointer_down(pointer, p);
+        if (slot->use == FingerUse::drag) {
+            finger_drag_start_ = p;
+            finger_drag_offset_ = {};
+        }
+        return true;
+    }
+    if (slot == fingers_.end()) return true; // a finger this mapping does not follow
+    const int pointer = touch_pointer_base + static_cast<int>(slot - fingers_.begin());
+    slot->point = p;
+    if (type == SDL_FINGERMOTION) {
+        if (slot->use == FingerUse::pointer) input.pointer_move(pointer, p);
+        if (slot->use == FingerUse::drag)
+            finger_drag_offset_ =
+                glm::clamp((p - finger_drag_start_) / drag_range, glm::vec2(-1.0f), glm::vec2(1.0f));
+        return true;
+    }
+    if (slot->use == FingerUse::pointer) input.pointer_up(pointer, p);
+    if (slot->use == FingerUse::drag) finger_drag_offset_ = {};
+    slot->use = FingerUse::none;
+    return true;
+}
+
 void InputMapping::action(std::size_t index, int pointer, Held& held, bool down) {
     Input& input = engine_.input();
     if (down && !held.down) {
@@ -206,7 +255,12 @@ bool InputMapping::handle(const SDL_Event& e) {
         }
         return used;
     }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+        return touch(e.tfinger, e.type);
     case SDL_MOUSEBUTTONDOWN: {
+        if (e.button.which == SDL_TOUCH_MOUSEID) return true;
         const glm::vec2 p = screen_point(e.button.x, e.button.y);
         const bool on_target =
             engine_.scene() && Input::target_at(*engine_.scene(), engine_.ui_screen(), p) != nullptr;
@@ -224,6 +278,7 @@ bool InputMapping::handle(const SDL_Event& e) {
         return true;
     }
     case SDL_MOUSEMOTION: {
+        if (e.motion.which == SDL_TOUCH_MOUSEID) return true;
         const glm::vec2 p = screen_point(e.motion.x, e.motion.y);
         if (mouse_down_) {
             mouse_point_ = p;
@@ -233,6 +288,7 @@ bool InputMapping::handle(const SDL_Event& e) {
         return mouse_down_ || dragging_;
     }
     case SDL_MOUSEBUTTONUP: {
+        if (e.button.which == SDL_TOUCH_MOUSEID) return true;
         const glm::vec2 p = screen_point(e.button.x, e.button.y);
         if (e.button.button == SDL_BUTTON_LEFT && mouse_down_) {
             mouse_down_ = false;
@@ -291,8 +347,8 @@ void InputMapping::sync_axes() {
     std::array<float, 4> value = pad_axes_;
     for (int i = 0; i < 4; ++i)
         value[i] += (plus[i] ? 1.0f : 0.0f) - (minus[i] ? 1.0f : 0.0f);
-    value[2] += drag_offset_.x;
-    value[3] += drag_offset_.y;
+    value[2] += drag_offset_.x + finger_drag_offset_.x;
+    value[3] += drag_offset_.y + finger_drag_offset_.y;
     for (int i = 0; i < 4; ++i) {
         const float v = std::clamp(value[i], -1.0f, 1.0f);
         if (v == posted_[i]) continue;
@@ -313,6 +369,12 @@ void InputMapping::release_all() {
     }
     dragging_ = false;
     drag_offset_ = {};
+    for (std::size_t i = 0; i < fingers_.size(); ++i) {
+        if (fingers_[i].use == FingerUse::pointer)
+            engine_.input().pointer_up(touch_pointer_base + static_cast<int>(i), fingers_[i].point);
+        fingers_[i].use = FingerUse::none;
+    }
+    finger_drag_offset_ = {};
     pad_axes_ = {};
     sync_axes();
 }

@@ -7,7 +7,13 @@
 // Axes are the ground stick's ("Horizontal", "Vertical") and the flight stick's ("Horizontal_1",
 // "Vertical_1"); each is the sum of its keys, the pad's stick and a mouse drag, posted when it
 // changes. The mouse's left button is pointer 0; a right-button drag, or a left drag that starts on
-// nothing the pointer can reach, steers the flight stick.
+// nothing the pointer can reach, steers the flight stick (on the ground it turns the camera).
+//
+// Fingers on a touch screen are pointers of their own (touch_pointer_base and up, one per finger
+// down, in the order they came), so a thumb on the ground stick and another on an ability button
+// hold both at once; a finger that goes down on nothing a pointer can reach drags as the mouse's
+// empty-spot drag does (one such finger at a time). The mouse events SDL makes up from touches are
+// left alone: the fingers themselves are the input.
 
 // Its parameter `colour` meets the reflection table's `colour` tag when both are seen.
 #pragma GCC diagnostic push
@@ -74,10 +80,16 @@ public:
     void release_all();
     // A window point (SDL's, y from the top) in the input service's screen pixels (y from the bottom).
     glm::vec2 screen_point(int x, int y) const;
+    // A touch point (SDL's, 0 to 1 across the window from its top-left) in the same pixels.
+    glm::vec2 finger_point(float x, float y) const;
+    // The fingers down that this mapping follows.
+    int fingers_down() const;
 
     // Pointer ids of the keys' and pad's presses (the mouse is 0).
     static constexpr int key_pointer_base = 100;
     static constexpr int pad_pointer_base = 200;
+    static constexpr int touch_pointer_base = 300;
+    static constexpr int max_fingers = 10; // more at once are not followed
     // A mouse drag of this many pixels is a full stick.
     static constexpr float drag_range = 120.0f;
     static constexpr float pad_dead_zone = 0.2f;
@@ -87,7 +99,15 @@ private:
         bool down = false;
         glm::vec2 point{0.0f};
     };
+    // What a finger down does until it lifts: a pointer of the input service, the drag, or nothing.
+    enum class FingerUse { none, pointer, drag, ignored };
+    struct Finger {
+        SDL_FingerID id = 0;
+        FingerUse use = FingerUse::none;
+        glm::vec2 point{0.0f};
+    };
     void action(std::size_t index, int pointer, Held& held, bool down);
+    bool touch(const SDL_TouchFingerEvent& event, Uint32 type);
     void drag_to(glm::vec2 point);
     void open_pad(int device_index);
     void close_pad(SDL_JoystickID id);
@@ -102,6 +122,8 @@ private:
     glm::vec2 mouse_point_{0.0f};
     bool dragging_ = false; // a drag steers the flight stick
     glm::vec2 drag_start_{0.0f}, drag_offset_{0.0f};
+    std::array<Finger, max_fingers> fingers_{}; // slot i is pointer touch_pointer_base + i
+    glm::vec2 finger_drag_start_{0.0f}, finger_drag_offset_{0.0f};
     std::vector<SDL_GameController*> pads_;
 };
 

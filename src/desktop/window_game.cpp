@@ -50,8 +50,12 @@ void WindowGame::handle(const SDL_Event& e) {
     }
     const ActionBinding& pause = pause_binding();
     switch (e.type) {
+    case SDL_FINGERDOWN: // a tap closes it as a click does
+        if (e.tfinger.touchId != SDL_MOUSE_TOUCHID)
+            ads_.pointer_down(input_.finger_point(e.tfinger.x, e.tfinger.y), session_.engine().screen_size());
+        break;
     case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT)
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
             ads_.pointer_down(input_.screen_point(e.button.x, e.button.y), session_.engine().screen_size());
         break;
     case SDL_KEYDOWN:

@@ -41,6 +41,18 @@ SDL_Event mouse_move(int x, int y) {
     return e;
 }
 
+// A finger event at `point` in the input service's pixels (y from the bottom) on a screen of `size`.
+SDL_Event finger(Uint32 type, SDL_FingerID id, glm::vec2 point, glm::vec2 size) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = point.x / size.x;
+    e.tfinger.y = 1.0f - point.y / size.y;
+    e.tfinger.pressure = 1.0f;
+    return e;
+}
+
 Button* button_bound_to(Engine& engine, const char* class_name, const char* handler) {
     Button* found = nullptr;
     engine.scene()->for_each([&](GameObject& o) {
@@ -245,6 +257,71 @@ TEST_F(InputMappingTest, MouseIsPointerZeroAndADragOnNothingSteersFlight) {
     EXPECT_FLOAT_EQ(engine.input().axis("Horizontal_1"), -1.0f);
     send(mouse_button(SDL_BUTTON_RIGHT, false, x, y));
     EXPECT_FLOAT_EQ(engine.input().axis("Horizontal_1"), 0.0f);
+}
+
+// Each finger is a pointer of its own: a thumb on the ground stick keeps it wherever it goes while
+// others press and release the kick button (held while any finger that pressed it is down) and a
+// finger on nothing turns the camera; the mouse SDL makes up from touches presses nothing.
+TEST_F(InputMappingTest, FingersArePointersOfTheirOwnAndADragOnNothingTurnsTheCamera) {
+    start_level3();
+    Input& input = engine.input();
+    const glm::vec2 size = engine.screen_size();
+    Button* kick = button_bound_to(engine, "Game_Play", "kick");
+    ASSERT_NE(kick, nullptr);
+    const glm::vec2 at_kick = *Input::centre_of(kick->game_object(), engine.ui_screen());
+    const glm::vec2 stick{170, 170}; // the ground stick's centre on a 1280 x 720 screen
+
+    send(finger(SDL_FINGERDOWN, 11, stick, size));
+    send(finger(SDL_FINGERMOTION, 11, {170, 700}, size)); // far above the stick, over nothing
+    EXPECT_FLOAT_EQ(input.axis("Vertical"), 1.0f);
+    EXPECT_TRUE(input.pointer(InputMapping::touch_pointer_base).has_value());
+
+    send(finger(SDL_FINGERDOWN, 22, at_kick, size));
+    EXPECT_TRUE(kick->pressed());
+    EXPECT_EQ(input.pointer_holding(*kick), InputMapping::touch_pointer_base + 1);
+    send(finger(SDL_FINGERDOWN, 33, at_kick + glm::vec2{20, 20}, size));
+    send(finger(SDL_FINGERUP, 22, at_kick, size));
+    EXPECT_TRUE(kick->pressed()) << "the second finger still holds it";
+    EXPECT_EQ(input.pointer_holding(*kick), InputMapping::touch_pointer_base + 2);
+    EXPECT_FLOAT_EQ(input.axis("Vertical"), 1.0f) << "the thumb still holds the stick";
+    send(finger(SDL_FINGERUP, 33, at_kick, size));
+    EXPECT_FALSE(kick->pressed());
+
+    // A finger on nothing drags as the mouse does; a second one there is not followed.
+    send(finger(SDL_FINGERDOWN, 44, {640, 420}, size));
+    send(finger(SDL_FINGERMOTION, 44, {700, 420}, size));
+    EXPECT_FLOAT_EQ(input.axis("Horizontal_1"), 0.5f);
+    send(finger(SDL_FINGERDOWN, 55, {900, 500}, size));
+    send(finger(SDL_FINGERMOTION, 55, {200, 500}, size));
+    EXPECT_FLOAT_EQ(input.axis("Horizontal_1"), 0.5f);
+    send(finger(SDL_FINGERUP, 44, {700, 420}, size));
+    EXPECT_FLOAT_EQ(input.axis("Horizontal_1"), 0.0f);
+    send(finger(SDL_FINGERUP, 55, {200, 500}, size));
+
+    // The mouse made up from a touch is left alone.
+    SDL_Event made_up = mouse_button(SDL_BUTTON_LEFT, true, static_cast<int>(at_kick.x),
+                                     static_cast<int>(size.y - at_kick.y));
+    made_up.button.which = SDL_TOUCH_MOUSEID;
+    send(made_up);
+    EXPECT_FALSE(kick->pressed());
+
+    send(finger(SDL_FINGERUP, 11, {170, 700}, size));
+    EXPECT_FLOAT_EQ(input.axis("Vertical"), 0.0f);
+    EXPECT_EQ(mapping.fingers_down(), 0);
+
+    // Focus lost with fingers down: each lets go, and their later ups do nothing.
+    send(finger(SDL_FINGERDOWN, 66, at_kick, size));
+    send(finger(SDL_FINGERDOWN, 77, {640, 420}, size));
+    send(finger(SDL_FINGERMOTION, 77, {640, 300}, size));
+    EXPECT_TRUE(kick->pressed());
+    EXPECT_FLOAT_EQ(input.axis("Vertical_1"), -1.0f);
+    mapping.release_all();
+    frame();
+    EXPECT_FALSE(kick->pressed());
+    EXPECT_FLOAT_EQ(input.axis("Vertical_1"), 0.0f);
+    EXPECT_EQ(mapping.fingers_down(), 0);
+    send(finger(SDL_FINGERUP, 66, at_kick, size));
+    EXPECT_EQ(input.pointer(InputMapping::touch_pointer_base), std::nullopt);
 }
 
 TEST_F(InputMappingTest, PadSticksAndButtons) {

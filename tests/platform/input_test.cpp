@@ -109,6 +109,33 @@ TEST_F(InputTest, AnUpClicksOnlyOverTheButtonItsPointerPressed) {
     EXPECT_TRUE(on("/Clicked"));
 }
 
+// Two fingers on one button: pressed once, held until the last of them lifts, which clicks.
+TEST_F(InputTest, AButtonStaysHeldWhileAnyFingerThatPressedItIsDown) {
+    button_scene();
+    Button& go = component<Button>("/Canvas/Go");
+    const glm::vec2 centre{640, 360};
+    input().pointer_down(1, centre);
+    frames(1);
+    ASSERT_TRUE(go.pressed());
+    object("/Pressed").set_active(false);
+    input().pointer_down(2, centre + glm::vec2{30, 10});
+    frames(1);
+    EXPECT_FALSE(on("/Pressed")) << "a second finger does not press it again";
+    input().pointer_up(1, centre);
+    frames(1);
+    EXPECT_TRUE(go.pressed());
+    EXPECT_FALSE(on("/Released"));
+    EXPECT_FALSE(on("/Clicked"));
+    EXPECT_EQ(input().pointer_holding(go), 2);
+    input().pointer_move(2, centre + glm::vec2{-30, -10});
+    input().pointer_up(2, centre + glm::vec2{-30, -10});
+    frames(1);
+    EXPECT_FALSE(go.pressed());
+    EXPECT_TRUE(on("/Released"));
+    EXPECT_TRUE(on("/Clicked"));
+    EXPECT_EQ(input().pointer_holding(go), std::nullopt);
+}
+
 // A modal image (a shade colour with alpha above 0) holds the whole screen while it shows: buttons on
 // a lower canvas or earlier on its own are out of reach anywhere, its children and higher canvases
 // are not; a plain image covers only its rectangle; switched off, it covers nothing.

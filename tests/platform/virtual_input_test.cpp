@@ -97,6 +97,32 @@ TEST_F(VirtualInputTest, AStickFollowsItsPointerFromTheCentreOfItsRectangle) {
     EXPECT_TRUE(errors.empty());
 }
 
+// The finger that took the stick keeps it: a second one down on it, moving and lifting, changes
+// nothing; the stick lets go when its own finger lifts.
+TEST_F(VirtualInputTest, AStickStaysWithTheFingerThatTookIt) {
+    control_scene(control("Stick", "Joystick"));
+    Input& input = engine.input();
+    input.pointer_down(1, {690, 360}); // 50 right of the centre
+    frames(1);
+    input.pointer_down(2, {600, 400});
+    frames(1);
+    EXPECT_EQ(input.axis("Horizontal"), 0.5f);
+    EXPECT_EQ(input.axis("Vertical"), 0.0f);
+    input.pointer_move(2, {640, 460});
+    frames(1);
+    EXPECT_EQ(input.axis("Vertical"), 0.0f);
+    input.pointer_up(2, {640, 460});
+    frames(1);
+    EXPECT_EQ(input.axis("Horizontal"), 0.5f);
+    input.pointer_move(1, {640, 300});
+    frames(1);
+    EXPECT_EQ(input.axis("Horizontal"), 0.0f);
+    EXPECT_EQ(input.axis("Vertical"), -0.6f);
+    input.pointer_up(1, {640, 300});
+    frames(1);
+    EXPECT_EQ(input.axis("Vertical"), 0.0f);
+}
+
 TEST_F(VirtualInputTest, APadMeasuresFromWhereItsPointerWentDown) {
     control_scene(control("Pad", "TouchPad", R"(, "axes": "horizontal", "horizontal_axis": "Mouse X")"));
     Input& input = engine.input();

@@ -57,8 +57,12 @@ std::optional<glm::vec2> Input::pointer(int id) const {
 }
 
 std::optional<int> Input::pointer_holding(const Button& button) const {
+    return pointer_holding_component(&button);
+}
+
+std::optional<int> Input::pointer_holding_component(const Component* held) const {
     for (const auto& p : pointers_)
-        if (p.pressed.lock().get() == &button) return p.id;
+        if (p.pressed.lock().get() == held) return p.id;
     return std::nullopt;
 }
 
@@ -129,14 +133,17 @@ void Input::deliver_pointer(const Event& e, Scene* scene, const UiScreen& screen
         p->point = e.point;
         p->pressed.reset();
         Component* target = scene ? target_at(*scene, screen, e.point) : nullptr;
+        // Held by another finger already: a control stays with the finger that took it, a button
+        // counts this finger among those that hold it (pressed once, released by the last).
+        const bool taken = target && pointer_holding_component(target).has_value();
         if (auto* control = dynamic_cast<PointerControl*>(target)) {
-            if (control->is_active_and_enabled()) {
+            if (control->is_active_and_enabled() && !taken) {
                 p->pressed = control->weak_from_this();
                 control->pointer_pressed(e.point, screen);
             }
         } else if (auto* over = static_cast<Button*>(target); over && over->can_use()) {
             p->pressed = over->weak_from_this();
-            over->press();
+            if (!taken) over->press();
         }
     } else if (e.kind == Kind::move) {
         if (Pointer* p = find_pointer(e.pointer)) {
@@ -153,7 +160,9 @@ void Input::deliver_pointer(const Event& e, Scene* scene, const UiScreen& screen
             pressed = p->pressed.lock();
             std::erase_if(pointers_, [&](const Pointer& q) { return q.id == e.pointer; });
         }
-        if (auto* control = dynamic_cast<PointerControl*>(pressed.get())) {
+        if (pressed && pointer_holding_component(pressed.get())) {
+            // another finger still holds the button: it stays pressed
+        } else if (auto* control = dynamic_cast<PointerControl*>(pressed.get())) {
             if (control->activated()) control->pointer_released();
         } else if (pressed) {
             static_cast<Button*>(pressed.get())->release(pressed.get() == over);

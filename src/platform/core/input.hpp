@@ -70,7 +70,10 @@ public:
     // Pointer events in screen pixels from the bottom-left corner; `pointer` tells fingers apart.
     // Down presses the button it meets; up releases the button that pointer pressed, which clicks
     // when the pointer is still over it (an up without a press releases the button under it, unless
-    // another pointer holds it).
+    // another pointer holds it). A button stays held while any pointer that went down on it is down:
+    // a second finger on a held button does not press it again, and the first one lifting does not
+    // release it; the last one up releases it (a click when that one is over it). An on-screen
+    // control stays with the pointer that took it: another one going down on it takes nothing.
     void pointer_down(int pointer, glm::vec2 point) { post({Kind::down, pointer, point, {}, 0.0f}); }
     void pointer_move(int pointer, glm::vec2 point) { post({Kind::move, pointer, point, {}, 0.0f}); }
     void pointer_up(int pointer, glm::vec2 point) { post({Kind::up, pointer, point, {}, 0.0f}); }
@@ -124,6 +127,7 @@ private:
         queue_.push_back(std::move(event));
     }
     void deliver_pointer(const Event& event, Scene* scene, const UiScreen& screen);
+    std::optional<int> pointer_holding_component(const Component* held) const;
     Pointer* find_pointer(int id);
 
     std::vector<Event> queue_, delivering_;
