@@ -60,4 +60,13 @@ void wrap_lines(std::string_view text, int wrap, Measure&& measure, std::vector<
     finish(n);
 }
 
+// The part of line `line` of a whole text that the first `typed` bytes of it reach: where the line
+// starts, up to the typed end (begin == end when none of it is typed yet). A typed prefix is drawn so,
+// line by line, each part where its whole line stands.
+inline TextLine typed_part(const TextLine& line, std::size_t typed) {
+    TextLine part = line;
+    part.end = typed < line.begin ? line.begin : (typed < line.end ? typed : line.end);
+    return part;
+}
+
 } // namespace vantor

@@ -145,9 +145,9 @@ struct UiRenderer::Impl {
         const std::size_t typed = t.text.size();
         for (std::size_t i = 0; i < lines.size() && lines[i].begin < typed; ++i) {
             const TextLine& line = lines[i];
-            const std::size_t end = std::min(line.end, typed);
-            if (end <= line.begin) continue;
-            const std::string_view part = whole.substr(line.begin, end - line.begin);
+            const TextLine shown = typed_part(line, typed);
+            if (shown.end <= shown.begin) continue;
+            const std::string_view part = whole.substr(shown.begin, shown.end - shown.begin);
             UiText::Image img = text.get(part, px, t.bold, 0, 0);
             if (img.size.x <= 0.0f) continue;
             const glm::vec2 at{std::round(r.x + (r.z - static_cast<float>(line.width)) * 0.5f),
