@@ -16,7 +16,9 @@ const ClassInfo& CutSceneMove::info() {
                                        .field("look_to", &CutSceneMove::look_to)
                                        .field("duration", &CutSceneMove::duration)
                                        .field("caption", &CutSceneMove::caption)
+                                       .field("walk", &CutSceneMove::walk)
                                        .state("elapsed", &CutSceneMove::elapsed)
+                                       .state("walking", &CutSceneMove::walking)
                                        .check([](const CutSceneMove& m) -> LoadError {
                                            if (!(m.duration > 0.0f) || m.duration > 3600.0f)
                                                return "duration must be above 0 and at most 3600 seconds";
@@ -59,8 +61,13 @@ void CutSceneMove::update() {
         if (c->enabled() != on) c->set_enabled(on);
         if (on) c->color.w = std::clamp(elapsed / caption_fade, 0.0f, 1.0f);
     }
-    if (!on || elapsed >= duration) return;
-    elapsed = std::min(duration, elapsed + engine().time().delta_time());
+    const float step = on && elapsed < duration ? engine().time().delta_time() : 0.0f;
+    if (walk && (step > 0.0f) != walking) {
+        walking = step > 0.0f;
+        if (Animator* a = game_object().get_component<Animator>()) a->set_bool("walk", walking);
+    }
+    if (step <= 0.0f) return;
+    elapsed = std::min(duration, elapsed + step);
     place();
 }
 

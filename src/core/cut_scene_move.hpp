@@ -16,6 +16,7 @@ namespace vantor {
 // point going from `look_from` to `look_to` on the same ease, else it keeps its rotation. On an
 // object with a camera it runs only while the camera is enabled, so a cut scene's second shot starts
 // when its sequence cuts to it; its `caption` (optional) shows while the camera does, fading in.
+// With `walk`, its Animator's "walk" bool is on while it moves, so a person walks or runs its path.
 //
 //   { "type": "CutSceneMove", "fields": { "from": [-30, 2, -35], "to": [-18, 9, -24], "aim": true,
 //     "look_from": [0, 50, 10], "look_to": [0, 38, 10], "duration": 15, "caption": "/.../Caption1" } }
@@ -31,6 +32,7 @@ public:
     glm::vec3 look_to{0.0f};
     float duration = 1.0f;
     Ref<Text> caption;
+    bool walk = false;
 
     void start() override;
     void update() override;
@@ -45,6 +47,7 @@ private:
     void place();
 
     float elapsed = 0.0f;
+    bool walking = false; // what the Animator was last told
 };
 
 } // namespace vantor

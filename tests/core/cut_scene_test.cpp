@@ -1,5 +1,6 @@
 // The cut scene through the real Gameplay scene: it counts scaled time, so a time scale of 0 holds it.
 
+#include "core/cut_scene_move.hpp"
 #include "platform/core/components.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/ui.hpp"
@@ -146,6 +147,45 @@ TEST_F(LevelOneCutScene, AShotAndWhatMovesInItHoldWhileTimeStandsStill) {
     run(10);
     EXPECT_NE(cam->transform().position(), cam_at);
     EXPECT_LT(plane->transform().position().y, plane_at.y) << "the plane goes on falling";
+}
+
+} // namespace
+} // namespace vantor
+
+namespace vantor {
+namespace {
+
+// The people who run in a shot run with their walk cycle on, and stand when they stop or time does.
+class LevelNineCutScene : public test::GameplayTest {
+protected:
+    int level() const override { return 9; }
+};
+
+TEST_F(LevelNineCutScene, TheGirlAndTheGoonsRunWhileTheyMove) {
+    Scene& scene = *engine.scene();
+    for (const char* who : {"Girl", "Goon_1", "Goon_2", "Goon_3"}) {
+        SCOPED_TRACE(who);
+        GameObject* cut = scene.find_path(std::string("/CutScenes/CutScene9/Stage/") + who);
+        GameObject* back = scene.find_path(std::string("/Briefings/Briefing9/Stage/") + who);
+        ASSERT_TRUE(cut && back);
+        ASSERT_NE(cut->get_component<Animator>(), nullptr);
+        // Behind the briefing they stand where the cut scene leaves them, without a move of their own.
+        EXPECT_EQ(back->get_component<CutSceneMove>(), nullptr);
+        EXPECT_EQ(back->transform().local_position(), cut->get_component<CutSceneMove>()->to);
+    }
+    GameObject* girl = scene.find_path("/CutScenes/CutScene9/Stage/Girl");
+    const Animator& legs = *girl->get_component<Animator>();
+    run(50);
+    EXPECT_TRUE(legs.get_bool("walk"));
+    engine.time().set_time_scale(0.0f);
+    run(5);
+    EXPECT_FALSE(legs.get_bool("walk"));
+    engine.time().set_time_scale(1.0f);
+    run(5);
+    EXPECT_TRUE(legs.get_bool("walk"));
+    run(850); // 18.2 s: the cut scene is over; the last frames found her at the end of her run
+    EXPECT_FALSE(girl->active_in_hierarchy());
+    EXPECT_LT(glm::distance(girl->transform().local_position(), girl->get_component<CutSceneMove>()->to), 0.05f);
 }
 
 } // namespace
