@@ -2,7 +2,9 @@
 
 #include "core/cut_scene_move.hpp"
 #include "platform/core/components.hpp"
+#include "app/game_classes.hpp"
 #include "platform/core/engine.hpp"
+#include "platform/core/scene_loader.hpp"
 #include "platform/core/ui.hpp"
 #include "support/gameplay_fixture.hpp"
 
@@ -186,6 +188,41 @@ TEST_F(LevelNineCutScene, TheGirlAndTheGoonsRunWhileTheyMove) {
     run(850); // 18.2 s: the cut scene is over; the last frames found her at the end of her run
     EXPECT_FALSE(girl->active_in_hierarchy());
     EXPECT_LT(glm::distance(girl->transform().local_position(), girl->get_component<CutSceneMove>()->to), 0.05f);
+}
+
+} // namespace
+} // namespace vantor
+
+namespace vantor {
+namespace {
+
+// A broken shot or backdrop list in a scene file is refused at load, with the JSON path and what is
+// wrong.
+TEST(CutSceneFields, BadMovesAndBackdropListsAreLoadErrors) {
+    struct Case {
+        const char* component;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"type": "CutSceneMove", "fields": {"duration": 0}})",
+         "/objects/0/components/0/fields: duration must be above 0 and at most 3600 seconds"},
+        {R"({"type": "CutSceneMove", "fields": {"duration": -3}})", "duration must be above 0"},
+        {R"({"type": "CutSceneMove", "fields": {"duration": 7200}})", "at most 3600 seconds"},
+        {R"({"type": "CutSceneMove", "fields": {"from": [1, 2]}})", "/objects/0/components/0/fields/from"},
+        {R"({"type": "CutSceneMove", "fields": {"caption": "/Nowhere"}})", "/Nowhere"},
+        {R"({"type": "Instruction", "fields": {"Backdrops": ["/O", "/O"]}})",
+         "Backdrops needs none or 10 entries, one per level; it has 2"},
+    };
+    Engine engine{game_classes(), VANTOR_SOURCE_DIR "/scenes"};
+    engine.program_start();
+    for (const Case& c : cases) {
+        const std::string text =
+            std::string(R"({"scene": "S", "objects": [{"name": "O", "components": [)") + c.component + "]}]}";
+        const auto result = load_scene_text(engine, "S", text, "s.json");
+        EXPECT_FALSE(result.scene) << c.component;
+        EXPECT_NE(result.error.value_or("").find(c.error), std::string::npos)
+            << c.component << ": " << result.error.value_or("(loaded)");
+    }
 }
 
 } // namespace
