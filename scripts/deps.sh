@@ -9,7 +9,7 @@ VANTOR_PACKAGES=(
   librecast-dev                              # navigation meshes and crowd agents
   libgtest-dev libgmock-dev libbenchmark-dev # tests and benchmarks
   clang-14 libclang-rt-14-dev                # fuzz targets (libFuzzer, ./fuzz.sh)
-  libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev # desktop window, text, sound
+  libsdl2-dev libsdl2-ttf-dev # desktop window and sound, text
   libepoxy-dev                               # OpenGL function loader
   libimgui-dev                               # the inspector (F1)
   libstb-dev                                 # screenshots as PNG (and reading them back in tests)

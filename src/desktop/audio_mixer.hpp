@@ -1,14 +1,16 @@
 #pragma once
-// The two desktop audio backends: the SDL2_mixer one (the synthesised clips on a pool of channels) and
-// the silent one used when no sound device opens. DesktopAudio::open picks between them.
+// The two desktop audio backends: the mixer one (the synthesised clips through our own mixer,
+// SoundMix, on an SDL audio device) and the silent one used when no sound device opens.
+// DesktopAudio::open picks between them.
 
 #include "audio_follow.hpp"
+#include "audio_mix.hpp"
 #include "desktop_audio.hpp"
 
-#include <SDL_mixer.h>
+#include <SDL.h>
 
-#include <array>
-#include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,13 +28,27 @@ public:
 class MixerAudio final : public DesktopAudio {
 public:
     // Enough for every loop at once and a burst of overlapping one-shots.
-    static constexpr int channel_count = 32;
+    static constexpr int channel_count = SoundMix::voice_count;
 
-    // Needs an open mixer device (Mix_OpenAudioDevice); closes it when destroyed.
-    MixerAudio();
+    // How a loop starts and ends (the game's loops and the followed ones): faded, never a click.
+    static constexpr float loop_fade_in = 0.06f;
+    static constexpr float loop_fade_out = 0.15f;
+    // The music fades over this long when its theme changes or a level loads; into a fight faster.
+    static constexpr float music_fade = 1.5f;
+    static constexpr float fight_fade = 0.6f;
+
+    // With no device (`device` 0) nothing plays by itself: the owner calls render(), as a test
+    // does. With one, the device's callback renders and every call here takes the device's lock.
+    // The clips are made at `rate` samples a second.
+    explicit MixerAudio(int rate);
     ~MixerAudio() override;
     MixerAudio(const MixerAudio&) = delete;
     MixerAudio& operator=(const MixerAudio&) = delete;
+
+    // Plays through `device`, opened for this mixer (its callback's user data is this mixer, its
+    // samples floats in stereo at rate()); closes it when destroyed.
+    void attach(SDL_AudioDeviceID device);
+    static void SDLCALL callback(void* mixer, Uint8* stream, int bytes);
 
     void play(SoundHandle sound, const std::string& clip, float volume, bool loop) override;
     void stop(SoundHandle sound) override;
@@ -41,40 +57,62 @@ public:
     void hold(bool held) override;
 
     // For tests and the inspector.
+    int rate() const { return mix_.rate(); }
+    // The next frames of the mix, left and right interleaved (what the device would play next).
+    void render(std::span<float> stereo);
     int channels_playing() const;
     bool playing(SoundHandle sound) const;
-    // The mixer volume (0-128) of the channel playing `sound`; -1 when it is not playing.
-    int mixer_volume(SoundHandle sound) const;
-    float master_volume() const { return master_; }
+    // The volume `sound` plays at (its own times its channel's: the master volume for the game's
+    // sounds, 1 for the interface's); -1 when it is not playing.
+    float volume_of(SoundHandle sound) const;
+    float master_volume() const;
+    bool held() const;
+    MusicTheme music_theme() const { return music_theme_; }
 
     // The follow() sounds use handles of their own, above any the audio system hands out.
     static constexpr SoundHandle footsteps_sound = 0xFFFFFF01u;
     static constexpr SoundHandle wind_sound = 0xFFFFFF02u;
     static constexpr SoundHandle music_sound = 0xFFFFFF03u;
     static constexpr SoundHandle jingle_sound = 0xFFFFFF04u;
+    static constexpr SoundHandle laser_sound = 0xFFFFFF05u;
+    static constexpr SoundHandle knockout_sound = 0xFFFFFF06u;
 
 private:
     struct Clip {
         std::string_view name;
-        std::vector<Sint16> pcm; // interleaved stereo at the device's rate
-        Mix_Chunk* chunk = nullptr;
+        std::vector<float> samples; // mono at rate()
+        bool loop = false;
+        SoundMix::Bus bus = SoundMix::Bus::game;
     };
-    struct Channel {
-        SoundHandle sound = 0;
-        float volume = 0.0f; // the play's own volume, before the master volume
+    // The device's lock for as long as it lives (none without a device).
+    class Lock {
+    public:
+        explicit Lock(SDL_AudioDeviceID device) : device_(device) {
+            if (device_) SDL_LockAudioDevice(device_);
+        }
+        ~Lock() {
+            if (device_) SDL_UnlockAudioDevice(device_);
+        }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        SDL_AudioDeviceID device_;
     };
     const Clip* find(std::string_view name) const;
     void start(SoundHandle sound, const Clip& clip, float volume, bool loop);
     void keep(bool on, bool& playing, SoundHandle sound, std::string_view clip, float volume);
-    int channel_of(SoundHandle sound) const;
+    void follow_music(MusicTheme theme, std::uint64_t scene);
 
     std::vector<Clip> clips_;
-    std::array<Channel, channel_count> channels_{};
-    float master_ = 1.0f;
+    SoundMix mix_;
+    SDL_AudioDeviceID device_ = 0;
     SoundFollower follower_;
     bool footsteps_on_ = false;
     bool wind_on_ = false;
-    bool music_on_ = false;
+    bool laser_on_ = false;
+    MusicTheme music_theme_ = MusicTheme::none;
+    std::uint64_t music_scene_ = 0;          // the scene the level theme started in
     std::vector<std::string> unknown_;       // clip names asked for that do not exist, each once
     std::vector<std::string> unknown_lines_; // their debug lines, written at the next follow()
 };

@@ -12,28 +12,34 @@ namespace {
 constexpr float pi = 3.14159265358979f;
 constexpr float two_pi = 2.0f * pi;
 
-constexpr std::array<ClipInfo, 10> clips{{
-    {"click", false},
-    {"footsteps", true},
-    {"zap", false},
-    {"laser", true},
-    {"wind", true},
-    {"horn", false},
-    {"explosion", false},
-    {"complete", false},
-    {"fail", false},
-    {"music", true},
+constexpr std::array<ClipInfo, 16> clips{{
+    {"click", false, true},
+    {"footsteps", true, false},
+    {"zap", false, false},
+    {"laser", true, false},
+    {"wind", true, false},
+    {"horn", false, false},
+    {"explosion", false, false},
+    {"complete", false, true},
+    {"fail", false, true},
+    {"music", true, false},
+    {"music_calm", true, false},
+    {"music_fight", true, false},
+    {"punch", false, false},
+    {"shock", false, false},
+    {"sizzle", false, false},
+    {"knockout", false, false},
 }};
 
 // xorshift32: the same noise every run.
 class Noise {
 public:
     explicit Noise(std::uint32_t seed) : s_(seed ? seed : 1u) {}
-    float next() { // -1 to 1
+    float next() { // -1 to 1, centred: the top 24 bits over 2^24 are 0 to 1
         s_ ^= s_ << 13;
         s_ ^= s_ >> 17;
         s_ ^= s_ << 5;
-        return static_cast<float>(s_ >> 8) / static_cast<float>(1u << 23) * 2.0f - 1.0f;
+        return static_cast<float>(s_ >> 8) / static_cast<float>(1u << 24) * 2.0f - 1.0f;
     }
 
 private:
@@ -70,6 +76,20 @@ void finish(std::vector<float>& s, float peak, bool zero_ends) {
     const float g = std::min(peak, max_peak) / top;
     for (float& x : s)
         x *= g;
+}
+
+// Turns a seamless loop round so that it starts where its wave rises through 0 (at the crossing's
+// sample nearest 0): still seamless, and its first and last samples sit next to silence.
+void start_at_crossing(std::vector<float>& s) {
+    std::size_t best = 0;
+    float best_step = 2.0f;
+    for (std::size_t i = 1; i < s.size(); ++i)
+        if (s[i - 1] < 0.0f && s[i] >= 0.0f && s[i] - s[i - 1] < best_step) {
+            best_step = s[i] - s[i - 1];
+            best = std::fabs(s[i]) < std::fabs(s[i - 1]) ? i : i - 1;
+        }
+    std::rotate(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(best), s.end());
+    s.front() = 0.0f;
 }
 
 std::vector<float> buffer(float seconds, int rate) {
@@ -191,6 +211,7 @@ std::vector<float> wind(int rate) {
             if (pass == 1) s[i] = gust * (a - 0.6f * b);
         }
     finish(s, 0.5f, false);
+    start_at_crossing(s);
     return s;
 }
 
@@ -270,7 +291,7 @@ std::vector<float> fail(int rate) {
     return s;
 }
 
-// The menu loop: four bars of one second (C, A minor, F, G), an arpeggio of quarter-second notes over
+// The menu's loop: four bars of one second (C, A minor, F, G), an arpeggio of quarter-second notes over
 // a soft bass note per bar. Every note ends inside the loop, so it starts and ends at 0.
 std::vector<float> music(int rate) {
     const float bar = 1.0f;
@@ -285,6 +306,151 @@ std::vector<float> music(int rate) {
             add_note(s, rate, at + 0.25f * static_cast<float>(k), 0.245f, midi(chords[c][k] + 12), 0.35f);
     }
     finish(s, 0.3f, true);
+    return s;
+}
+
+// The level's theme while the hero explores: D, B minor, G, A, two seconds a bar, slow arpeggios of
+// half-second notes over a held bass, soft. Every note ends inside the loop (it starts and ends at 0).
+std::vector<float> music_calm(int rate) {
+    const float bar = 2.0f;
+    const std::size_t n = static_cast<std::size_t>(4.0f * bar * static_cast<float>(rate));
+    std::vector<float> s(n, 0.0f);
+    const std::array<std::array<int, 4>, 4> chords{
+        {{62, 66, 69, 74}, {59, 62, 66, 71}, {55, 59, 62, 67}, {57, 61, 64, 69}}};
+    for (std::size_t c = 0; c < chords.size(); ++c) {
+        const float at = bar * static_cast<float>(c);
+        add_note(s, rate, at, bar * 0.98f, midi(chords[c][0] - 24), 0.5f);
+        for (std::size_t k = 0; k < 4; ++k)
+            add_note(s, rate, at + 0.5f * static_cast<float>(k), 0.49f, midi(chords[c][k] + 12), 0.28f);
+    }
+    finish(s, 0.3f, true);
+    return s;
+}
+
+// A short tick of bright noise (high-passed: no offset), for the fight theme's off-beats.
+void add_tick(std::vector<float>& s, int rate, float start, float gain, Noise& noise) {
+    const auto first = static_cast<std::size_t>(start * static_cast<float>(rate));
+    const float len = 0.05f;
+    const auto count = static_cast<std::size_t>(len * static_cast<float>(rate));
+    const float k = lowpass_k(4000.0f, rate);
+    float lp = 0.0f;
+    for (std::size_t j = 0; j < count && first + j < s.size(); ++j) {
+        const float w = noise.next();
+        lp += k * (w - lp);
+        s[first + j] += gain * envelope(time_of(j, rate), len, 0.001f, 0.012f, 0.01f) * (w - lp);
+    }
+}
+
+// The level's theme in a fight or with under 20 s left: A minor, F, C, G at twice the calm theme's
+// pace, a driving bass of eighth notes, quick arpeggios and off-beat ticks.
+std::vector<float> music_fight(int rate) {
+    const float bar = 1.0f;
+    const std::size_t n = static_cast<std::size_t>(4.0f * bar * static_cast<float>(rate));
+    std::vector<float> s(n, 0.0f);
+    const std::array<std::array<int, 4>, 4> chords{
+        {{57, 60, 64, 69}, {53, 57, 60, 65}, {48, 52, 55, 60}, {55, 59, 62, 67}}};
+    Noise noise(71);
+    for (std::size_t c = 0; c < chords.size(); ++c) {
+        const float at = bar * static_cast<float>(c);
+        for (int e = 0; e < 8; ++e) {
+            const float t = at + 0.125f * static_cast<float>(e);
+            add_note(s, rate, t, 0.12f, midi(chords[c][0] - 12), e % 2 == 0 ? 0.5f : 0.35f);
+            add_note(s, rate, t, 0.12f, midi(chords[c][static_cast<std::size_t>(e % 4)] + 12), 0.22f);
+            if (e % 2 == 1) add_tick(s, rate, t, 0.25f, noise);
+        }
+    }
+    finish(s, 0.32f, true);
+    return s;
+}
+
+// A blow that lands: a dull knock that drops in pitch under a short crack of noise.
+std::vector<float> punch(int rate) {
+    const float len = 0.28f;
+    auto s = buffer(len, rate);
+    Noise n(83);
+    float lp = 0.0f;
+    const float k = lowpass_k(1800.0f, rate);
+    float phase = 0.0f;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const float t = time_of(i, rate);
+        const float w = n.next();
+        lp += k * (w - lp);
+        phase += two_pi * (70.0f + 110.0f * std::exp(-t / 0.04f)) / static_cast<float>(rate);
+        const float knock = envelope(t, len, 0.003f, 0.06f, 0.05f) * std::sin(phase);
+        const float crack = envelope(t, 0.08f, 0.001f, 0.015f, 0.02f) * lp;
+        s[i] = knock + 1.4f * crack;
+    }
+    finish(s, 0.7f, true);
+    return s;
+}
+
+// The electric bolt striking: a short, bright crackle over a hard 180 Hz buzz.
+std::vector<float> shock(int rate) {
+    const float len = 0.3f;
+    auto s = buffer(len, rate);
+    Noise n(89);
+    Noise gate(97);
+    float lp = 0.0f;
+    const float k = lowpass_k(600.0f, rate);
+    bool on = true;
+    std::size_t next_flip = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const float t = time_of(i, rate);
+        if (i >= next_flip) {
+            on = gate.next() > -0.5f;
+            next_flip = i + static_cast<std::size_t>((0.002f + 0.008f * (gate.next() * 0.5f + 0.5f)) *
+                                                     static_cast<float>(rate));
+        }
+        const float w = n.next();
+        lp += k * (w - lp);
+        float buzz = 0.0f;
+        for (int h = 1; h <= 9; h += 2)
+            buzz += std::sin(two_pi * 180.0f * static_cast<float>(h) * t) / static_cast<float>(h);
+        s[i] = envelope(t, len, 0.002f, 0.09f, 0.05f) * ((on ? 1.0f : 0.15f) * (w - lp) + 0.3f * buzz);
+    }
+    finish(s, 0.65f, true);
+    return s;
+}
+
+// The laser burning what it hits: a hiss of bright noise with a tone that rises.
+std::vector<float> sizzle(int rate) {
+    const float len = 0.35f;
+    auto s = buffer(len, rate);
+    Noise n(101);
+    float lp = 0.0f;
+    const float k = lowpass_k(2500.0f, rate);
+    float phase = 0.0f;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const float t = time_of(i, rate);
+        const float w = n.next();
+        lp += k * (w - lp);
+        phase += two_pi * (900.0f + 1400.0f * t / len) / static_cast<float>(rate);
+        s[i] = envelope(t, len, 0.004f, 0.12f, 0.08f) * (0.8f * (w - lp) + 0.35f * std::sin(phase));
+    }
+    finish(s, 0.5f, true);
+    return s;
+}
+
+// A fighter going down: the thump of a body on the ground, then a few stars twinkling (three high,
+// soft bell notes, rising).
+std::vector<float> knockout(int rate) {
+    const float len = 0.9f;
+    auto s = buffer(len, rate);
+    Noise n(107);
+    float lp = 0.0f;
+    const float k = lowpass_k(500.0f, rate);
+    float phase = 0.0f;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const float t = time_of(i, rate);
+        const float w = n.next();
+        lp += k * (w - lp);
+        phase += two_pi * (55.0f + 70.0f * std::exp(-t / 0.05f)) / static_cast<float>(rate);
+        s[i] = envelope(t, 0.3f, 0.004f, 0.08f, 0.08f) * (std::sin(phase) + 0.8f * lp);
+    }
+    const std::array<int, 3> stars{93, 97, 100};
+    for (std::size_t i = 0; i < stars.size(); ++i)
+        add_note(s, rate, 0.18f + 0.12f * static_cast<float>(i), 0.3f, midi(stars[i]), 0.25f);
+    finish(s, 0.6f, true);
     return s;
 }
 
@@ -305,6 +471,12 @@ std::vector<float> make(std::string_view name, int rate) {
     if (name == "complete") return complete(rate);
     if (name == "fail") return fail(rate);
     if (name == "music") return music(rate);
+    if (name == "music_calm") return music_calm(rate);
+    if (name == "music_fight") return music_fight(rate);
+    if (name == "punch") return punch(rate);
+    if (name == "shock") return shock(rate);
+    if (name == "sizzle") return sizzle(rate);
+    if (name == "knockout") return knockout(rate);
     return {};
 }
 

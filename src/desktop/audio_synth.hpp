@@ -14,7 +14,9 @@ inline constexpr float max_peak = 0.9f;
 
 struct ClipInfo {
     std::string_view name;
-    bool loop; // made to repeat seamlessly
+    bool loop;      // made to repeat seamlessly
+    bool interface; // a sound of the interface (buttons, the win and fail jingles): it plays whatever
+                    // the master volume of the game's own sounds is
 };
 
 // Every clip, in a fixed order.

@@ -27,18 +27,25 @@ std::unique_ptr<DesktopWindow> open_window(glm::ivec2 size) {
     return window;
 }
 
-// The runner's frames, each drawn and shown; the player's input does not reach the game (the script
+// The runner's frames, each drawn, shown and heard (the runner keeps its own recording services,
+// the sound device plays beside them); the player's input does not reach the game (the script
 // plays it), but the window can be resized, made fullscreen and closed.
 class WindowFrontEnd : public FrontEndHook {
 public:
     WindowFrontEnd(DesktopWindow& window, InputRecorder* recorder) : window_(window), recorder_(recorder) {}
 
-    void attach(Engine& engine) override { follow_size(window_, engine, nullptr); }
+    void attach(Engine& engine) override {
+        follow_size(window_, engine, nullptr);
+        std::string note;
+        sound_ = DesktopAudio::open(note); // outlives the session: it is this front end's
+        engine.audio().set_backend(sound_.get());
+    }
     void program_starting(Engine& engine, int fps, bool reload) override {
         if (recorder_) recorder_->program_starting(engine, fps, reload);
     }
-    void detach(Engine&) override {
+    void detach(Engine& engine) override {
         if (recorder_) record_error_ = recorder_->finish();
+        engine.audio().set_backend(nullptr);
     }
     const std::optional<std::string>& record_error() const { return record_error_; }
 
@@ -51,6 +58,7 @@ public:
                 follow_size(window_, engine, nullptr);
             if (window_.window_key(e)) follow_size(window_, engine, nullptr);
         }
+        if (sound_) sound_->follow(engine);
         window_.draw(engine, engine.time().unscaled_time(), nullptr, 0.0f);
         window_.swap();
         return true;
@@ -66,6 +74,7 @@ private:
     DesktopWindow& window_;
     InputRecorder* recorder_;
     std::optional<std::string> record_error_;
+    std::unique_ptr<DesktopAudio> sound_;
 };
 
 // A recording's file checked before anything else starts: nullptr with the message printed.

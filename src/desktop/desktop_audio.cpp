@@ -7,70 +7,85 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace vantor {
 
 namespace {
 
-int mixer_level(float volume) {
-    return std::clamp(static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)), 0, MIX_MAX_VOLUME);
-}
-
-// How loud the state-following sounds play (before the master volume).
+// How loud the state-following sounds play (before their channel's volume).
 constexpr float footsteps_volume = 0.6f;
 constexpr float wind_volume = 0.55f;
+constexpr float laser_volume = 0.5f;
 constexpr float music_volume = 0.45f;
 constexpr float jingle_volume = 0.9f;
+constexpr float knockout_volume = 0.8f;
+
+// The clip of each music theme.
+const char* theme_clip(MusicTheme theme) {
+    switch (theme) {
+    case MusicTheme::menu:
+        return "music";
+    case MusicTheme::calm:
+        return "music_calm";
+    case MusicTheme::fight:
+        return "music_fight";
+    case MusicTheme::none:
+        break;
+    }
+    return nullptr;
+}
 
 } // namespace
 
-MixerAudio::MixerAudio() {
-    int rate = synth::sample_rate;
-    Uint16 format = AUDIO_S16SYS;
-    int channels = 2;
-    Mix_QuerySpec(&rate, &format, &channels);
-    Mix_AllocateChannels(channel_count);
+MixerAudio::MixerAudio(int rate) : mix_(rate) {
     const auto clips = synth::clip_table();
     clips_.reserve(clips.size());
     for (const synth::ClipInfo& clip : clips) {
         Clip& c = clips_.emplace_back();
         c.name = clip.name;
-        const std::vector<float> mono = synth::make(clip.name, rate);
-        c.pcm.resize(mono.size() * static_cast<std::size_t>(channels));
-        for (std::size_t i = 0; i < mono.size(); ++i)
-            for (int k = 0; k < channels; ++k)
-                c.pcm[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(k)] =
-                    static_cast<Sint16>(std::lround(mono[i] * 32767.0f));
-        c.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(c.pcm.data()),
-                                    static_cast<Uint32>(c.pcm.size() * sizeof(Sint16)));
+        c.samples = synth::make(clip.name, rate);
+        c.loop = clip.loop;
+        c.bus = clip.interface ? SoundMix::Bus::interface : SoundMix::Bus::game;
     }
 }
 
 MixerAudio::~MixerAudio() {
-    Mix_HaltChannel(-1);
-    for (Clip& c : clips_)
-        if (c.chunk) Mix_FreeChunk(c.chunk); // the samples are ours: QuickLoad does not own them
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (device_) {
+        SDL_CloseAudioDevice(device_); // waits for the callback: no sample is read after this
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+void MixerAudio::attach(SDL_AudioDeviceID device) {
+    device_ = device;
+    SDL_PauseAudioDevice(device_, 0);
+}
+
+void SDLCALL MixerAudio::callback(void* mixer, Uint8* stream, int bytes) {
+    // SDL holds the device's lock while it calls this.
+    auto* self = static_cast<MixerAudio*>(mixer);
+    self->mix_.render({reinterpret_cast<float*>(stream), static_cast<std::size_t>(bytes) / sizeof(float)});
+}
+
+void MixerAudio::render(std::span<float> stereo) {
+    Lock lock(device_);
+    mix_.render(stereo);
 }
 
 const MixerAudio::Clip* MixerAudio::find(std::string_view name) const {
     for (const Clip& c : clips_)
-        if (c.name == name) return c.chunk ? &c : nullptr;
+        if (c.name == name) return c.samples.empty() ? nullptr : &c;
     return nullptr;
 }
 
+// Under the device's lock. A loop fades in; a one-shot starts at its first sample, which is 0.
 void MixerAudio::start(SoundHandle sound, const Clip& clip, float volume, bool loop) {
-    const int ch = Mix_GroupAvailable(-1);
-    if (ch < 0 || ch >= channel_count) return; // every channel busy: this one-shot is dropped
-    channels_[static_cast<std::size_t>(ch)] = {sound, volume};
-    Mix_Volume(ch, mixer_level(volume * master_)); // before it starts, so no sample plays too loud
-    Mix_PlayChannel(ch, clip.chunk, loop ? -1 : 0);
+    mix_.start(sound, clip.samples, volume, loop, clip.bus, loop ? loop_fade_in : 0.0f);
 }
 
 void MixerAudio::play(SoundHandle sound, const std::string& clip, float volume, bool loop) {
     if (const Clip* c = find(clip)) {
+        Lock lock(device_);
         start(sound, *c, volume, loop);
         return;
     }
@@ -79,45 +94,56 @@ void MixerAudio::play(SoundHandle sound, const std::string& clip, float volume, 
     unknown_lines_.push_back("sound: no clip \"" + clip + "\": it plays nothing");
 }
 
-int MixerAudio::channel_of(SoundHandle sound) const {
-    for (int ch = 0; ch < channel_count; ++ch)
-        if (channels_[static_cast<std::size_t>(ch)].sound == sound && Mix_Playing(ch)) return ch;
-    return -1;
-}
-
 void MixerAudio::stop(SoundHandle sound) {
     if (sound == 0) return;
-    const int ch = channel_of(sound);
-    if (ch < 0) return;
-    channels_[static_cast<std::size_t>(ch)].sound = 0;
-    Mix_HaltChannel(ch);
+    Lock lock(device_);
+    mix_.stop(sound, loop_fade_out);
 }
 
 void MixerAudio::set_master_volume(float volume) {
-    master_ = std::clamp(volume, 0.0f, 1.0f);
-    for (int ch = 0; ch < channel_count; ++ch)
-        Mix_Volume(ch, mixer_level(channels_[static_cast<std::size_t>(ch)].volume * master_));
+    Lock lock(device_);
+    mix_.set_master(volume);
 }
 
+// Under the device's lock.
 void MixerAudio::keep(bool on, bool& playing, SoundHandle sound, std::string_view clip, float volume) {
     if (on == playing) return;
     playing = on;
     if (!on) {
-        stop(sound);
+        mix_.stop(sound, loop_fade_out);
         return;
     }
     if (const Clip* c = find(clip)) start(sound, *c, volume, true);
 }
 
+// Under the device's lock. A new theme, or a level loaded again, fades the music playing out while
+// the new one fades in from its start.
+void MixerAudio::follow_music(MusicTheme theme, std::uint64_t scene) {
+    const bool level = theme == MusicTheme::calm || theme == MusicTheme::fight;
+    if (theme == music_theme_ && (!level || scene == music_scene_)) return;
+    const float fade = theme == MusicTheme::fight && music_theme_ == MusicTheme::calm ? fight_fade : music_fade;
+    mix_.stop(music_sound, fade);
+    music_theme_ = theme;
+    music_scene_ = scene;
+    if (const char* clip = theme_clip(theme))
+        if (const Clip* c = find(clip)) mix_.start(music_sound, c->samples, music_volume, true, c->bus, fade);
+}
+
 void MixerAudio::follow(const Engine& engine) {
     const FollowWants w = follower_.update(engine);
-    keep(w.footsteps, footsteps_on_, footsteps_sound, "footsteps", footsteps_volume);
-    keep(w.wind, wind_on_, wind_sound, "wind", wind_volume);
-    keep(w.music, music_on_, music_sound, "music", music_volume);
-    if (w.complete)
-        if (const Clip* c = find("complete")) start(jingle_sound, *c, jingle_volume, false);
-    if (w.fail)
-        if (const Clip* c = find("fail")) start(jingle_sound, *c, jingle_volume, false);
+    {
+        Lock lock(device_);
+        keep(w.footsteps, footsteps_on_, footsteps_sound, "footsteps", footsteps_volume);
+        keep(w.wind, wind_on_, wind_sound, "wind", wind_volume);
+        keep(w.laser, laser_on_, laser_sound, "laser", laser_volume);
+        follow_music(w.music, w.scene);
+        if (w.complete)
+            if (const Clip* c = find("complete")) start(jingle_sound, *c, jingle_volume, false);
+        if (w.fail)
+            if (const Clip* c = find("fail")) start(jingle_sound, *c, jingle_volume, false);
+        if (w.knockout)
+            if (const Clip* c = find("knockout")) start(knockout_sound, *c, knockout_volume, false);
+    }
     if (!unknown_lines_.empty())
         if (const Scene* scene = engine.scene()) {
             for (const std::string& line : unknown_lines_)
@@ -127,23 +153,33 @@ void MixerAudio::follow(const Engine& engine) {
 }
 
 void MixerAudio::hold(bool held) {
-    if (held)
-        Mix_Pause(-1);
-    else
-        Mix_Resume(-1);
+    Lock lock(device_);
+    mix_.hold(held);
 }
 
 int MixerAudio::channels_playing() const {
-    return Mix_Playing(-1);
+    Lock lock(device_);
+    return mix_.voices_playing();
 }
 
 bool MixerAudio::playing(SoundHandle sound) const {
-    return channel_of(sound) >= 0;
+    Lock lock(device_);
+    return mix_.playing(sound);
 }
 
-int MixerAudio::mixer_volume(SoundHandle sound) const {
-    const int ch = channel_of(sound);
-    return ch < 0 ? -1 : Mix_Volume(ch, -1);
+float MixerAudio::volume_of(SoundHandle sound) const {
+    Lock lock(device_);
+    return mix_.volume(sound);
+}
+
+float MixerAudio::master_volume() const {
+    Lock lock(device_);
+    return mix_.master();
+}
+
+bool MixerAudio::held() const {
+    Lock lock(device_);
+    return mix_.held();
 }
 
 std::unique_ptr<DesktopAudio> DesktopAudio::open(std::string& note) {
@@ -152,13 +188,23 @@ std::unique_ptr<DesktopAudio> DesktopAudio::open(std::string& note) {
         note = std::string("sound off: ") + SDL_GetError();
         return std::make_unique<SilentAudio>();
     }
+    auto mixer = std::make_unique<MixerAudio>(synth::sample_rate);
     // Exactly the format asked for (SDL converts if the device differs): the clips are made for it.
-    if (Mix_OpenAudioDevice(synth::sample_rate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
-        note = std::string("sound off: ") + Mix_GetError();
+    SDL_AudioSpec want{};
+    want.freq = synth::sample_rate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = &MixerAudio::callback;
+    want.userdata = mixer.get();
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (device == 0) {
+        note = std::string("sound off: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return std::make_unique<SilentAudio>();
     }
-    return std::make_unique<MixerAudio>();
+    mixer->attach(device);
+    return mixer;
 }
 
 } // namespace vantor

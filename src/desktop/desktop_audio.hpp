@@ -1,7 +1,7 @@
 #pragma once
-// Sound on the desktop: an audio backend over SDL2_mixer playing sounds synthesised at start-up, and
-// the sounds that follow the game's state rather than a play call (footsteps while the hero runs,
-// wind while he flies, the menu's music loop).
+// Sound on the desktop: an audio backend mixing sounds synthesised at start-up on an SDL audio
+// device, and the sounds that follow the game's state rather than a play call (footsteps while the
+// hero runs, wind while he flies, the laser's hum, the jingles, the menu's and the levels' music).
 
 #include "platform/core/services.hpp"
 

@@ -22,14 +22,6 @@ const ClassInfo& Instruction::info() {
                                        .handler("Instruction_Conform", &Instruction::Instruction_Conform)
                                        .handler("InstructionOk", &Instruction::InstructionOk)
                                        .handler("buttonClicked", &Instruction::buttonClicked)
-                                       .check([](const Instruction& i) -> LoadError {
-                                           const auto levels = static_cast<std::size_t>(levels::level_count());
-                                           if (!i.Backdrops.empty() && i.Backdrops.size() != levels)
-                                               return "Backdrops needs none or " + std::to_string(levels) +
-                                                      " entries, one per level; it has " +
-                                                      std::to_string(i.Backdrops.size());
-                                           return std::nullopt;
-                                       })
                                        .build();
     return table;
 }
@@ -51,10 +43,10 @@ void Instruction::show_backdrop(const levels::Level* level) {
 
 void Instruction::Instruction_Conform() {
     if (GameObject* panel = need(isntruction_penal)) panel->set_active(true);
-    const levels::Level* level = levels::level(a);
+    const levels::Level* level = levels::table(engine()).level(a);
     show_backdrop(level);
     if (!level) return;
-    if (Dialough* bar = need(Inst)) bar->ShowDlgBar(std::string(level->briefing));
+    if (Dialough* bar = need(Inst)) bar->ShowDlgBar(level->briefing);
 }
 
 void Instruction::InstructionOk() {

@@ -40,8 +40,8 @@ public:
     Ref<Dialough> Inst;
     ObjRef isntructionCanvas;
     ObjRef isntruction_penal;
-    // The scene behind each level's briefing, level 1 first (none, or one per level): a camera on the
-    // level's site and what is wrong there. The stored level's is on while the briefing is open.
+    // The scene behind each level's briefing, level 1 first (a level past the list has none): a camera
+    // on the level's site and what is wrong there. The stored level's is on while the briefing is open.
     std::vector<ObjRef> Backdrops;
 
     static inline Ref<Instruction> instance;

@@ -2,8 +2,20 @@
 // The guidance arrow: turns its object every frame so that its forward axis points at the mission's
 // active checkpoint (the active object tagged "Arrow"), measures the hero's distance to it, writes
 // that distance to the debug log on the first frame, and keeps the screen awake.
+//
+//   { "type": "ArrowController", "fields": { "ring_radius": 0.6, "height": 2.7, "tilt": -30,
+//     "distance_text": "/HUD/ArrowDistance" } }
+//
+// With a ring_radius the arrow floats that far from the hero on the side of the checkpoint, `height`
+// above his feet (over his head, where the chase camera sees it past him, never under his legs),
+// pointing the checkpoint's way on the level and `tilt` degrees nose down (negative: nose up, which
+// from behind reads as "ahead") so that its face turns towards the camera; with 0 it stays where its object is put and points straight at the
+// checkpoint. The distance text, when set, reads the whole metres to the checkpoint ("42 m"), empty
+// with no checkpoint.
 
 #include "platform/core/behaviour.hpp"
+#include "platform/core/object_ref.hpp"
+#include "platform/core/ui.hpp"
 #include "platform/core/reflection.hpp"
 
 #include <cstdint>
@@ -21,6 +33,10 @@ public:
     std::int32_t distancetraveled = 0; // the first frame's distance, the fraction cut off
     std::int32_t totaldistance = 0;    // running sum of the distances taken
     bool distancecheck = false;        // the distance has been taken
+    float ring_radius = 0.0f;
+    float height = 0.0f;
+    float tilt = 0.0f; // degrees nose down, with a ring_radius
+    Ref<Text> distance_text;
 
     void start() override;
     void update() override;
@@ -31,7 +47,9 @@ public:
     Transform* GetActivePlayer() const;
 
 private:
+    void show_distance(bool shown);
     float _distance = 0.0f;
+    std::int32_t shown_metres_ = -1; // what the distance text reads, -1 for nothing
 };
 
 // The first active object tagged `tag` in scene order, or null. Switched-off subtrees are skipped

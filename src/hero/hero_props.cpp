@@ -36,7 +36,9 @@ void Strike::update() {
     }
     wait_ -= dt;
     if (wait_ > 0.0f) return;
-    hero->hit_in_reach(reach, damage);
+    // A blow that lands sounds: the audio source on this object, if it has one.
+    if (hero->hit_in_reach(reach, damage) > 0)
+        if (auto* sound = game_object().get_component<AudioSource>()) sound->play();
     wait_ = interval;
 }
 

@@ -20,6 +20,7 @@ namespace vantor {
 // While it runs (and, with `while_bool`, while the hero's animator holds that boolean), the hero
 // deals a blow every `interval` seconds of game time, the first at once: each standing enemy whose
 // collider is within a sphere of `reach` just ahead of the hero takes `damage` (Fighter::hit_in_reach).
+// A blow that hits anyone plays the audio source on the same object (the ability's hit sound).
 // Nothing happens while time stands still.
 class Strike : public Behaviour {
 public:

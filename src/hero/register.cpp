@@ -1,6 +1,7 @@
 #include "register.hpp"
 
 #include "arrow_controller.hpp"
+#include "car_park.hpp"
 #include "fly_control.hpp"
 #include "flying_control.hpp"
 #include "game_play.hpp"
@@ -12,6 +13,7 @@ namespace vantor {
 void register_hero(ClassRegistry& registry) {
     registry.add<Game_Play>();
     registry.add<ArrowController>();
+    registry.add<CarPark>();
     registry.add<FlyControl>();
     registry.add<FlyModeToggle>();
     registry.add<FlyingControl>();

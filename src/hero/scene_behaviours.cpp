@@ -54,6 +54,7 @@ const ClassInfo& hitfx::info() {
 }
 
 void hitfx::on_collision_enter(Collision&) {
+    if (auto* sound = game_object().get_component<AudioSource>()) sound->play();
     const Template* effect = need(explosion);
     if (!effect) return;
     if (GameObject* copy = scene().instantiate(*effect, transform().position(), glm::quat(1, 0, 0, 0)))

@@ -53,7 +53,7 @@ public:
 };
 
 // Every solid collision of its object that begins leaves a copy of `explosion` where the object is,
-// removed 5 seconds (game time) later.
+// removed 5 seconds (game time) later, and plays the audio source on the same object, if it has one.
 class hitfx : public Behaviour {
 public:
     static const ClassInfo& info();

@@ -2,10 +2,12 @@
 
 #include "world_figures.hpp"
 #include "world_meshes.hpp"
+#include "world_occluders.hpp"
 #include "shader_programs.hpp"
 
 #include "platform/core/components.hpp"
 #include "platform/kit/fighter.hpp"
+#include "platform/kit/orbit_camera.hpp"
 #include "platform/core/game_object.hpp"
 #include "platform/core/scene.hpp"
 
@@ -485,6 +487,16 @@ void WorldRenderer::prepare(const Scene& scene, glm::ivec2 size, double time) {
     const glm::mat4 view = glm::lookAtLH(eye, eye + forward, up);
     d.view_proj = proj * view;
     d.eye = eye;
+    // An orbit camera's target is never hidden: what stands in front of him is drawn see-through.
+    if (camera) {
+        if (const auto* orbit = camera->game_object().get_component<OrbitCamera>()) {
+            if (const GameObject* target = orbit->followed(); target && target->active_in_hierarchy()) {
+                const glm::vec3 at = target->transform().position();
+                const glm::vec3 sights[] = {at + glm::vec3(0.0f, 0.5f, 0.0f), at + glm::vec3(0.0f, 1.5f, 0.0f)};
+                fade_occluders(d.lists, eye, sights, 2, 0.9f, 0.3f);
+            }
+        }
+    }
     d.pixel_angle = glm::radians(glm::clamp(fov, 5.0f, 150.0f)) / static_cast<float>(std::max(size.y, 1));
 
     // The sun's shadow covers a square around the point the camera looks at, snapped to whole
@@ -590,6 +602,14 @@ void WorldRenderer::draw(const Scene& scene, glm::ivec2 size, double time) {
 
 WorldRenderStats WorldRenderer::stats() const {
     return impl_->stats;
+}
+
+const world::InstanceLists& WorldRenderer::instances() const {
+    return impl_->lists;
+}
+
+glm::vec3 WorldRenderer::eye() const {
+    return impl_->eye;
 }
 
 } // namespace vantor

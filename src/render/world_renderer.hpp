@@ -10,6 +10,9 @@
 namespace vantor {
 
 class Scene;
+namespace world {
+struct InstanceLists;
+}
 
 struct WorldRenderStats {
     int draw_calls = 0; // GL draw calls in the last draw
@@ -33,7 +36,12 @@ public:
     WorldRenderStats stats() const;
     // The part of draw() that needs no GL: walks the scene and fills the instance lists and the view
     // and light matrices. draw() calls it; on its own it measures the CPU side of a frame.
+    // An orbit camera's target stays in sight: solid shapes on the sight lines to him are moved to
+    // the see-through lists (world_occluders.hpp).
     void prepare(const Scene& scene, glm::ivec2 size, double time);
+    // What the last prepare() filled: the shapes to draw and the eye they are seen from.
+    const world::InstanceLists& instances() const;
+    glm::vec3 eye() const;
 
 private:
     struct Impl;

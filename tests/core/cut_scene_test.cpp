@@ -196,7 +196,7 @@ TEST_F(LevelNineCutScene, TheGirlAndTheGoonsRunWhileTheyMove) {
 namespace vantor {
 namespace {
 
-// A broken shot or backdrop list in a scene file is refused at load, with the JSON path and what is
+// A broken shot, or a backdrop that is not there, in a scene file is refused at load, with the JSON path and what is
 // wrong.
 TEST(CutSceneFields, BadMovesAndBackdropListsAreLoadErrors) {
     struct Case {
@@ -210,8 +210,7 @@ TEST(CutSceneFields, BadMovesAndBackdropListsAreLoadErrors) {
         {R"({"type": "CutSceneMove", "fields": {"duration": 7200}})", "at most 3600 seconds"},
         {R"({"type": "CutSceneMove", "fields": {"from": [1, 2]}})", "/objects/0/components/0/fields/from"},
         {R"({"type": "CutSceneMove", "fields": {"caption": "/Nowhere"}})", "/Nowhere"},
-        {R"({"type": "Instruction", "fields": {"Backdrops": ["/O", "/O"]}})",
-         "Backdrops needs none or 10 entries, one per level; it has 2"},
+        {R"({"type": "Instruction", "fields": {"Backdrops": ["/O", "/Nowhere"]}})", "/Nowhere"},
     };
     Engine engine{game_classes(), VANTOR_SOURCE_DIR "/scenes"};
     engine.program_start();

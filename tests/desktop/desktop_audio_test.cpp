@@ -44,15 +44,18 @@ TEST(DesktopAudio, OverlappingOneShotsLoopsAndTheMasterVolume) {
     mixer->stop(99);
 
     // The master volume scales every channel, and a play made after it too.
-    EXPECT_EQ(mixer->mixer_volume(1), MIX_MAX_VOLUME);
-    EXPECT_EQ(mixer->mixer_volume(2), MIX_MAX_VOLUME / 2);
+    EXPECT_FLOAT_EQ(mixer->volume_of(1), 1.0f);
+    EXPECT_FLOAT_EQ(mixer->volume_of(2), 0.5f);
     mixer->set_master_volume(0.5f);
-    EXPECT_EQ(mixer->mixer_volume(1), MIX_MAX_VOLUME / 2);
-    EXPECT_EQ(mixer->mixer_volume(2), MIX_MAX_VOLUME / 4);
+    EXPECT_FLOAT_EQ(mixer->volume_of(1), 0.5f);
+    EXPECT_FLOAT_EQ(mixer->volume_of(2), 0.25f);
     mixer->play(4, "music", 1.0f, true);
-    EXPECT_EQ(mixer->mixer_volume(4), MIX_MAX_VOLUME / 2);
+    EXPECT_FLOAT_EQ(mixer->volume_of(4), 0.5f);
     mixer->set_master_volume(0.0f);
-    EXPECT_EQ(mixer->mixer_volume(4), 0);
+    EXPECT_FLOAT_EQ(mixer->volume_of(4), 0.0f);
+    // The interface's sounds (a click, the jingles) play whatever the master volume is.
+    mixer->play(5, "click", 0.8f, false);
+    EXPECT_FLOAT_EQ(mixer->volume_of(5), 0.8f);
 }
 
 // Held while an ad overlay shows: every channel paused where it is, and playing on afterwards.
@@ -64,10 +67,10 @@ TEST(DesktopAudio, HoldPausesEverySoundAndLetsItGoOn) {
     mixer->play(1, "music", 1.0f, true);
     mixer->play(2, "wind", 1.0f, true);
     mixer->hold(true);
-    EXPECT_EQ(Mix_Paused(-1), 2);
+    EXPECT_TRUE(mixer->held());
     EXPECT_TRUE(mixer->playing(1)); // paused, not stopped
     mixer->hold(false);
-    EXPECT_EQ(Mix_Paused(-1), 0);
+    EXPECT_FALSE(mixer->held());
     EXPECT_TRUE(mixer->playing(2));
 }
 
@@ -156,7 +159,7 @@ TEST_F(Follow, FootstepsWhileTheHeroWalksOnTheGround) {
     const FollowWants walking = step(10);
     EXPECT_TRUE(walking.footsteps);
     EXPECT_FALSE(walking.wind);
-    EXPECT_FALSE(walking.music);
+    EXPECT_EQ(walking.music, MusicTheme::calm);
     EXPECT_TRUE(mixer->playing(MixerAudio::footsteps_sound));
     engine.input().set_axis("Vertical", 0.0f);
     EXPECT_FALSE(step(10).footsteps);
@@ -181,6 +184,28 @@ TEST_F(Follow, WindWhileFlying) {
     EXPECT_FALSE(flying.footsteps);
     ASSERT_TRUE(fly->request_toggle());
     EXPECT_FALSE(step(3).wind);
+}
+
+// The laser's hum while its beam is on (the laser button switches the beam), not while time stands
+// still.
+TEST_F(Follow, TheLaserHumsWhileItsBeamIsOn) {
+    std::string note;
+    auto audio = open_with("dummy", note);
+    mixer = dynamic_cast<MixerAudio*>(audio.get());
+    ASSERT_NE(mixer, nullptr);
+    GameObject* beam = engine.scene()->find_path("/HeroFx/LazerEffect");
+    ASSERT_NE(beam, nullptr);
+    EXPECT_FALSE(step(1).laser);
+    beam->set_active(true);
+    EXPECT_TRUE(step(1).laser);
+    EXPECT_TRUE(mixer->playing(MixerAudio::laser_sound));
+    engine.time().set_time_scale(0.0f);
+    EXPECT_FALSE(step(1).laser);
+    engine.time().set_time_scale(1.0f);
+    EXPECT_TRUE(step(1).laser);
+    beam->set_active(false);
+    EXPECT_FALSE(step(1).laser);
+    EXPECT_FALSE(mixer->playing(MixerAudio::laser_sound));
 }
 
 TEST_F(Follow, AJingleOnceWhenTheCompleteOrFailPanelTurnsOn) {

@@ -524,6 +524,140 @@ TEST_F(LocomotionTest, TheOrbitCameraSitsBehindAndAboveAndItsOffsetsReset) {
     EXPECT_NEAR(glm::length(cam.transform().position() - glm::vec3(45, 2.5f, 50)), 0.0f, 1e-4f);
 }
 
+// The orbit's yaw in degrees, 0 = behind a hero facing +z.
+float yaw_degrees(const OrbitCamera& orbit) {
+    return glm::degrees(orbit.yaw());
+}
+
+const std::string look_camera =
+    R"({"name": "Cam", "components": [{"type": "Camera"}, {"type": "OrbitCamera", "fields":
+        {"smoothing": 0, "look_horizontal_axis": "LookX", "look_vertical_axis": "LookY", "look_speed": 100)";
+
+// The look axes turn the orbit at look_speed times the sensitivity; the vertical one looks up
+// (the camera goes down) unless inverted, within the pitch limits.
+TEST_F(LocomotionTest, TheLookAxesTurnTheOrbitBySensitivityAndInvertedLook) {
+    struct Case {
+        float sensitivity;
+        bool invert;
+        float x, y;       // look axes held for 0.2 s
+        float yaw, pitch; // degrees after
+    };
+    const Case cases[] = {
+        {1, false, 1, 0, 20, 0},    {2, false, 1, 0, 40, 0},     {0.5f, false, -1, 0, -10, 0},
+        {1, false, 0, 1, 0, -20},   {1, true, 0, 1, 0, 20},      {3, true, 0, 1, 0, 50}, // held at max_pitch
+        {3, false, 0, 1, 0, -20},   {0, false, 1, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sensitivity " << c.sensitivity << " invert " << c.invert << " axes "
+                                        << c.x << ", " << c.y);
+        engine.input().set_axis("LookX", 0);
+        engine.input().set_axis("LookY", 0);
+        run_scene("S", ground + "," + hero("[0, 0, 0]") + "," + look_camera + R"(, "sensitivity": )" +
+                           std::to_string(c.sensitivity) + R"(, "invert_vertical": )" +
+                           (c.invert ? "true" : "false") + "}}]}");
+        engine.frame(Engine::fixed_delta);
+        OrbitCamera& orbit = component<OrbitCamera>("/Cam");
+        const float start = yaw_degrees(orbit); // behind the hero, who faces +x
+        engine.input().set_axis("LookX", c.x);
+        engine.input().set_axis("LookY", c.y);
+        run_for(0.2f);
+        EXPECT_NEAR(yaw_degrees(orbit) - start, c.yaw, 0.01f);
+        EXPECT_NEAR(orbit.pitch(), c.pitch, 0.01f);
+        // The camera is where the orbit says, looking at the pivot.
+        const glm::vec3 to_pivot = glm::normalize(hero_at() + glm::vec3(0, 1.6f, 0) - object("/Cam").transform().position());
+        EXPECT_GT(glm::dot(object("/Cam").transform().forward(), to_pivot), 0.999f);
+    }
+}
+
+// swing_behind: the camera eases behind the hero while he walks, not while he stands, not for a
+// while after the player turned it, and not when he walks towards it.
+TEST_F(LocomotionTest, TheOrbitSwingsBehindTheWalkingHeroWithALag) {
+    const std::string scene = ground + "," + hero("[0, 0, 0]", R"({"camera": "/Cam"})") + "," + look_camera +
+                              R"(, "swing_behind": true, "heading_smoothing": 2, "swing_delay": 0.5}}]})";
+    run_scene("S", scene);
+    engine.frame(Engine::fixed_delta);
+    OrbitCamera& orbit = component<OrbitCamera>("/Cam");
+    EXPECT_NEAR(yaw_degrees(orbit), 90.0f, 0.01f); // behind the hero facing +x
+
+    // Turned by the player while he stands: it holds.
+    engine.input().set_axis("LookX", 1);
+    run_for(0.3f);
+    engine.input().set_axis("LookX", 0);
+    EXPECT_NEAR(yaw_degrees(orbit), 120.0f, 0.05f);
+    run_for(1.0f);
+    EXPECT_NEAR(yaw_degrees(orbit), 120.0f, 0.05f);
+
+    // Walking to the camera's right just after a look: the camera holds for the swing delay, then
+    // follows him round, behind the way he walks, with a lag.
+    engine.input().set_axis("LookX", 1);
+    engine.frame(Engine::fixed_delta);
+    engine.input().set_axis("LookX", 0);
+    const float looked = yaw_degrees(orbit);
+    stick(1, 0);
+    run_for(0.3f);
+    EXPECT_NEAR(yaw_degrees(orbit), looked, 0.05f); // within the swing delay after the look
+    run_for(0.5f);
+    const float later = yaw_degrees(orbit);
+    EXPECT_GT(std::remainder(later - looked, 360.0f), 10.0f); // swung towards him
+    const float hero_heading = glm::degrees(std::atan2(hero_facing().x, hero_facing().z));
+    EXPECT_GT(std::remainder(hero_heading - later, 360.0f), 10.0f); // and still behind, lagging
+    stick(0, 0);
+    run_for(0.5f);
+    const float stood = yaw_degrees(orbit);
+    run_for(1.0f);
+    EXPECT_NEAR(yaw_degrees(orbit), stood, 0.01f); // standing: no swing
+
+    // Walking back towards the camera: it does not swing round, so back stays back.
+    run_scene("S", scene);
+    engine.frame(Engine::fixed_delta);
+    OrbitCamera& again = component<OrbitCamera>("/Cam");
+    stick(0, -1);
+    run_for(2.0f);
+    EXPECT_NEAR(yaw_degrees(again), 90.0f, 0.01f);
+    EXPECT_LT(hero_at().x, -7.0f); // he walked straight back, towards -x
+    EXPECT_NEAR(hero_at().z, 0.0f, 0.01f);
+}
+
+// A wall between the hero and the camera's place: the sphere cast pulls the camera in front of it
+// (or lifts it over), never into it; when the wall goes, the camera eases back out, not at once.
+TEST_F(LocomotionTest, TheSphereCastPullsTheCameraInAndItEasesBackOut) {
+    run_scene("S", ground + "," + hero("[0, 0, 0]") + "," + box("Wall", "[-3, 5, 0]", "[1, 10, 30]") + "," +
+                       R"({"name": "Cam", "components": [{"type": "Camera"}, {"type": "OrbitCamera", "fields":
+                            {"smoothing": 0, "min_distance": 0, "return_speed": 2}}]})");
+    engine.frame(Engine::fixed_delta);
+    GameObject& cam = object("/Cam");
+    // 6 m behind (towards -x) is inside the wall at x -3.5..-2.5: the camera stands in front of it,
+    // the sphere's radius and the margin off its face.
+    const glm::vec3 in = cam.transform().position();
+    EXPECT_GT(in.x, -2.5f + 0.35f);
+    EXPECT_LT(in.x, -1.0f);
+    object("/Wall").set_active(false);
+    engine.frame(Engine::fixed_delta);
+    const glm::vec3 next = cam.transform().position();
+    EXPECT_LT(next.x, in.x);        // on its way out
+    EXPECT_GT(next.x, -6.0f + 0.5f); // not there at once
+    run_for(4.0f);
+    EXPECT_NEAR(cam.transform().position().x, -6.0f, 0.05f);
+}
+
+// Blocked close behind, the orbit is lifted until the camera has room, and it comes down again
+// when the way is clear.
+TEST_F(LocomotionTest, ABlockedOrbitLiftsOverWhatIsBehindTheHero) {
+    // A low wall 1.5 m behind: 3 m high, the camera's place behind it.
+    run_scene("S", ground + "," + hero("[0, 0, 0]") + "," + box("Wall", "[-2, 1.5, 0]", "[1, 3, 30]") + "," +
+                       R"({"name": "Cam", "components": [{"type": "Camera"}, {"type": "OrbitCamera", "fields":
+                            {"smoothing": 0, "lift_smoothing": 0, "min_distance": 4}}]})");
+    engine.frame(Engine::fixed_delta);
+    OrbitCamera& orbit = component<OrbitCamera>("/Cam");
+    GameObject& cam = object("/Cam");
+    EXPECT_GT(orbit.lift(), 0.0f);
+    EXPECT_GT(glm::length(cam.transform().position() - glm::vec3(0, 1.6f, 0)), 4.0f); // room above the wall
+    EXPECT_GT(cam.transform().position().y, 3.0f);
+    object("/Wall").set_active(false);
+    engine.frame(Engine::fixed_delta);
+    EXPECT_EQ(orbit.lift(), 0.0f);
+}
+
 TEST_F(LocomotionTest, TheSameInputsMoveTheHeroTheSameWayEveryRun) {
     auto run = [this] {
         run_scene("S", ground + "," + box("Wall", "[0, 5, 6]", "[8, 10, 1]") + "," +

@@ -457,3 +457,50 @@ TEST(PhysicsWorld, SameSetupTwiceGivesTheSameEventLog) {
 
 } // namespace
 } // namespace vantor
+
+namespace vantor {
+namespace {
+
+// A sphere cast meets what a ray of its centre would pass by: it stops where the sphere first
+// touches (its centre the radius off the face), within the mask, and a disabled body is not met.
+TEST(PhysicsWorld, ASphereCastStopsWhereTheSphereFirstTouches) {
+    NamedWorld w;
+    w.add("Wall", box(BodyKind::static_body, {-2, 1, 0}, {0.5f, 2, 4})); // x -2.25..-1.75, z -2..2
+    BodyDesc c = box(BodyKind::dynamic, {-6, 1, 0}, {1, 1, 1});
+    c.gravity = false;
+    c.group = collision_group::moving;
+    w.add("Crate", c);
+    BodyDesc off = box(BodyKind::static_body, {4, 1, 0}, {1, 1, 1}); // first on the way, were it on
+    off.enabled = false;
+    w.add("Off", off);
+    struct Case {
+        float z;      // of the path, along x from +10 to -10
+        float radius;
+        std::uint32_t mask;
+        const char* hit; // "" for none
+        float distance;
+    };
+    const Case cases[] = {
+        {0, 0.5f, collision_group::static_geometry, "Wall", 11.75f - 0.5f},
+        {0, 0.01f, collision_group::static_geometry, "Wall", 11.75f - 0.01f},
+        {2.3f, 0.5f, collision_group::static_geometry, "Wall", 0}, // grazes the wall's end
+        {2.3f, 0.2f, collision_group::static_geometry, "", 0},     // passes it
+        {2.3f, 0.2f, collision_group::solids, "", 0},
+        {0, 0.5f, collision_group::moving, "Crate", 15.5f - 0.5f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "z " << k.z << " radius " << k.radius << " mask " << k.mask);
+        const auto hit = w.world.sphere_cast({10, 1, k.z}, {-10, 1, k.z}, k.radius, k.mask);
+        EXPECT_EQ(hit ? w.names.at(hit->body.value) : "", k.hit);
+        if (hit && k.distance > 0) {
+            EXPECT_NEAR(hit->distance, k.distance, 0.02f);
+        }
+        if (hit && std::string(k.hit) == "Wall" && k.z == 0) {
+            EXPECT_NEAR(hit->point.x, -1.75f, 0.02f);
+        }
+    }
+    EXPECT_FALSE(w.world.sphere_cast({10, 1, 0}, {10, 1, 0}, 0.5f)); // no way to go
+}
+
+} // namespace
+} // namespace vantor

@@ -2,14 +2,18 @@
 // on its lines, so the breaks of every prefix are the breaks of the whole. With the DejaVu font the
 // interface draws, for every briefing at the 1280x720 and 1920x1080 sizes of its text bar.
 
-#include "core/levels.hpp"
 #include "render/text_wrap.hpp"
 #include "render/ui_batch.hpp"
 #include "render/ui_text.hpp"
 
+// After the renderer's headers: the level table's reflection header declares a `colour` that a
+// parameter of the batch's would shadow.
+#include "core/levels.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 #include <string_view>
 #include <vector>
 
@@ -91,8 +95,13 @@ TEST_F(BriefingWrap, EveryPrefixOfEveryBriefingBreaksWhereTheWholeBreaks) {
         int px, wrap;
     } sizes[] = {{26, 820}, {39, 1230}};
     int jumps_when_wrapped_alone = 0;
-    for (std::int32_t n = 1; n <= levels::level_count(); ++n) {
-        const std::string whole(levels::level(n)->briefing);
+    const auto read = levels::read(VANTOR_SOURCE_DIR "/scenes");
+    ASSERT_TRUE(std::holds_alternative<levels::Table>(read)) << std::get<std::string>(read);
+    const levels::Table& table = std::get<levels::Table>(read);
+    ASSERT_GE(table.level_count(), 10);
+    for (const levels::Level& level : table.rows()) {
+        const std::int32_t n = level.number;
+        const std::string& whole = level.briefing;
         for (const auto& size : sizes) {
             const std::vector<TextLine> lines = text.layout(whole, size.px, false, size.wrap);
             ASSERT_GE(lines.size(), 2u) << "level " << n;

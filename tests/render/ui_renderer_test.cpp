@@ -378,7 +378,7 @@ TEST_F(UiScenesTest, ABriefingBeingTypedDrawsOnTheLinesOfTheWholeText) {
     ASSERT_TRUE(find("/BriefingCanvas/Instruction_Panel").active_self());
     Text* bar = find("/BriefingCanvas/Instruction_Panel/TextBar").get_component<Text>();
     ASSERT_NE(bar, nullptr);
-    const std::string whole(levels::level(9)->briefing);
+    const std::string whole(levels::table(eng()).level(9)->briefing);
     for (const glm::ivec2 size : {glm::ivec2(1280, 720), glm::ivec2(1920, 1080)}) {
         eng().set_screen_size(glm::vec2(size));
         const glm::vec4 r = bar->game_object().get_component<RectTransform>()->screen_rect(eng().ui_screen());

@@ -40,6 +40,16 @@ const ClassInfo& OrbitCamera::info() {
                                        .field("max_pitch", &OrbitCamera::max_pitch)
                                        .field("clip_margin", &OrbitCamera::clip_margin)
                                        .field("snap_distance", &OrbitCamera::snap_distance)
+                                       .field("sensitivity", &OrbitCamera::sensitivity)
+                                       .field("invert_vertical", &OrbitCamera::invert_vertical)
+                                       .field("swing_behind", &OrbitCamera::swing_behind)
+                                       .field("swing_delay", &OrbitCamera::swing_delay)
+                                       .field("swing_min_speed", &OrbitCamera::swing_min_speed)
+                                       .field("swing_max_angle", &OrbitCamera::swing_max_angle)
+                                       .field("probe_radius", &OrbitCamera::probe_radius)
+                                       .field("return_speed", &OrbitCamera::return_speed)
+                                       .field("min_distance", &OrbitCamera::min_distance)
+                                       .field("lift_smoothing", &OrbitCamera::lift_smoothing)
                                        .check([](const OrbitCamera& c) -> LoadError {
                                            if (!(c.smoothing >= 0.0f) || !(c.heading_smoothing >= 0.0f))
                                                return "smoothing must be 0 or more";
@@ -47,6 +57,14 @@ const ClassInfo& OrbitCamera::info() {
                                                return "min_pitch must not be above max_pitch";
                                            if (!(c.clip_margin >= 0.0f))
                                                return "clip_margin must be 0 or more";
+                                           if (!(c.sensitivity >= 0.0f) || !(c.sensitivity <= 10.0f))
+                                               return "sensitivity must be 0 to 10";
+                                           if (!(c.probe_radius >= 0.0f) || !(c.min_distance >= 0.0f) ||
+                                               !(c.swing_delay >= 0.0f) || !(c.swing_min_speed >= 0.0f))
+                                               return "probe_radius, min_distance, swing_delay and "
+                                                      "swing_min_speed must be 0 or more";
+                                           if (!(c.return_speed >= 0.0f) || !(c.lift_smoothing >= 0.0f))
+                                               return "return_speed and lift_smoothing must be 0 or more";
                                            return std::nullopt;
                                        })
                                        .build();
@@ -88,42 +106,109 @@ void OrbitCamera::snap() {
     follow(0.0f, true);
 }
 
+void OrbitCamera::set_yaw(float yaw) {
+    yaw_ = std::remainder(yaw, 2.0f * glm::pi<float>());
+    since_look_ = 0.0f;
+}
+
+float OrbitCamera::reach(glm::vec3 pivot, glm::vec3 dir) const {
+    const float length = glm::length(dir);
+    if (length < 1e-6f) return 0.0f;
+    const auto hit = physics_of(engine()).sphere_cast(pivot, pivot + dir, probe_radius,
+                                                      collision_group::static_geometry);
+    return hit ? std::max(0.0f, hit->distance - clip_margin) : length;
+}
+
+namespace {
+
+// 1 - e^(-rate dt): the share of the way an eased value moves this frame.
+float ease(float rate, float dt) {
+    return rate > 0.0f ? 1.0f - std::exp(-rate * dt) : 1.0f;
+}
+
+glm::quat orbit_turn(float yaw, float pitch_degrees) {
+    return glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f)) *
+           glm::angleAxis(glm::radians(pitch_degrees), glm::vec3(1.0f, 0.0f, 0.0f));
+}
+
+// The lift tried, in degrees over the player's pitch, when the way back is blocked, up to a view
+// from nearly straight above (a narrow street leaves no room behind or beside him).
+constexpr float lift_steps[] = {0.0f, 15.0f, 30.0f, 45.0f, 60.0f, 75.0f};
+constexpr float highest_lift_pitch = 80.0f;
+
+} // namespace
+
 void OrbitCamera::follow(float dt, bool at_once) {
     GameObject* t = find_target();
     if (!t) return;
     const Transform& tt = t->transform();
     const glm::vec3 at = tt.position();
     const float heading = heading_of(tt);
-    if (followed_.get() != t || glm::length(at - last_target_) > snap_distance) {
+    glm::vec3 moved = at - last_target_;
+    if (followed_.get() != t || glm::length(moved) > snap_distance) {
         followed_ = ObjRef(t->shared_from_this());
         yaw_ = heading;
         pitch_ = 0.0f;
+        lift_ = 0.0f;
+        since_look_ = 1e9f;
+        moved = glm::vec3(0.0f);
         at_once = true;
     }
     last_target_ = at;
 
     const Input& input = engine().input();
-    if (!look_horizontal_axis.empty())
-        yaw_ += glm::radians(input.axis(look_horizontal_axis) * look_speed * dt);
-    if (!look_vertical_axis.empty())
-        pitch_ = std::clamp(pitch_ + input.axis(look_vertical_axis) * look_speed * dt, min_pitch, max_pitch);
+    const float look = look_speed * sensitivity * dt;
+    const float h = look_horizontal_axis.empty() ? 0.0f : input.axis(look_horizontal_axis);
+    const float v = look_vertical_axis.empty() ? 0.0f : input.axis(look_vertical_axis);
+    yaw_ += glm::radians(h * look);
+    pitch_ = std::clamp(pitch_ + (invert_vertical ? v : -v) * look, min_pitch, max_pitch);
+    since_look_ = h != 0.0f || v != 0.0f ? 0.0f : since_look_ + dt;
+    const float speed = dt > 0.0f ? glm::length(glm::vec2(moved.x, moved.z)) / dt : 0.0f;
     if (follow_heading) {
-        const float behind = std::remainder(heading - yaw_, 2.0f * glm::pi<float>());
-        yaw_ += behind * (1.0f - std::exp(-heading_smoothing * dt));
+        yaw_ += std::remainder(heading - yaw_, 2.0f * glm::pi<float>()) * ease(heading_smoothing, dt);
+    } else if (swing_behind && speed > swing_min_speed && since_look_ >= swing_delay) {
+        // Behind the way he walks (his heading catches up with it as he turns). Walking towards the
+        // camera does not swing it round: the stick held back keeps meaning back.
+        const float way = std::atan2(moved.x, moved.z);
+        const float behind = std::remainder(way - yaw_, 2.0f * glm::pi<float>());
+        if (std::abs(behind) <= glm::radians(swing_max_angle)) yaw_ += behind * ease(heading_smoothing, dt);
     }
     yaw_ = std::remainder(yaw_, 2.0f * glm::pi<float>());
 
     const glm::quat turn = glm::angleAxis(yaw_, glm::vec3(0.0f, 1.0f, 0.0f));
-    const glm::quat orbit = turn * glm::angleAxis(glm::radians(pitch_), glm::vec3(1.0f, 0.0f, 0.0f));
     const glm::vec3 pivot = at + turn * pivot_now_;
-    const glm::vec3 wanted = pivot + orbit * camera_now_;
+    const float full = glm::length(camera_now_);
+
+    // Blocked behind: the lowest lift that leaves the camera min_distance from the pivot (or the
+    // clearest one), eased.
+    float lift_wanted = 0.0f;
+    if (min_distance > 0.0f && full > min_distance) {
+        float best = -1.0f;
+        for (const float step : lift_steps) {
+            const float p = std::min(pitch_ + step, std::max(highest_lift_pitch, pitch_));
+            const float room = reach(pivot, orbit_turn(yaw_, p) * camera_now_);
+            if (room > best + 0.25f) best = room, lift_wanted = p - pitch_;
+            if (room >= min_distance || p >= highest_lift_pitch) break;
+        }
+    }
+    lift_ = at_once ? lift_wanted : lift_ + (lift_wanted - lift_) * ease(lift_smoothing, dt);
+
+    // Pulled in at once in front of what is in the way, eased back out when it is clear.
+    const glm::vec3 dir = orbit_turn(yaw_, pitch_ + lift_) * camera_now_;
+    // As a share of the orbit's length, so that new offsets (flight) take effect at once.
+    const float room = full > 1e-6f ? reach(pivot, dir) / full : 0.0f;
+    if (at_once || room < share_)
+        share_ = room;
+    else
+        share_ += (room - share_) * ease(return_speed, dt);
+    const glm::vec3 wanted = pivot + dir * share_;
+
     Transform& self = transform();
     glm::vec3 place = wanted;
-    if (!at_once && smoothing > 0.0f)
-        place = glm::mix(self.position(), wanted, 1.0f - std::exp(-smoothing * dt));
-
-    // Nothing solid between the pivot and the camera: pulled in front of the first thing hit.
-    if (const auto hit = physics_of(engine()).ray_cast(pivot, place, collision_group::static_geometry)) {
+    if (!at_once && smoothing > 0.0f) place = glm::mix(self.position(), wanted, ease(smoothing, dt));
+    // The eased place may cut a corner the wanted one does not: nothing solid between it and the pivot.
+    if (const auto hit = physics_of(engine()).sphere_cast(pivot, place, probe_radius,
+                                                          collision_group::static_geometry)) {
         const glm::vec3 way = place - pivot;
         const float length = glm::length(way);
         const float keep = std::max(0.0f, hit->distance - clip_margin);

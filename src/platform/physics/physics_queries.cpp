@@ -1,4 +1,4 @@
-// The physics world's queries: sphere overlaps and ray casts, filtered by collision group.
+// The physics world's queries: sphere overlaps, ray casts and sphere casts, filtered by collision group.
 
 #include "platform/physics/physics_body.hpp"
 
@@ -59,6 +59,16 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     std::uint32_t mask;
 };
 
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+    SweepCallback(const btVector3& from, const btVector3& to, std::uint32_t mask_)
+        : ClosestConvexResultCallback(from, to), mask(mask_) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const Body* b = body_of(proxy);
+        return b && (b->group & mask) != 0;
+    }
+    std::uint32_t mask;
+};
+
 } // namespace
 
 void PhysicsWorld::overlap_sphere(glm::vec3 center, float radius, std::uint32_t mask,
@@ -78,6 +88,24 @@ std::optional<RayHit> PhysicsWorld::ray_cast(glm::vec3 from, glm::vec3 to, std::
     impl_->world.rayTest(to_bt(from), to_bt(to), cb);
     if (!cb.hasHit()) return std::nullopt;
     const Body* b = body_of(cb.m_collisionObject);
+    if (!b) return std::nullopt;
+    return RayHit{b->id, b->desc.user, to_glm(cb.m_hitPointWorld), to_glm(cb.m_hitNormalWorld.normalized()),
+                  cb.m_closestHitFraction * glm::length(to - from)};
+}
+
+std::optional<RayHit> PhysicsWorld::sphere_cast(glm::vec3 from, glm::vec3 to, float radius,
+                                                std::uint32_t mask) const {
+    if (glm::length(to - from) < 1e-5f) return std::nullopt;
+    const btSphereShape sphere(std::max(radius, 0.001f));
+    btTransform start, end;
+    start.setIdentity();
+    end.setIdentity();
+    start.setOrigin(to_bt(from));
+    end.setOrigin(to_bt(to));
+    SweepCallback cb(start.getOrigin(), end.getOrigin(), mask);
+    impl_->world.convexSweepTest(&sphere, start, end, cb);
+    if (!cb.hasHit()) return std::nullopt;
+    const Body* b = body_of(cb.m_hitCollisionObject);
     if (!b) return std::nullopt;
     return RayHit{b->id, b->desc.user, to_glm(cb.m_hitPointWorld), to_glm(cb.m_hitNormalWorld.normalized()),
                   cb.m_closestHitFraction * glm::length(to - from)};

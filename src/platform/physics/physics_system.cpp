@@ -220,6 +220,15 @@ std::optional<PhysicsSystem::RayHit> PhysicsSystem::ray_cast(glm::vec3 from, glm
     return RayHit{c, hit->point, hit->normal, hit->distance};
 }
 
+std::optional<PhysicsSystem::RayHit> PhysicsSystem::sphere_cast(glm::vec3 from, glm::vec3 to, float radius,
+                                                                std::uint32_t mask) const {
+    const auto hit = world_.sphere_cast(from, to, radius, mask);
+    if (!hit) return std::nullopt;
+    Collider* c = collider(hit->body);
+    if (!c) return std::nullopt;
+    return RayHit{c, hit->point, hit->normal, hit->distance};
+}
+
 // The colliders of the scene that left have all been destroyed: nothing refers to the old system.
 void PhysicsModule::fresh() {
     system_.reset();

@@ -83,6 +83,10 @@ public:
     // The closest active solid collider on the segment.
     std::optional<RayHit> ray_cast(glm::vec3 from, glm::vec3 to,
                                    std::uint32_t mask = collision_group::solids) const;
+    // The first active solid collider a sphere of `radius` meets on its way from..to (point is
+    // where it touches, distance how far the centre got).
+    std::optional<RayHit> sphere_cast(glm::vec3 from, glm::vec3 to, float radius,
+                                      std::uint32_t mask = collision_group::solids) const;
     Collider* collider(BodyId id) const;
 
     // The scene's navigation mesh: the ground (the static box with the largest footprint, its top

@@ -171,6 +171,10 @@ public:
     // The closest enabled body of a group in mask on the segment from..to.
     std::optional<RayHit> ray_cast(glm::vec3 from, glm::vec3 to,
                                    std::uint32_t mask = collision_group::solids) const;
+    // The first enabled body of a group in mask that a sphere of `radius` meets moving from..to;
+    // distance is how far its centre got (0 or near it for a body the sphere already touches).
+    std::optional<RayHit> sphere_cast(glm::vec3 from, glm::vec3 to, float radius,
+                                      std::uint32_t mask = collision_group::solids) const;
 
     struct Impl;
 
