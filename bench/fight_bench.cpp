@@ -370,6 +370,51 @@ void BM_FlightFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FlightFrame);
 
+// A steady frame of each level, N = 1 to 10: the level started from its briefing, 25 s of warm-up
+// (past its cut scene), then frames with the hero walking back and forth on the ground stick (four
+// seconds each way), its traffic and missions running. Counters as for the fight: `allocs` per
+// steady frame (none is the goal in every level), `physics_ns`, `behaviours_ns`; `running` says the
+// level was still being played at the end (neither won nor failed by the walk).
+void BM_LevelFrame(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0));
+    vantor::Engine engine(vantor::game_classes(), source_scenes);
+    TimedPhysics physics(engine);
+    engine.program_start();
+    engine.store().set_int(vantor::keys::Levels, level);
+    if (auto err = engine.load_scene_now("Gameplay")) {
+        state.SkipWithError(err->c_str());
+        return;
+    }
+    engine.frame(1.0 / 60);
+    vantor::Instruction::instance->InstructionOk();
+    engine.frame(1.0 / 60);
+    engine.set_physics(&physics);
+    auto frame = [&] {
+        const std::uint64_t f = engine.time().frame();
+        if (f % 6000 == 0) vantor::Level_Manager::instance->time = 250.0f;
+        engine.input().set_axis("Vertical", (f / 240) % 2 == 0 ? 1.0f : -1.0f);
+        engine.frame(1.0 / 60);
+    };
+    for (int i = 0; i < 60 * 25; ++i)
+        frame();
+    std::uint64_t allocs = 0;
+    double total_ns = 0.0;
+    physics.nanoseconds = 0.0;
+    for (auto _ : state) {
+        const std::uint64_t before = heap_allocations;
+        const auto t0 = std::chrono::steady_clock::now();
+        frame();
+        total_ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        allocs += heap_allocations - before;
+    }
+    using C = benchmark::Counter;
+    state.counters["allocs"] = C(static_cast<double>(allocs), C::kAvgIterations);
+    state.counters["physics_ns"] = C(physics.nanoseconds, C::kAvgIterations);
+    state.counters["behaviours_ns"] = C(total_ns - physics.nanoseconds, C::kAvgIterations);
+    state.counters["running"] = vantor::Level_Manager::instance && vantor::Level_Manager::instance->time > 0.0f;
+}
+BENCHMARK(BM_LevelFrame)->Name("LevelFrame")->DenseRange(1, 10);
+
 } // namespace
 
 BENCHMARK_MAIN();

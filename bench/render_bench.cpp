@@ -48,7 +48,7 @@ struct Context {
 
 enum class Part { prepare, submit, finished };
 
-void world_frame(benchmark::State& state, Part part, bool fight = false) {
+void world_frame(benchmark::State& state, Part part, int level = 3, bool fight = false) {
     Context context;
     if (!context.gl) {
         state.SkipWithError("no GL 3.3 core context");
@@ -56,7 +56,7 @@ void world_frame(benchmark::State& state, Part part, bool fight = false) {
     }
     vantor::Engine engine(vantor::game_classes(), VANTOR_SOURCE_DIR "/scenes");
     engine.program_start();
-    engine.store().set_int(vantor::keys::Levels, fight ? 10 : 3);
+    engine.store().set_int(vantor::keys::Levels, fight ? 10 : level);
     if (engine.load_scene_now("Gameplay")) {
         state.SkipWithError("Gameplay did not load");
         return;
@@ -121,11 +121,18 @@ void world_frame(benchmark::State& state, Part part, bool fight = false) {
     glDeleteRenderbuffers(1, &colour);
 }
 
-// The scene walk and the instance lists alone, no GL.
+// The scene walk and the instance lists alone, no GL; level 3, and the levels with the most people
+// (the fire's rescue of 4, the fight of 10).
 void BM_WorldFramePrepare(benchmark::State& state) {
-    world_frame(state, Part::prepare);
+    world_frame(state, Part::prepare, static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_WorldFramePrepare)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WorldFramePrepare)
+    ->Arg(3)
+    ->Arg(4)
+    ->Arg(10)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_WorldFrameSubmit(benchmark::State& state) {
     world_frame(state, Part::submit);
@@ -138,12 +145,12 @@ void BM_WorldFrameFinished(benchmark::State& state) {
 BENCHMARK(BM_WorldFrameFinished)->Unit(benchmark::kMillisecond);
 
 void BM_WorldFightPrepare(benchmark::State& state) {
-    world_frame(state, Part::prepare, true);
+    world_frame(state, Part::prepare, 10, true);
 }
 BENCHMARK(BM_WorldFightPrepare)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_WorldFightSubmit(benchmark::State& state) {
-    world_frame(state, Part::submit, true);
+    world_frame(state, Part::submit, 10, true);
 }
 BENCHMARK(BM_WorldFightSubmit)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

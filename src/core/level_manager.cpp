@@ -121,6 +121,13 @@ void Level_Manager::start() {
             body->material = chacter_materials[static_cast<std::size_t>(character)];
         if (SkinnedMesh* logo = need(CharacterLogo))
             logo->material = Character_Logo[static_cast<std::size_t>(character)];
+        // The hero's figure takes the skin's own look (hair, cape, mask) and its emblem in the logo's colour.
+        SkinnedMesh* body = need(charecterbody);
+        if (Mesh* figure = body ? body->game_object().get_component<Mesh>() : nullptr) {
+            figure->variant = character % Mesh::variants;
+            const SkinnedMesh* logo = need(CharacterLogo);
+            if (logo && logo->material) figure->accent = glm::vec4(glm::vec3(logo->material->color), 1.0f);
+        }
     }
 
     SlectedCharacterIndex = e.store().get_int(keys::SelectedCar);

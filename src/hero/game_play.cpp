@@ -153,12 +153,14 @@ void Game_Play::Elactricfreez() {
 
 void Game_Play::LazerOn() {
     play(Elctric);
+    set_hero_bool("laser", true);
     switch_object(lazerEffect, true);
     switch_object(Effect_image, true);
 }
 
 void Game_Play::LazerOff() {
     play(Elctric);
+    set_hero_bool("laser", false);
     switch_object(lazerEffect, false);
     switch_object(Effect_image, false);
 }

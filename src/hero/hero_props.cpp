@@ -75,6 +75,12 @@ void HeroSkin::start() {
     const SkinnedMesh* from = need(source);
     auto* own = game_object().get_component<SkinnedMesh>();
     if (from && own) own->material = from->material;
+    // The figure's look and emblem colour go with the skin.
+    const Mesh* look = from ? from->game_object().get_component<Mesh>() : nullptr;
+    if (Mesh* figure = game_object().get_component<Mesh>(); look && figure) {
+        figure->variant = look->variant;
+        figure->accent = look->accent;
+    }
 }
 
 } // namespace vantor

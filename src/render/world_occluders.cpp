@@ -70,7 +70,7 @@ void fade_occluders(InstanceLists& lists, glm::vec3 eye, const glm::vec3* target
         return false;
     };
     // The shapes on the lines, and round each the small shapes of the same figure or vehicle (its
-    // legs and hands, its wheels), so that what stands in the way is faded whole.
+    // legs and feet, its wheels; a figure is 1.8 m tall), so that what stands in the way is faded whole.
     struct Hit {
         glm::vec3 centre;
         float reach;
@@ -81,7 +81,7 @@ void fade_occluders(InstanceLists& lists, glm::vec3 eye, const glm::vec3* target
         for (const Instance& i : opaque)
             if (hit_count < static_cast<int>(hits.size()) && !own_part(i, targets[0], keep_clear) && on_a_line(i))
                 hits[static_cast<std::size_t>(hit_count++)] = {glm::vec3(i.model[3]),
-                                                               0.5f * glm::length(glm::vec3(i.params)) + 0.8f};
+                                                               0.5f * glm::length(glm::vec3(i.params)) + 1.5f};
     if (hit_count == 0) return;
     auto near_a_hit = [&](const Instance& i) {
         if (glm::length(glm::vec3(i.params)) >= small_part) return false;

@@ -7,6 +7,7 @@
 #include "shader_programs.hpp"
 
 #include "platform/core/components.hpp"
+#include "platform/kit/enemy_ai.hpp"
 #include "platform/kit/fighter.hpp"
 #include "platform/kit/orbit_camera.hpp"
 #include "platform/core/game_object.hpp"
@@ -67,19 +68,43 @@ bool param_set(const Animator& a, std::initializer_list<const char*> names) {
     return false;
 }
 
-// The pose from the Animator of the figure's object or of one of its three nearest parents: its
-// walk parameter ("walk", or the scenes' "waik") and its flight ("fly", "isFlying").
-void animate(const GameObject& o, FigurePose& pose) {
+// The object a figure belongs to: the nearest of its object and three parents that fights or has an
+// Animator (the hero's player object, an enemy), else the figure's own object.
+struct Owner {
+    const GameObject* object = nullptr;
+    const Animator* animator = nullptr;
+    const Fighter* fighter = nullptr;
+    const EnemyAI* ai = nullptr;
+};
+
+Owner owner_of(const GameObject& o) {
     const GameObject* at = &o;
     for (int i = 0; i < 4 && at; ++i, at = at->parent()) {
+        Owner w;
         for (const auto& c : at->components()) {
-            if (&c->class_info() != &Animator::info()) continue;
-            const auto& a = static_cast<const Animator&>(*c);
-            pose.walking = param_set(a, {"walk", "waik"});
-            pose.flying = param_set(a, {"fly", "isFlying"});
-            return;
+            const ClassInfo* info = &c->class_info();
+            if (info == &Animator::info())
+                w.animator = static_cast<const Animator*>(c.get());
+            else if (info == &Fighter::info())
+                w.fighter = static_cast<const Fighter*>(c.get());
+            else if (info == &EnemyAI::info())
+                w.ai = static_cast<const EnemyAI*>(c.get());
+        }
+        if (w.animator || w.fighter) {
+            w.object = at;
+            return w;
         }
     }
+    return {&o, nullptr, nullptr, nullptr};
+}
+
+std::uint32_t colour_hash(const glm::vec4& a, const glm::vec4& b) {
+    std::uint32_t x = 2166136261u;
+    for (float v : {a.x, a.y, a.z, b.x, b.y, b.z}) {
+        x ^= static_cast<std::uint32_t>(std::lround(v * 255.0f));
+        x *= 16777619u;
+    }
+    return x ^ (x >> 13);
 }
 
 float hash01(std::uint64_t n, int i) {
@@ -135,9 +160,47 @@ struct WorldRenderer::Impl {
     std::array<Burst, 48> bursts{};
     std::uint64_t frame = 0;
 
+    // What the view remembers of a figure's owner from frame to frame: how fast it moves and how
+    // far through its stride, its health (a drop is a hit), when its knock-out and its action began.
+    struct Track {
+        std::uint64_t object = 0; // 0: a free slot
+        std::uint64_t seen = 0;   // the prepare that last updated it
+        glm::vec3 position{0.0f};
+        double time = 0.0;
+        float speed = 0.0f;
+        float stride = 0.0f;
+        float health = 0.0f;
+        double hurt_at = -1.0e9, down_at = -1.0e9, punch_at = -1.0e9, action_at = -1.0e9;
+        Action action = Action::none;
+        bool down = false;
+    };
+    static constexpr std::size_t track_slots = 256;
+    std::array<Track, track_slots> tracks{};
+    std::uint64_t prepares = 0;
+    std::uint64_t scene_serial = 0; // object numbers count from 1 in each scene: a new one forgets all
+
+    // Where lying people were this frame and the last (someone in the hero's arms is one of them).
+    static constexpr std::size_t lying_slots = 16;
+    std::array<glm::vec3, lying_slots> lying_now{}, lying_before{};
+    std::size_t lying_now_count = 0, lying_before_count = 0;
+
+    // Markers wait for the camera: their size grows with their distance.
+    struct PendingMarker {
+        glm::mat4 model;
+        glm::vec3 size;
+        glm::vec4 color;
+        Mesh::Shape shape;
+    };
+    std::vector<PendingMarker> markers;
+
     bool init(std::string& error);
     void release();
-    void collect(const GameObject& o, double time, const Camera*& camera, const glm::mat4* knocked);
+    Track& track(std::uint64_t object, bool& fresh);
+    Track& observe(const Owner& owner, double time);
+    void pose_of(const GameObject& o, const Mesh& mesh, const glm::mat4& m, double time, float fall,
+                 FigurePose& pose);
+    void collect(const GameObject& o, double time, const Camera*& camera, const glm::mat4* knocked,
+                 float fall);
     void emit_effect(const GameObject& o, const Effect& e, const Mesh* mesh, double time);
     double burst_age(std::uint64_t object, double time);
     void upload(std::size_t offsets[2][prim_count]);
@@ -235,9 +298,10 @@ bool WorldRenderer::Impl::init(std::string& error) {
         wanted = *e - '0';
     samples = std::min(wanted, std::max(max_samples, 0));
     for (int i = 0; i < prim_count; ++i) {
-        lists.opaque[i].reserve(1024);
-        lists.blended[i].reserve(256);
+        lists.opaque[i].reserve(2048);
+        lists.blended[i].reserve(512);
     }
+    markers.reserve(64);
     return true;
 }
 
@@ -288,42 +352,58 @@ void WorldRenderer::Impl::emit_effect(const GameObject& o, const Effect& e, cons
     switch (e.kind) {
     case Effect::Kind::flames: {
         const float across = std::min(s.x, s.z);
-        // A hot core low in the volume, tongues rising and shrinking, smoke above.
-        lists.add(Prim::sphere, glm::translate(m, glm::vec3(0, -0.3f * s.y, 0)),
-                  glm::vec3(s.x, 0.5f * s.y, s.z) * 0.9f, {1.0f, 0.55f, 0.12f, 0.55f}, Surface::glow);
-        const int tongues = 14;
+        // The warm light the fire throws on the ground round it.
+        lists.add(Prim::cylinder, glm::translate(m, glm::vec3(0, -0.5f * s.y + 0.04f, 0)),
+                  {1.8f * s.x, 0.02f, 1.8f * s.z},
+                  {1.0f, 0.55f, 0.2f, 0.28f + 0.06f * std::sin(t * 9.0f + hash01(id, 1) * 6.0f)}, Surface::glow);
+        // A hot core low in the volume, tongues rising, flickering and shrinking, sparks, dark smoke above.
+        lists.add(Prim::sphere, glm::translate(m, glm::vec3(0, -0.32f * s.y, 0)),
+                  glm::vec3(s.x, 0.45f * s.y, s.z) * 0.9f, {1.0f, 0.55f, 0.12f, 0.6f}, Surface::glow);
+        const int tongues = 20;
         for (int i = 0; i < tongues; ++i) {
-            const float rate = 0.7f + 0.6f * hash01(id, i);
+            const float rate = 0.8f + 0.7f * hash01(id, i);
             const float phase = std::fmod(t * rate + hash01(id, i + 100), 1.0f);
-            const glm::vec3 at{(hash01(id, i + 200) - 0.5f) * 0.8f * s.x, -0.5f * s.y + phase * 1.2f * s.y,
-                               (hash01(id, i + 300) - 0.5f) * 0.8f * s.z};
-            const float flicker = 1.0f + 0.2f * std::sin(t * 17.0f + static_cast<float>(i) * 1.7f);
-            const float r = across * (0.55f - 0.4f * phase) * flicker;
-            const glm::vec3 hot{1.0f, 0.92f, 0.45f};
-            const glm::vec3 warm{1.0f, 0.42f, 0.08f};
-            lists.add(Prim::sphere, glm::translate(m, at), glm::vec3(r, r * 1.6f, r),
-                      glm::vec4(glm::mix(hot, warm, phase), 0.9f * (1.0f - phase)), Surface::glow);
+            const float sway = 0.12f * std::sin(t * 5.0f + static_cast<float>(i)) * phase;
+            const glm::vec3 at{(hash01(id, i + 200) - 0.5f) * 0.85f * s.x + sway * s.x,
+                               -0.5f * s.y + phase * 1.15f * s.y, (hash01(id, i + 300) - 0.5f) * 0.85f * s.z};
+            const float flicker = 1.0f + 0.25f * std::sin(t * 19.0f + static_cast<float>(i) * 1.7f);
+            const float r = across * (0.5f - 0.38f * phase) * flicker;
+            const glm::vec3 hot{1.0f, 0.93f, 0.5f};
+            const glm::vec3 warm{1.0f, 0.4f, 0.06f};
+            lists.add(Prim::sphere, glm::translate(m, at), glm::vec3(r, r * (1.8f + 0.6f * phase), r),
+                      glm::vec4(glm::mix(hot, warm, phase), 0.92f * (1.0f - phase)), Surface::glow);
         }
-        for (int i = 0; i < 5; ++i) {
-            const float phase = std::fmod(t * 0.25f + static_cast<float>(i) / 5.0f, 1.0f);
-            const glm::vec3 at{(hash01(id, i + 400) - 0.5f) * s.x, 0.5f * s.y + phase * 2.5f * s.y,
-                               (hash01(id, i + 500) - 0.5f) * s.z};
-            const float r = across * (0.6f + 1.2f * phase);
-            lists.add(Prim::sphere, glm::translate(m, at), glm::vec3(r),
-                      {0.5f, 0.49f, 0.5f, 0.35f * (1.0f - phase)});
+        for (int i = 0; i < 8; ++i) { // sparks, quick and small
+            const float phase = std::fmod(t * (1.4f + hash01(id, i + 600)) + hash01(id, i + 700), 1.0f);
+            const glm::vec3 at{(hash01(id, i + 800) - 0.5f) * s.x + 0.3f * std::sin(t * 3.0f + static_cast<float>(i)),
+                               -0.3f * s.y + phase * 2.0f * s.y, (hash01(id, i + 900) - 0.5f) * s.z};
+            lists.add(Prim::sphere, glm::translate(m, at), glm::vec3(0.05f * across + 0.05f),
+                      {1.0f, 0.8f, 0.35f, 1.0f - phase}, Surface::glow);
+        }
+        for (int i = 0; i < 6; ++i) {
+            const float phase = std::fmod(t * 0.22f + static_cast<float>(i) / 6.0f, 1.0f);
+            const glm::vec3 at{(hash01(id, i + 400) - 0.5f) * s.x + 0.6f * phase * s.x,
+                               0.45f * s.y + phase * 2.6f * s.y, (hash01(id, i + 500) - 0.5f) * s.z};
+            const float r = across * (0.5f + 1.3f * phase);
+            const float fade = std::min(1.0f, phase * 5.0f) * (1.0f - phase);
+            lists.add(Prim::sphere, glm::translate(m, at), glm::vec3(r), {0.26f, 0.25f, 0.26f, 0.55f * fade});
         }
         break;
     }
-    case Effect::Kind::smoke:
-        for (int i = 0; i < 6; ++i) {
-            const float phase = std::fmod(t * 0.2f + static_cast<float>(i) / 6.0f, 1.0f);
-            const glm::vec3 at{(hash01(id, i) - 0.5f) * 0.6f * s.x, (phase - 0.5f) * s.y,
-                               (hash01(id, i + 9) - 0.5f) * 0.6f * s.z};
-            const float r = 0.4f + 0.6f * phase;
-            lists.add(Prim::sphere, glm::translate(m, at), s * r * 0.6f,
-                      {glm::vec3(c) * 0.5f + 0.3f, 0.4f * (1.0f - phase)});
+    case Effect::Kind::smoke: {
+        // Puffs that rise from the bottom of the volume, swell, drift and thin out.
+        const float across = std::max(s.x, s.z);
+        for (int i = 0; i < 8; ++i) {
+            const float phase = std::fmod(t * 0.18f + static_cast<float>(i) / 8.0f, 1.0f);
+            const glm::vec3 at{(hash01(id, i) - 0.5f) * 0.6f * s.x + 0.35f * phase * s.x,
+                               (phase - 0.45f) * 1.3f * s.y, (hash01(id, i + 9) - 0.5f) * 0.6f * s.z};
+            const float r = across * (0.25f + 0.35f * phase);
+            const float fade = std::min(1.0f, phase * 5.0f) * (1.0f - phase);
+            lists.add(Prim::sphere, glm::translate(m, at), glm::vec3(r, 0.8f * r, r),
+                      {glm::mix(glm::vec3(c), glm::vec3(0.22f), 0.5f), 0.55f * fade});
         }
         break;
+    }
     case Effect::Kind::glow: {
         const float pulse = 1.0f + 0.12f * std::sin(t * 4.0f + hash01(id, 0) * 6.0f);
         lists.add(Prim::sphere, m, s * pulse, {glm::vec3(c), 0.45f}, Surface::glow);
@@ -351,17 +431,149 @@ void WorldRenderer::Impl::emit_effect(const GameObject& o, const Effect& e, cons
     }
 }
 
-// `knocked`: set under a knocked-out fighter, the turn that lays its figure flat (about its origin).
+WorldRenderer::Impl::Track& WorldRenderer::Impl::track(std::uint64_t object, bool& fresh) {
+    // Open addressing over a short run of slots; a slot not updated in the last two prepares is free.
+    const std::size_t start = static_cast<std::size_t>(hash01(object, 7) * 0xFFFFFF) % track_slots;
+    Track* spare = nullptr;
+    const auto idle = [this](const Track& t) { return t.object == 0 || t.seen + 2 < prepares; };
+    for (std::size_t i = 0; i < 16; ++i) {
+        Track& t = tracks[(start + i) % track_slots];
+        if (t.object == object) {
+            fresh = false;
+            return t;
+        }
+        if (idle(t)) {
+            if (!spare || !idle(*spare)) spare = &t;
+        } else if (!spare || (!idle(*spare) && t.seen < spare->seen)) {
+            spare = &t; // all taken: the one seen longest ago
+        }
+    }
+    *spare = Track{};
+    spare->object = object;
+    fresh = true;
+    return *spare;
+}
+
+WorldRenderer::Impl::Track& WorldRenderer::Impl::observe(const Owner& owner, double time) {
+    bool fresh = false;
+    Track& t = track(owner.object->number(), fresh);
+    if (t.seen == prepares && !fresh) return t; // already seen this frame (a second figure of it)
+    const glm::vec3 at = owner.object->transform().position();
+    const double dt = time - t.time;
+    if (fresh || dt > 0.5) {
+        t.speed = 0.0f;
+    } else if (dt > 0.0) {
+        glm::vec3 step = at - t.position;
+        const bool airborne = owner.animator && param_set(*owner.animator, {"isFlying", "IdleFly", "fly"});
+        if (!airborne) step.y = 0.0f;
+        const float d = glm::length(step);
+        if (d < 10.0f) { // farther is a jump to a new place, not a step
+            const float k = std::min(1.0f, static_cast<float>(dt) * 8.0f);
+            t.speed += (d / static_cast<float>(dt) - t.speed) * k;
+            const float cycle = std::clamp(1.5f + 0.3f * t.speed, 1.5f, 4.5f); // metres a stride
+            t.stride = std::fmod(t.stride + d * 6.2831853f / cycle, 6.2831853f * 64.0f);
+        }
+    }
+    t.position = at;
+    t.time = time;
+    t.seen = prepares;
+    if (const Fighter* f = owner.fighter) {
+        if (!fresh && f->health() < t.health - 1e-3f) {
+            t.hurt_at = time;
+            // The blow's author swings at the same moment.
+            if (const GameObject* by = f->last_attacker()) {
+                bool by_fresh = false;
+                Track& author = track(by->number(), by_fresh);
+                author.punch_at = time;
+                if (by_fresh) author.seen = prepares - 1; // kept, and still updated this frame
+            }
+        }
+        t.health = f->health();
+        if (f->knocked_out() && !t.down) t.down_at = fresh ? time - 10.0 : time; // down before we saw it
+        t.down = f->knocked_out();
+    }
+    Action action = Action::none;
+    if (const Animator* a = owner.animator) {
+        if (param_set(*a, {"kick"}))
+            action = Action::kick;
+        else if (param_set(*a, {"Elc"}))
+            action = Action::bolt;
+        else if (param_set(*a, {"laser"}))
+            action = Action::laser;
+    }
+    if (action != t.action) t.action_at = time;
+    t.action = action;
+    return t;
+}
+
+void WorldRenderer::Impl::pose_of(const GameObject& o, const Mesh& mesh, const glm::mat4& m, double time,
+                                  float fall, FigurePose& pose) {
+    pose.time = static_cast<float>(time) + hash01(o.number(), 0) * 6.0f;
+    pose.mode = mesh.pose;
+    pose.variant = mesh.variant;
+    pose.look = colour_hash(mesh.color, mesh.accent);
+    pose.fall = fall;
+    // Laid down by its object (in someone's arms, on the ground): nothing else moves it.
+    if (glm::normalize(glm::vec3(m[1])).y < 0.5f) {
+        pose.lying = true;
+        if (lying_now_count < lying_slots) lying_now[lying_now_count++] = glm::vec3(m[3]);
+        return;
+    }
+    const Owner owner = owner_of(o);
+    Track& t = observe(owner, time);
+    const float v = t.speed < 0.15f ? 0.0f : t.speed;
+    pose.gait = v < 1.6f ? v / 1.6f : 1.0f + std::clamp((v - 3.5f) / 3.0f, 0.0f, 1.0f);
+    pose.stride = t.stride;
+    if (const Animator* a = owner.animator) {
+        pose.flying = param_set(*a, {"isFlying", "IdleFly", "fly"});
+        if (pose.flying && param_set(*a, {"fly"})) pose.gait = std::max(pose.gait, 1.0f);
+        if (!pose.flying && pose.gait < 0.5f && param_set(*a, {"walk", "waik"})) { // walking on the spot
+            pose.gait = 1.0f;
+            pose.stride = static_cast<float>(std::fmod(time * 9.0, 6.2831853 * 64.0));
+        }
+        // Someone held at his chest.
+        const glm::vec3 chest = owner.object->transform().position() + glm::vec3(0, 1.15f, 0);
+        for (std::size_t i = 0; i < lying_before_count; ++i) {
+            const glm::vec3 d = lying_before[i] - chest;
+            if (d.x * d.x + d.z * d.z < 0.9f * 0.9f && std::abs(d.y) < 0.45f) pose.carrying = true;
+        }
+    }
+    pose.action = t.action;
+    pose.action_time = static_cast<float>(time - t.action_at);
+    if (time - t.punch_at < 0.35 && pose.action == Action::none) {
+        pose.action = Action::punch;
+        pose.action_time = static_cast<float>(time - t.punch_at);
+    }
+    const double since_hit = time - t.hurt_at;
+    if (since_hit >= 0.0 && since_hit < 0.45 && !t.down) pose.stagger = static_cast<float>(since_hit / 0.45);
+    if (owner.fighter) {
+        pose.enemy = owner.fighter->team() == Fighter::Team::enemy;
+        if (owner.ai && !t.down)
+            if (const GameObject* target = owner.ai->target()) {
+                const glm::vec3 d = target->transform().position() - owner.object->transform().position();
+                pose.guard = glm::dot(d, d) < 4.0f * 4.0f;
+            }
+    }
+}
+
+// `knocked`: set under a knocked-out fighter, the turn that lays its figure down (about its origin)
+// as it falls; `fall` is how far through the fall it is.
 void WorldRenderer::Impl::collect(const GameObject& o, double time, const Camera*& camera,
-                                  const glm::mat4* knocked) {
+                                  const glm::mat4* knocked, float fall) {
     if (!o.active_in_hierarchy()) return;
     const Parts p = parts_of(o);
     const WorldEffects::Mark mark = p.fighter ? effects.mark(lists) : WorldEffects::Mark{};
     glm::mat4 flat;
     if (p.fighter && p.fighter->knocked_out() && !knocked) {
+        Owner owner;
+        owner.object = &o;
+        owner.fighter = p.fighter;
+        const Track& t = observe(owner, time);
+        fall = static_cast<float>(std::clamp((time - t.down_at) / 0.55, 0.0, 1.0));
+        const float k = fall * fall; // gathering speed as it goes down
         const glm::mat4& w = o.transform().world_matrix();
-        const glm::mat4 lie = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(0, 0.35f, 0)),
-                                          -glm::half_pi<float>(), glm::vec3(1, 0, 0));
+        const glm::mat4 lie = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(0, 0.35f * k, 0)),
+                                          -glm::half_pi<float>() * k, glm::vec3(1, 0, 0));
         flat = w * lie * glm::inverse(w);
         knocked = &flat;
     }
@@ -374,22 +586,24 @@ void WorldRenderer::Impl::collect(const GameObject& o, double time, const Camera
         glm::mat4 m = o.transform().world_matrix();
         if (knocked) { // laid flat and greyed a little
             m = *knocked * m;
-            color = glm::vec4(glm::mix(glm::vec3(color), glm::vec3(0.45f), 0.35f), color.w);
+            color = glm::vec4(glm::mix(glm::vec3(color), glm::vec3(0.45f), 0.35f * fall), color.w);
         }
+        const Mesh::Shape shape = p.mesh->shape;
         if (p.effect) { // water
-            lists.add(p.mesh->shape == Mesh::Shape::plane ? Prim::plane : Prim::box, m, p.mesh->size, color,
+            lists.add(shape == Mesh::Shape::plane ? Prim::plane : Prim::box, m, p.mesh->size, color,
                       Surface::water);
+        } else if (shape == Mesh::Shape::marker || shape == Mesh::Shape::drop_marker) {
+            markers.push_back({m, p.mesh->size, color, shape});
         } else {
             FigurePose pose;
-            if (p.mesh->shape == Mesh::Shape::person) {
-                animate(o, pose);
-                pose.walk_phase = static_cast<float>(time * 9.0 + hash01(o.number(), 0) * 6.0);
-            }
-            add_figure(lists, p.mesh->shape, m, p.mesh->size, color, p.mesh->accent, pose);
+            pose.time = static_cast<float>(time);
+            if (shape == Mesh::Shape::person || shape == Mesh::Shape::hero)
+                pose_of(o, *p.mesh, m, time, knocked ? fall : 0.0f, pose);
+            add_figure(lists, shape, m, p.mesh->size, color, p.mesh->accent, pose);
         }
     }
     for (const auto& child : o.children())
-        collect(*child, time, camera, knocked);
+        collect(*child, time, camera, knocked, fall);
     if (p.fighter) effects.fighter(lists, mark, *p.fighter);
 }
 
@@ -474,11 +688,21 @@ bool WorldRenderer::init(std::string& error) {
 
 void WorldRenderer::prepare(const Scene& scene, glm::ivec2 size, double time) {
     Impl& d = *impl_;
+    if (scene.serial() != d.scene_serial) {
+        d.scene_serial = scene.serial();
+        d.tracks.fill(Impl::Track{});
+        d.lying_now_count = 0;
+    }
     d.lists.clear();
     d.effects.begin(time);
+    d.markers.clear();
+    ++d.prepares;
+    d.lying_before = d.lying_now;
+    d.lying_before_count = d.lying_now_count;
+    d.lying_now_count = 0;
     const Camera* camera = nullptr;
     for (const auto& root : scene.roots())
-        d.collect(*root, time, camera, nullptr);
+        d.collect(*root, time, camera, nullptr, 0.0f);
 
     glm::vec3 eye{0.0f, 2.0f, -10.0f};
     glm::vec3 forward{0.0f, 0.0f, 1.0f};
@@ -511,6 +735,15 @@ void WorldRenderer::prepare(const Scene& scene, glm::ivec2 size, double time) {
         }
     }
     d.pixel_angle = glm::radians(glm::clamp(fov, 5.0f, 150.0f)) / static_cast<float>(std::max(size.y, 1));
+
+    // Markers keep at least about 26 pixels across however far they are.
+    for (const Impl::PendingMarker& mk : d.markers) {
+        const float across = mk.shape == Mesh::Shape::drop_marker ? std::max(mk.size.x, 1.2f)
+                                                                  : 0.75f * std::max(mk.size.x, 0.4f) * 2.4f;
+        const float far = glm::length(glm::vec3(mk.model[3]) - eye) * d.pixel_angle * 26.0f / across;
+        add_marker(d.lists, mk.shape, mk.model, mk.size, mk.color, static_cast<float>(time),
+                   std::clamp(far, 1.0f, 8.0f));
+    }
 
     // The sun's shadow covers a square around the point the camera looks at, snapped to whole
     // texels so that it does not shimmer as the camera moves.

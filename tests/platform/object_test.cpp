@@ -2,6 +2,7 @@
 
 #include "test_support.hpp"
 
+#include "platform/core/components.hpp"
 #include "platform/core/ui.hpp"
 
 #include <gmock/gmock.h>
@@ -37,10 +38,64 @@ public:
     glm::vec3 awake_position{-1.0f};
 };
 
+// A Board of its own kind: lookups for Board find it too.
+class Scoreboard : public Board {
+public:
+    static const ClassInfo& info() {
+        static const ClassInfo i = ClassBuilder<Scoreboard>("Scoreboard").build();
+        return i;
+    }
+    const ClassInfo& class_info() const override { return info(); }
+};
+
+// A class with no table number (a table put together by hand): looked up by a cast every time.
+class Unnumbered : public Behaviour {
+public:
+    static const ClassInfo& info() {
+        static const ClassInfo i = [] {
+            ClassInfo c = ClassBuilder<Unnumbered>("Unnumbered").build();
+            c.index = 0;
+            return c;
+        }();
+        return i;
+    }
+    const ClassInfo& class_info() const override { return info(); }
+};
+
 class ObjectTest : public EngineTest {
 protected:
-    ObjectTest() { registry.add<Board>(); }
+    ObjectTest() {
+        registry.add<Board>();
+        registry.add<Scoreboard>();
+        registry.add<Unnumbered>();
+    }
 };
+
+// get_component finds the first component that is of the class or of one derived from it, on every
+// object alike, whichever class was asked about first.
+TEST_F(ObjectTest, ComponentLookupFindsTheFirstOfTheClassOrDerivedFromIt) {
+    Scene& scene = run_scene("C", R"(
+        {"name": "Derived", "components": [{"type": "Scoreboard"}, {"type": "Board"}]},
+        {"name": "Base", "components": [{"type": "Unnumbered"}, {"type": "Board"}, {"type": "Scoreboard"}]},
+        {"name": "Neither", "components": [{"type": "Unnumbered"}]})");
+    GameObject* derived = scene.find_path("/Derived");
+    GameObject* base = scene.find_path("/Base");
+    GameObject* neither = scene.find_path("/Neither");
+    ASSERT_TRUE(derived && base && neither);
+    for (int round = 0; round < 2; ++round) { // the second round uses what the first learnt
+        EXPECT_EQ(derived->get_component<Board>(), derived->components()[0].get()) << round;
+        EXPECT_EQ(derived->get_component<Scoreboard>(), derived->components()[0].get()) << round;
+        EXPECT_EQ(base->get_component<Board>(), base->components()[1].get()) << round;
+        EXPECT_EQ(base->get_component<Scoreboard>(), base->components()[2].get()) << round;
+        EXPECT_EQ(base->get_component<Unnumbered>(), base->components()[0].get()) << round;
+        EXPECT_EQ(base->get_component<Behaviour>(), base->components()[0].get()) << round;
+        EXPECT_EQ(neither->get_component<Board>(), nullptr) << round;
+        EXPECT_EQ(neither->get_component<Camera>(), nullptr) << round;
+        const std::shared_ptr<Board> shared = base->get_component_shared<Board>();
+        EXPECT_EQ(shared.get(), base->components()[1].get()) << round;
+        EXPECT_EQ(shared.use_count(), base->components()[1].use_count()) << round;
+    }
+}
 
 TEST_F(ObjectTest, QueriesFindActiveObjectsFirstInSceneOrder) {
     Scene& scene = run_scene("Q", R"(

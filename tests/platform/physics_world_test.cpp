@@ -170,6 +170,24 @@ TEST_P(VolumeContacts, EventsAreExactToTheStep) {
 INSTANTIATE_TEST_SUITE_P(Cases, VolumeContacts, testing::ValuesIn(volume_cases),
                          [](const auto& p) { return test_name(p.param.name); });
 
+// A volume whose box sits 5 m off its origin along its own z, turned a quarter about y: its box is
+// at x = 5, where the hero is reported inside; at z = 5 (where it would be unturned) it is not.
+TEST(PhysicsWorld, VolumeWithAnOffsetCentreIsWhereItsTurnedCentrePutsIt) {
+    struct Case {
+        glm::vec3 hero_at;
+        Events first_step;
+    };
+    for (const Case& c : {Case{{5, 1, 0}, {"enter Zone Hero"}}, Case{{0, 1, 5}, {}}, Case{{0, 1, 0}, {}}}) {
+        NamedWorld w;
+        BodyDesc zone = volume({0, 1, 0}, {2, 2, 2});
+        zone.shape.center = {0, 0, 5};
+        zone.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
+        w.add("Zone", zone);
+        w.add("Hero", hero(c.hero_at));
+        EXPECT_EQ(w.step(), c.first_step) << c.hero_at.x << " " << c.hero_at.z;
+    }
+}
+
 TEST(PhysicsWorld, RemovedBodyAppearsInNoLaterEvent) {
     NamedWorld w;
     w.add("Zone", volume({0, 1, 0}, {4, 2, 4}));

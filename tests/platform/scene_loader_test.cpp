@@ -325,7 +325,13 @@ TEST_F(SceneLoaderTest, EachMistakeIsReportedWithFileAndJsonPath) {
          "/materials/M/colour", "unknown key; expected one of color"},
         {"unknown enum name", widget(R"("type": "Mesh", "shape": "cube")"), "/objects/0/components/0/shape",
          "expected one of box, sphere, capsule, cylinder, plane, person, car, bus, truck, tanker, aircraft, "
-         "building, tree, ring, found \"cube\""},
+         "building, tree, ring, hero, taxi, coupe, interceptor, marker, drop_marker, found \"cube\""},
+        {"figure look out of range", widget(R"("type": "Mesh", "shape": "hero", "variant": 4)"),
+         "/objects/0/components/0", "Mesh variant 4 is out of range 0 to 3"},
+        {"figure look below range", widget(R"("type": "Mesh", "shape": "hero", "variant": -1)"),
+         "/objects/0/components/0", "Mesh variant -1 is out of range 0 to 3"},
+        {"unknown pose", widget(R"("type": "Mesh", "shape": "person", "pose": "sit")"),
+         "/objects/0/components/0/pose", "expected one of stand, wave, injured, drowning, found \"sit\""},
         {"vector of the wrong length", widget(R"("type": "Rect", "anchor": [0.5, 0.5, 0])"),
          "/objects/0/components/0/anchor", "expected a list of 2 numbers"},
         {"rotation with a text", R"("objects": [{"name": "X", "rotation": [0, "up", 0]}])",
@@ -591,6 +597,28 @@ TEST_F(SceneLoaderTest, TheSameFileBuildsTheSameObjectsEveryTimeFromOneParse) {
     EXPECT_EQ(scene_outline(*first.scene).size(), 13u);
     // The templates of both loads point into the one parsed document the cache keeps by the text.
     EXPECT_EQ(first.scene->find_template("Car")->data.get(), second.scene->find_template("Car")->data.get());
+}
+
+// A reload of unchanged files does not check their templates again; a file changed in between, or
+// classes that changed, are checked in full: a template gone bad in an included file is reported.
+TEST_F(SceneLoaderTest, AReloadChecksTemplatesAgainOnlyWhenAFileOrTheClassesChanged) {
+    write_scene("Kit", R"({"templates": {"Spare": {"name": "Spare", "components": [{"type": "Door"}]}}})");
+    const std::string scene = R"({"scene": "Test", "include": ["Kit"], "objects": [{"name": "A"}]})";
+    ASSERT_TRUE(load(scene).scene);
+    ASSERT_TRUE(load(scene).scene);
+    write_scene("Kit", R"({"templates": {"Spare": {"name": "Spare", "components": [{"type": "Nope"}]}}})");
+    const auto changed = load(scene);
+    ASSERT_FALSE(changed.scene);
+    EXPECT_NE(changed.error->find("Nope"), std::string::npos) << *changed.error;
+
+    // Good again, then checked against classes without Door: the same files are checked anew.
+    write_scene("Kit", R"({"templates": {"Spare": {"name": "Spare", "components": [{"type": "Door"}]}}})");
+    ASSERT_TRUE(load(scene).scene);
+    ClassRegistry fewer;
+    Engine other(fewer, engine.scenes_dir());
+    const auto without_door = load_scene_text(other, "Test", scene, "test.json");
+    ASSERT_FALSE(without_door.scene);
+    EXPECT_NE(without_door.error->find("Door"), std::string::npos) << *without_door.error;
 }
 
 TEST_F(SceneLoaderTest, EachMistakeOfAnInstanceNamesItsPathAndTemplate) {

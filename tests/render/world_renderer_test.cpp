@@ -11,6 +11,7 @@
 #include "platform/core/game_object.hpp"
 #include "platform/core/scene.hpp"
 #include "platform/kit/fighter.hpp"
+#include "support/counting_new.hpp"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -248,10 +250,10 @@ TEST_F(WorldRendererTest, AnEnemyShowsItsHealthItsHitAndItsKnockOut) {
              "shape": "person", "size": [0.7, 1.8, 0.7], "color": [0.17, 0.17, 0.2], "accent": [0.75, 0.22, 0.17]}]}]})";
     Scene& scene = load(scene_text);
     auto& fighter = *scene.find_by_name("Enemy")->get_component<Fighter>();
-    // The bar's middle and its two ends, 0.35 m over the head (the figure's top at 1.8 m).
-    const glm::ivec2 left = project(eye, {0, 1.5f, 0}, {-0.33f, 2.15f, 0});
-    const glm::ivec2 right = project(eye, {0, 1.5f, 0}, {0.33f, 2.15f, 0});
-    const glm::ivec2 chest = project(eye, {0, 1.5f, 0}, {0, 1.15f, 0});
+    // The bar's two ends, 0.35 m over the head (the figure's cap tops out at about 1.73 m), and its chest.
+    const glm::ivec2 left = project(eye, {0, 1.5f, 0}, {-0.33f, 2.08f, 0});
+    const glm::ivec2 right = project(eye, {0, 1.5f, 0}, {0.33f, 2.08f, 0});
+    const glm::ivec2 chest = project(eye, {0, 1.5f, 0}, {0, 1.24f, 0});
     const Image full = draw(scene);
     const glm::vec3 l = full.at(left.x, left.y), r = full.at(right.x, right.y);
     EXPECT_GT(l.y, l.x + 0.2f) << "green on the left";
@@ -354,6 +356,128 @@ TEST_F(WorldRendererTest, AHeavyBlowShakesTheViewNotTheCamera) {
     EXPECT_EQ(differ(draw(scene, 1.6), still), 0) << "still again";
 }
 
+// A fighter knocked out in front of the view falls over in about half a second, not at once.
+TEST_F(WorldRendererTest, AKnockedOutFighterFallsOverAMoment) {
+    Scene& scene = load(R"({"name": "Cam", "position": [0, 1.2, -4], "components": [{"type": "Camera"}]},
+        {"name": "Enemy", "components": [{"type": "Collider", "shape": "capsule", "radius": 0.35, "height": 1.8,
+         "center": [0, 0.9, 0]}, {"type": "Fighter", "health": 100, "team": "enemy"}], "children": [{"name": "Body",
+         "position": [0, 0.9, 0], "components": [{"type": "Mesh", "shape": "person", "size": [0.7, 1.8, 0.7],
+         "color": [0.17, 0.17, 0.2], "accent": [0.75, 0.22, 0.17, 1]}]}]})");
+    const glm::ivec2 head = project({0, 1.2f, -4}, {0, 1.2f, 0}, {0, 1.68f, 0});
+    const glm::vec3 standing = draw(scene, 1.0).at(head.x, head.y);
+    scene.find_by_name("Enemy")->get_component<Fighter>()->set_health(0);
+    const glm::vec3 hit = draw(scene, 1.04).at(head.x, head.y);
+    const glm::vec3 down = draw(scene, 2.0).at(head.x, head.y);
+    EXPECT_LT(brightness(hit), brightness(standing) + 0.15f) << "still up just after the blow";
+    EXPECT_GT(brightness(down), brightness(standing) + 0.2f) << "down a second later: the sky where the head was";
+}
+
+// The hero's emblem is on his cape too: seen from behind, its colour shows.
+TEST_F(WorldRendererTest, TheHerosEmblemShowsFromBehind) {
+    const auto yellow = [](const Image& image) {
+        int n = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const glm::vec3 c = image.at(x, y);
+                n += c.x > 0.6f && c.y > 0.45f && c.z < 0.3f && c.x - c.z > 0.45f;
+            }
+        return n;
+    };
+    const std::string hero = R"({"name": "Hero", "position": [0, 0.9, 0], "components": [{"type": "Mesh",
+        "shape": "hero", "size": [0.8, 1.8, 0.8], "color": [0.12, 0.35, 0.85], "accent": [1, 0.82, 0.1, 1]}]})";
+    // The camera behind him (he faces +z), and for the picture's sake in front of him.
+    const Image back = draw(load(R"({"name": "Cam", "position": [0, 1.3, -2.6], "components": [{"type": "Camera"}]},)" + hero));
+    Scene& front_scene = load(R"({"name": "Cam", "position": [0, 1.3, 2.6], "components": [{"type": "Camera"}]},)" + hero);
+    aim(front_scene, "Cam", {0, 1.3f, 0});
+    const Image front = draw(front_scene);
+    EXPECT_GT(yellow(back), 30) << "the emblem on the cape";
+    EXPECT_GT(yellow(front), 30) << "the emblem on the chest";
+}
+
+// A marker over a person to rescue, and one on a drop point, still cover a good few pixels 50 m away.
+TEST_F(WorldRendererTest, MarkersReadFromFiftyMetres) {
+    struct Case {
+        const char* shape;
+        float height;
+        glm::vec3 colour;
+    };
+    for (const Case& c : {Case{"marker", 2.5f, {1, 0.85f, 0.2f}}, Case{"drop_marker", 0.0f, {0.25f, 0.9f, 0.4f}}}) {
+        Scene& scene = load(R"({"name": "Cam", "position": [0, 2, -50], "components": [{"type": "Camera"}]},
+            {"name": "Marker", "position": [0, )" + std::to_string(c.height) + R"(, 0], "components": [{"type": "Mesh",
+             "shape": ")" + c.shape + R"(", "size": [0.4, 0.4, 0.4], "color": [)" + std::to_string(c.colour.x) + ", " +
+                            std::to_string(c.colour.y) + ", " + std::to_string(c.colour.z) + R"(, 0.9]}]})");
+        const Image image = draw(scene);
+        int n = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                n += glm::length(image.at(x, y) - c.colour) < 0.2f;
+        // 26 pixels across at 720 lines is about 6 at these 180.
+        EXPECT_GT(n, 25) << c.shape;
+    }
+}
+
+// Figures in their poses, written when VANTOR_WORLD_PICTURES names a folder: the four skins from
+// the front, behind and in flight, people in their poses, enemies, the garage's cars.
+TEST_F(WorldRendererTest, FigurePictures) {
+    const char* out = std::getenv("VANTOR_WORLD_PICTURES");
+    if (!out) GTEST_SKIP() << "VANTOR_WORLD_PICTURES not set";
+    const std::string ground = R"({"name": "Ground", "components": [{"type": "Mesh", "shape": "plane", "size": [80, 0, 80], "color": [0.81, 0.78, 0.73]}]},)";
+    std::string heroes;
+    const char* skins[4][2] = {{"[0.8, 0.12, 0.12]", "[0.95, 0.82, 0.1, 1]"}, {"[0.12, 0.35, 0.85]", "[0.93, 0.93, 0.9, 1]"},
+                               {"[0.2, 0.62, 0.3]", "[0.12, 0.13, 0.19, 1]"}, {"[0.16, 0.16, 0.2]", "[0.31, 0.89, 1, 1]"}};
+    for (int i = 0; i < 4; ++i)
+        heroes += R"({"name": "H)" + std::to_string(i) + R"(", "position": [)" + std::to_string(-2.7 + 1.8 * i) +
+                  R"(, 0.9, 0], "components": [{"type": "Mesh", "shape": "hero", "size": [0.8, 1.8, 0.8], "color": )" +
+                  skins[i][0] + R"(, "accent": )" + skins[i][1] + R"(, "variant": )" + std::to_string(i) + "}]},";
+    const auto shot = [&](const std::string& name, const std::string& objects, glm::vec3 eye, glm::vec3 target,
+                          double time, const std::function<void(Scene&)>& before = nullptr) {
+        Scene& scene = load(R"({"name": "Cam", "components": [{"type": "Camera", "fov": 40}]},)" + ground + objects +
+                            R"({"name": "End"})");
+        scene.find_by_name("Cam")->transform().set_position(eye);
+        aim(scene, "Cam", target);
+        if (before) before(scene);
+        for (int i = 24; i > 0; --i) // a few frames up to `time`, as a moving figure gets them
+            draw(scene, time - i / 60.0);
+        draw_large(scene, time).write_png(fs::path(out) / (name + ".png"));
+    };
+    shot("heroes_front", heroes, {0, 1.6f, 7.5f}, {0, 1.0f, 0}, 1.0);
+    shot("heroes_back", heroes, {0, 1.8f, -7.5f}, {0, 1.0f, 0}, 1.0);
+    const std::string anim = R"("components": [{"type": "Animator", "bools": ["waik", "kick", "Elc", "laser", "IdleFly", "fly", "isFlying"]}], "children": [{"name": "Body", "position": [0, 0.9, 0], "components": [{"type": "Mesh", "shape": "hero", "size": [0.8, 1.8, 0.8], "color": [0.8, 0.12, 0.12], "accent": [0.95, 0.82, 0.1, 1]}]}]},)";
+    std::string actions;
+    const char* names[] = {"Idle", "Kick", "Bolt", "Laser", "Hover", "Fly", "Walk"};
+    for (int i = 0; i < 7; ++i)
+        actions += R"({"name": ")" + std::string(names[i]) + R"(", "position": [)" + std::to_string(-6.0 + 2.0 * i) +
+                   R"(, )" + (i >= 4 && i <= 5 ? "1.2" : "0") + R"(, 0], "rotation": [0, 60, 0], )" + anim;
+    const auto set = [](Scene& scene, const char* who, std::initializer_list<const char*> bools) {
+        for (const char* b : bools) scene.find_by_name(who)->get_component<Animator>()->set_bool(b, true);
+    };
+    for (double t : {1.0, 1.25}) // two moments of each move
+        shot("hero_moves_" + std::to_string(int(t * 100)), actions, {0, 2.2f, 10}, {0, 1.0f, 0}, t, [&](Scene& scene) {
+            set(scene, "Kick", {"kick"});
+            set(scene, "Bolt", {"Elc"});
+            set(scene, "Laser", {"laser"});
+            set(scene, "Hover", {"isFlying", "IdleFly"});
+            set(scene, "Fly", {"isFlying", "fly"});
+            set(scene, "Walk", {"waik"});
+        });
+    const std::string people = R"(
+        {"name": "Wave", "position": [-3, 0.9, 0], "components": [{"type": "Mesh", "shape": "person", "size": [0.6, 1.8, 0.4], "color": [0.25, 0.45, 0.8], "accent": [0.2, 0.2, 0.25, 1], "pose": "wave"}]},
+        {"name": "Stand", "position": [-1.5, 0.9, 0], "components": [{"type": "Mesh", "shape": "person", "size": [0.55, 1.65, 0.4], "color": [0.9, 0.4, 0.6], "accent": [0.3, 0.3, 0.6, 1]}]},
+        {"name": "Injured", "position": [0.5, 0.8, 0], "rotation": [0, 70, 0], "components": [{"type": "Mesh", "shape": "person", "size": [0.5, 1.6, 0.35], "color": [0.9, 0.4, 0.6], "accent": [0.3, 0.3, 0.55, 1], "pose": "injured"}]},
+        {"name": "Sea", "position": [3.5, 0, 0], "components": [{"type": "Mesh", "shape": "box", "size": [3, 0.1, 3], "color": [0.25, 0.56, 0.77, 0.92]}, {"type": "Effect", "kind": "water"}],
+         "children": [{"name": "Girl", "position": [0, -0.4, 0], "components": [{"type": "Mesh", "shape": "person", "size": [0.5, 1.5, 0.35], "color": [0.9, 0.4, 0.6], "accent": [0.97, 0.97, 0.97, 1], "pose": "drowning"}]}]},
+        {"name": "Enemy", "position": [6, 0, 0], "rotation": [0, 240, 0], "components": [{"type": "Collider", "shape": "capsule", "radius": 0.35, "height": 1.8, "center": [0, 0.9, 0]}, {"type": "Fighter", "health": 100, "team": "enemy"}],
+         "children": [{"name": "Body", "position": [0, 0.9, 0], "components": [{"type": "Mesh", "shape": "person", "size": [0.7, 1.8, 0.7], "color": [0.17, 0.17, 0.2], "accent": [0.75, 0.22, 0.17, 1]}]}]},
+        {"name": "Marker", "position": [-3, 2.5, 0], "components": [{"type": "Mesh", "shape": "marker", "size": [0.4, 0.4, 0.4], "color": [1, 0.85, 0.2, 0.9]}]},
+        {"name": "Drop", "position": [-5.5, 0, 1], "components": [{"type": "Mesh", "shape": "drop_marker", "size": [1.6, 0.15, 1.6], "color": [0.25, 0.9, 0.4, 0.9]}]},)";
+    shot("people", people, {1.5f, 3.0f, 9.0f}, {1.5f, 0.8f, 0}, 1.3);
+    const std::string cars = R"(
+        {"name": "Taxi", "position": [-5, 0.75, 0], "rotation": [0, 35, 0], "components": [{"type": "Mesh", "shape": "taxi", "size": [2, 1.5, 4.4], "color": [0.949, 0.761, 0.188]}]},
+        {"name": "Coupe", "position": [0, 0.75, 0], "rotation": [0, 35, 0], "components": [{"type": "Mesh", "shape": "coupe", "size": [2, 1.5, 4.4], "color": [0.18, 0.53, 0.87]}]},
+        {"name": "Interceptor", "position": [5, 0.75, 0], "rotation": [0, 35, 0], "components": [{"type": "Mesh", "shape": "interceptor", "size": [2, 1.5, 4.4], "color": [0.75, 0.22, 0.17]}]},)";
+    shot("cars", cars, {0, 4.0f, 12.0f}, {0, 0.6f, 0}, 1.0);
+}
+
 // Moving water drawn see-through shows its own colour, as its opaque twin beside it does, not the
 // unlit far side of its box.
 TEST_F(WorldRendererTest, SeeThroughWaterLooksLikeItsOpaqueTwin) {
@@ -410,6 +534,31 @@ TEST_F(LevelTest, AWholeLevelDrawsInAFewDozenDrawCalls) {
     EXPECT_GT(renderer.stats().instances, 80) << "the city and the level";
 }
 
+// The view's own part of a frame allocates nothing once it has run a while, with the figures
+// walking, fighting, staggering and falling: level 10's fight with the hero kicking, and level 4's
+// fire, markers and people waving.
+TEST_F(LevelTest, ASteadyFrameAllocatesNothing) {
+    for (int level : {10, 4}) {
+        Scene& scene = start_level(level);
+        GameObject* hero = scene.find_with_tag("Player");
+        ASSERT_TRUE(hero);
+        hero->get_component<Animator>()->set_bool("kick", true);
+        double time = 1.0;
+        for (int i = 0; i < 30; ++i) {
+            gameplay.frame(1.0 / 60);
+            renderer.prepare(*gameplay.scene(), {width, height}, time += 1.0 / 60);
+        }
+        std::uint64_t made = 0;
+        for (int i = 0; i < 120; ++i) {
+            gameplay.frame(1.0 / 60);
+            const std::uint64_t before = test::heap_allocations;
+            renderer.prepare(*gameplay.scene(), {width, height}, time += 1.0 / 60);
+            made += test::heap_allocations - before;
+        }
+        EXPECT_EQ(made, 0u) << "level " << level;
+    }
+}
+
 // Pictures of levels from a few places, written when VANTOR_WORLD_PICTURES names a folder.
 TEST_F(LevelTest, Pictures) {
     const char* out = std::getenv("VANTOR_WORLD_PICTURES");
@@ -424,7 +573,11 @@ TEST_F(LevelTest, Pictures) {
           Shot{4, "level4_tower", {0, 30, 80}, {30, 40, 140}}, Shot{8, "beach", {90, 25, -80}, {150, 0, -20}},
           Shot{4, "level4_lobby_fire", {40, 4, 112}, {30, 2, 126}},
           Shot{4, "level4_roof_fire", {8, 80, 118}, {22, 72, 134}}, Shot{3, "arrow", {2, 5, -3}, {0, 3, 0}},
-          Shot{3, "facade", {22, 6, 8}, {30, 9, 20}}}) {
+          Shot{3, "facade", {22, 6, 8}, {30, 9, 20}}, Shot{6, "level6_injured", {53, 2.5f, -4}, {58, 0.3f, 1}},
+          Shot{8, "level8_drowning", {117, 2.5f, -36}, {124, 0.3f, -30}},
+          Shot{1, "level1_passenger", {45, 2.2f, -147}, {50, 1, -140}},
+          Shot{4, "level4_roof_people", {26, 76, 136}, {34, 72.5f, 142}},
+          Shot{1, "level1_markers_far", {20, 8, -100}, {60, 3, -150}}}) {
         Scene& scene = start_level(s.level);
         GameObject* hero = scene.find_with_tag("Player");
         glm::vec3 eye = s.eye;
@@ -438,6 +591,8 @@ TEST_F(LevelTest, Pictures) {
         cam->transform().set_position(eye);
         cam->transform().look_at(target);
         scene.add_root(cam);
+        for (int i = 0; i < 10; ++i)
+            draw(scene, 1.8 + i / 60.0);
         draw_large(scene, 2.0).write_png(fs::path(out) / (std::string(s.name) + ".png"));
     }
     // The hero flying, seen from the side.

@@ -48,6 +48,10 @@ public:
     bool activated() const { return activated_; }
     // Place among its object's components.
     std::uint32_t slot() const { return slot_; }
+    // Its class's number (ClassInfo::index) and whether it is a behaviour, noted as it joins its
+    // object, so that lookups by class on the frame path need no cast.
+    std::uint32_t class_index() const { return class_index_; }
+    bool is_behaviour() const { return behaviour_; }
     bool destroyed() const { return destroyed_; }
 
 protected:
@@ -64,6 +68,8 @@ private:
 
     GameObject* owner_ = nullptr;
     std::uint32_t slot_ = 0; // place among its object's components
+    std::uint32_t class_index_ = 0;
+    bool behaviour_ = false;
     bool enabled_ = true;
     bool activated_ = false;
     bool destroyed_ = false;

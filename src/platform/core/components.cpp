@@ -109,10 +109,30 @@ const ClassInfo& Mesh::info() {
                                                                 {"aircraft", Shape::aircraft},
                                                                 {"building", Shape::building},
                                                                 {"tree", Shape::tree},
-                                                                {"ring", Shape::ring}}))
+                                                                {"ring", Shape::ring},
+                                                                {"hero", Shape::hero},
+                                                                {"taxi", Shape::taxi},
+                                                                {"coupe", Shape::coupe},
+                                                                {"interceptor", Shape::interceptor},
+                                                                {"marker", Shape::marker},
+                                                                {"drop_marker", Shape::drop_marker}}))
                                        .field("size", &Mesh::size)
                                        .field("color", &Mesh::color, colour)
                                        .field("accent", &Mesh::accent, colour)
+                                       .field("pose", &Mesh::pose,
+                                              enum_kind<Pose>({{"stand", Pose::stand},
+                                                               {"wave", Pose::wave},
+                                                               {"injured", Pose::injured},
+                                                               {"drowning", Pose::drowning}}))
+                                       .field("variant", &Mesh::variant)
+                                       .check([](const Mesh& m) -> LoadError {
+                                           if (m.variant < 0 || m.variant >= Mesh::variants)
+                                               return "Mesh variant " + std::to_string(m.variant) +
+                                                      " is out of range 0 to " +
+                                                      std::to_string(Mesh::variants - 1) + " on " +
+                                                      m.game_object().path();
+                                           return std::nullopt;
+                                       })
                                        .build();
     return table;
 }

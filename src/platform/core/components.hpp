@@ -71,8 +71,11 @@ public:
 
 // A shape with a colour, for the desktop renderer. The first five are primitives of `size` metres;
 // the rest are composed figures the renderer builds from primitives inside a box of `size` (a person,
-// road vehicles, the airliner, a building with windows, roof ledge and door, a tree, a ring). `accent`
-// is the figure's second colour (clothes band, windows, stripes); alpha 0 lets the renderer pick one.
+// the hero, road vehicles and the three cars of the garage, the airliner, a building with windows,
+// roof ledge and door, a tree, a ring, the markers over a person to rescue and a drop point). `accent`
+// is the figure's second colour (trousers, the hero's emblem, windows, stripes); alpha 0 lets the
+// renderer pick one. `pose` is what a person is doing when nothing else moves it (waving for help,
+// lying injured, in the water); `variant` picks one of a figure's looks (the hero's four skins, 0-3).
 class Mesh : public Component {
 public:
     static const ClassInfo& info();
@@ -91,12 +94,22 @@ public:
         aircraft,
         building,
         tree,
-        ring
+        ring,
+        hero,
+        taxi,
+        coupe,
+        interceptor,
+        marker,
+        drop_marker
     };
+    enum class Pose { stand, wave, injured, drowning };
+    static constexpr std::int32_t variants = 4;
     Shape shape = Shape::box;
     glm::vec3 size{1.0f};
     glm::vec4 color{0.7f, 0.7f, 0.7f, 1.0f};
     glm::vec4 accent{0.0f};
+    Pose pose = Pose::stand;
+    std::int32_t variant = 0;
 };
 
 // A drawn effect on its object, for the desktop renderer, in the box of the object's Mesh (or of

@@ -129,9 +129,22 @@ void Engine::frame(double unscaled_delta) {
     store_.persist_due();
 }
 
+namespace {
+
+// Component::is_active_and_enabled for a behaviour of the running list (it has its object), inline:
+// the frame asks it of every running behaviour.
+bool runs_now(const Behaviour& b) {
+    const GameObject& o = b.game_object();
+    return b.enabled() && o.active_in_hierarchy() && !o.destroy_pending();
+}
+
+} // namespace
+
 // Walks the running behaviours in scene order while hooks change the list: one switched on behind
 // the walk is met in this pass, one switched on ahead of it or made during the pass is not.
 void Engine::run_phase(bool start) {
+    // Nothing to start (the common frame): the start phase does not walk the list.
+    if (start && scene_->unstarted_running() == 0) return;
     const std::uint64_t made_before = scene_->objects_made();
     std::size_t next = 0;
     Behaviour* last = nullptr;
@@ -143,12 +156,13 @@ void Engine::run_phase(bool start) {
         if (next >= running.size()) return;
         Behaviour* b = running[next++];
         last = b;
-        if (b->game_object().number() > made_before || !b->is_active_and_enabled()) continue;
         if (start) {
-            if (b->started_) continue;
+            if (b->started_ || b->game_object().number() > made_before || !runs_now(*b)) continue;
             b->started_ = true;
+            scene_->running_started();
             b->start();
-        } else if (b->started_) {
+        } else if (b->started_ && runs_now(*b)) {
+            // One made during this pass has not started: the started check leaves it out.
             b->update();
         }
     }

@@ -38,10 +38,14 @@ void GameObject::add_component(std::shared_ptr<Component> component) {
     Component& c = *component;
     c.owner_ = this;
     c.slot_ = static_cast<std::uint32_t>(components_.size());
+    const ClassInfo& info = c.class_info();
+    c.class_index_ = info.index;
+    c.behaviour_ = dynamic_cast<Behaviour*>(&c) != nullptr;
     components_.push_back(std::move(component));
     scene_->structure_changed();
     if (!active_in_hierarchy_ || destroy_pending_ || !scene_->can_switch_on()) return;
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+    if (c.is_behaviour()) {
+        auto* b = static_cast<Behaviour*>(&c);
         b->wake();
         if (b->is_active_and_enabled()) b->send_enable();
     }
@@ -93,7 +97,7 @@ void GameObject::set_hierarchy_active(bool now) {
     // Hooks may switch objects again: each step checks that this object is still where it was.
     const auto components = components_;
     for (const auto& c : components) {
-        auto* b = dynamic_cast<Behaviour*>(c.get());
+        auto* b = c->is_behaviour() ? static_cast<Behaviour*>(c.get()) : nullptr;
         if (now) {
             if (b) {
                 b->wake();

@@ -5,8 +5,11 @@
 #include "platform/core/component.hpp"
 #include "platform/core/transform.hpp"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +17,39 @@
 namespace vantor {
 
 class Scene;
+
+namespace component_lookup {
+
+// Class numbers below this are learnt; a component of a class past it is cast each time.
+inline constexpr std::uint32_t learnt_classes = 1024;
+enum : std::uint8_t { unknown = 0, is_not = 1, is = 2 };
+
+// For each class T asked for: whether a component of each class number is a T.
+template <class T> inline std::array<std::atomic<std::uint8_t>, learnt_classes> verdicts{};
+
+// `c` as a T, or null. A class's verdict is the same for every component of it, so the cast runs
+// once per class; after that a component that is a T is reached by a static cast.
+template <class T> T* as(Component* c) {
+    const std::uint32_t index = c->class_index();
+    if (index == 0 || index >= learnt_classes) return dynamic_cast<T*>(c);
+    std::atomic<std::uint8_t>& verdict = verdicts<T>[index];
+    switch (verdict.load(std::memory_order_relaxed)) {
+    case is_not:
+        return nullptr;
+    case is:
+        if constexpr (std::is_base_of_v<Component, T>)
+            return static_cast<T*>(c);
+        else
+            return dynamic_cast<T*>(c); // an interface beside Component: the cast finds its place
+    default:
+        break;
+    }
+    T* t = dynamic_cast<T*>(c);
+    verdict.store(t ? is : is_not, std::memory_order_relaxed);
+    return t;
+}
+
+} // namespace component_lookup
 
 class GameObject : public std::enable_shared_from_this<GameObject>, public LiveAnchor {
 public:
@@ -46,14 +82,16 @@ public:
     // Appends a component. On an object that is active in a live scene it gets its hooks at once.
     void add_component(std::shared_ptr<Component> component);
     const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
+    // The first component that is a T (its class or one derived from it). Whether a class is a T
+    // is learnt once, by a cast, and kept under the class's number (component_lookup below).
     template <class T> T* get_component() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (T* t = component_lookup::as<T>(c.get())) return t;
         return nullptr;
     }
     template <class T> std::shared_ptr<T> get_component_shared() const {
         for (const auto& c : components_)
-            if (auto t = std::dynamic_pointer_cast<T>(c)) return t;
+            if (T* t = component_lookup::as<T>(c.get())) return std::shared_ptr<T>(c, t);
         return nullptr;
     }
 

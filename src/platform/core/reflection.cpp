@@ -8,11 +8,18 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
 namespace vantor {
+
+std::uint32_t next_class_index() {
+    static std::atomic<std::uint32_t> last{0};
+    return ++last;
+}
+
 
 std::string to_string(const FieldValue& v) {
     struct Visitor {
@@ -314,16 +321,25 @@ std::string_view Component::type_name() const {
     return class_info().name;
 }
 
-ClassRegistry::ClassRegistry() {
+namespace {
+std::uint64_t next_registry_serial() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+} // namespace
+
+ClassRegistry::ClassRegistry() : serial_(next_registry_serial()) {
     register_builtin_components(*this);
 }
 
 void ClassRegistry::add_info(const ClassInfo* info) {
     if (by_name_.emplace(info->name, info).second) order_.push_back(info);
+    serial_ = next_registry_serial();
 }
 
 void ClassRegistry::add_system(EngineSystemFactory factory) {
     if (std::find(systems_.begin(), systems_.end(), factory) == systems_.end()) systems_.push_back(factory);
+    serial_ = next_registry_serial();
 }
 
 const ClassInfo* ClassRegistry::find(std::string_view name) const {

@@ -287,9 +287,14 @@ struct HandlerInfo {
     std::function<void(Component&, const HandlerArg&)> call;
 };
 
+// A number for each class table as it is built (from 1): get_component keeps what it learnt of a
+// class under it.
+std::uint32_t next_class_index();
+
 class ClassInfo {
 public:
     std::string name;
+    std::uint32_t index = 0; // the class's number (next_class_index); 0 for a table built by hand
     // A new component of the class; empty for classes that are not components.
     std::function<std::shared_ptr<Component>()> create;
     // Behaviours write their field values inside "fields"; built-in components beside "type".
@@ -411,7 +416,10 @@ public:
         return *this;
     }
 
-    ClassInfo build() { return std::move(info_); }
+    ClassInfo build() {
+        info_.index = next_class_index();
+        return std::move(info_);
+    }
 
 private:
     template <class K, class T> static std::vector<GameObject*> objects_of(const K& kind, const T& v) {
@@ -482,6 +490,9 @@ public:
     const std::vector<EngineSystemFactory>& systems() const { return systems_; }
     // Program start: every static field back to its initial value.
     void reset_statics() const;
+    // A number no other registry's classes had (a new one after each change): what the scene loader
+    // remembers a file's checks under.
+    std::uint64_t serial() const { return serial_; }
 
     // What the game changes in the platform's packages; set while registering its classes.
     GameHooks hooks;
@@ -490,6 +501,7 @@ private:
     std::map<std::string, const ClassInfo*, std::less<>> by_name_;
     std::vector<const ClassInfo*> order_;
     std::vector<EngineSystemFactory> systems_;
+    std::uint64_t serial_;
 };
 
 // What a loader asks of a running scene: its objects by path, its materials and templates, the

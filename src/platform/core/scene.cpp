@@ -189,7 +189,8 @@ void Scene::send_destroyed(const std::vector<std::shared_ptr<GameObject>>& objec
         for (const auto& c : components) {
             c->send_destroyed();
             // Whatever hooks did on the way, nothing of it runs again: not in frames, not as an action.
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+            if (c->is_behaviour()) {
+                auto* b = static_cast<Behaviour*>(c.get());
                 if (std::exchange(b->enable_sent_, false)) o->scene().remove_running(*b);
                 b->end_actions();
             }
@@ -222,12 +223,15 @@ bool Scene::runs_before(const Behaviour* x, const Behaviour* y) {
 
 void Scene::add_running(Behaviour& b) {
     running_.insert(std::upper_bound(running_.begin(), running_.end(), &b, runs_before), &b);
+    if (!b.started_) ++unstarted_running_;
 }
 
 void Scene::remove_running(Behaviour& b) {
     auto it = std::lower_bound(running_.begin(), running_.end(), &b, runs_before);
     if (it == running_.end() || *it != &b) it = std::find(running_.begin(), running_.end(), &b);
-    if (it != running_.end()) running_.erase(it);
+    if (it == running_.end()) return;
+    running_.erase(it);
+    if (!b.started_) --unstarted_running_;
 }
 
 void Scene::activate() {
@@ -261,7 +265,7 @@ const std::vector<Behaviour*>& Scene::behaviours() {
         order_.clear();
         for_each([&](GameObject& o) {
             for (const auto& c : o.components())
-                if (auto* b = dynamic_cast<Behaviour*>(c.get())) order_.push_back(b);
+                if (c->is_behaviour()) order_.push_back(static_cast<Behaviour*>(c.get()));
             return true;
         });
         order_dirty_ = false;

@@ -74,6 +74,10 @@ public:
     const std::vector<Behaviour*>& running_behaviours() const { return running_; }
     void add_running(Behaviour& b);
     void remove_running(Behaviour& b);
+    // How many of them have not started yet: a frame's start phase walks the list only when some
+    // have not. The engine tells the scene as it starts one.
+    std::size_t unstarted_running() const { return unstarted_running_; }
+    void running_started() { --unstarted_running_; }
     // Scene order of behaviours: their objects' order, then their order on the object.
     static bool runs_before(const Behaviour* x, const Behaviour* y);
     // Objects are numbered as they are made; a frame phase leaves out those made while it runs.
@@ -97,6 +101,7 @@ private:
     std::vector<Behaviour*> order_;
     bool order_dirty_ = true;
     std::vector<Behaviour*> running_;
+    std::size_t unstarted_running_ = 0;
     std::uint64_t next_root_label_ = 0;
     std::uint64_t objects_made_ = 0;
     bool live_ = false;

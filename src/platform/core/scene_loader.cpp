@@ -355,6 +355,12 @@ private:
     std::vector<ScopePtr> set_scopes_; // the scopes of set values, until their links have run
     const Scope* current_ = nullptr;
     std::map<std::string, std::unique_ptr<TemplateTable>> included_;
+
+public:
+    // The parsed documents the build read, the scene's own first, then its includes as first met.
+    std::vector<std::shared_ptr<const Json>> documents;
+
+private:
     std::vector<std::shared_ptr<GameObject>> rejected_;
 };
 
@@ -560,6 +566,7 @@ const TemplateTable* Builder::included_file(const std::string& name, std::vector
         note(label + ": " + problem);
         return nullptr;
     }
+    documents.push_back(doc);
     if (!doc->is_object()) {
         note(label + ": /: expected an object with \"templates\"");
         return nullptr;
@@ -970,6 +977,39 @@ void Builder::run_links() {
     }
 }
 
+// Scenes whose templates were all checked and found good, by the documents they were built from
+// (the same text gives the same document) and the classes they were checked against: a reload of
+// the same files (every level start reloads Gameplay) builds its objects but does not check every
+// template again. A changed file gives a new document and so a full check.
+class CheckedScenes {
+public:
+    using Documents = std::vector<std::shared_ptr<const Json>>;
+    bool contains(std::uint64_t classes, const Documents& docs) {
+        std::lock_guard<std::mutex> guard(lock_);
+        return std::any_of(recent_.begin(), recent_.end(),
+                           [&](const Entry& e) { return e.classes == classes && e.docs == docs; });
+    }
+    void add(std::uint64_t classes, Documents docs) {
+        std::lock_guard<std::mutex> guard(lock_);
+        recent_.insert(recent_.begin(), Entry{classes, std::move(docs)});
+        if (recent_.size() > kept) recent_.pop_back();
+    }
+
+private:
+    struct Entry {
+        std::uint64_t classes;
+        Documents docs;
+    };
+    static constexpr std::size_t kept = 8;
+    std::mutex lock_;
+    std::vector<Entry> recent_; // most recent first
+};
+
+CheckedScenes& checked_scenes() {
+    static CheckedScenes checked;
+    return checked;
+}
+
 SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::string& text,
                             const std::string& file_label, const SceneAdditions& added) {
     SceneLoadResult result;
@@ -987,6 +1027,7 @@ SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::
     }
     auto scene = std::make_unique<Scene>(engine, name);
     Builder b(*scene, file_label);
+    b.documents.push_back(parsed);
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (it.key() != "scene" && it.key() != "include" && it.key() != "materials" &&
             it.key() != "templates" && it.key() != "objects")
@@ -1049,15 +1090,20 @@ SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::
     }
     b.run_links();
     // Every template is built once here, on its own, to check it; copies are built again when the
-    // game asks. A mistake inside a template is reported once, at its place in the template.
-    for (const auto& t : templates.order) {
-        auto copy = b.build_template(*t);
-        b.run_links();
-    }
+    // game asks. A mistake inside a template is reported once, at its place in the template. Files
+    // checked so before, unchanged, against the same classes, are not checked again.
+    const std::uint64_t classes = engine.classes().serial();
+    const bool checked = b.ok() && checked_scenes().contains(classes, b.documents);
+    if (!checked)
+        for (const auto& t : templates.order) {
+            auto copy = b.build_template(*t);
+            b.run_links();
+        }
     if (!b.ok()) {
         result.error = b.message();
         return result;
     }
+    if (!checked) checked_scenes().add(classes, std::move(b.documents));
     result.scene = std::move(scene);
     return result;
 }

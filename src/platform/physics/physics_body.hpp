@@ -42,6 +42,14 @@ struct Body {
     std::unique_ptr<btRigidBody> rigid;
     std::unique_ptr<btPairCachingGhostObject> ghost;
     bool in_world = false;
+    // Its bounds wait in the world's list of moved bodies for their one update (before the next
+    // step or query).
+    bool bounds_pending = false;
+    // The number of the step in which it last moved (was placed, moved, reshaped, switched on, or
+    // carried by the solver): a volume and a body that both kept still keep their verdict.
+    std::uint64_t moved_in = 0;
+    bool solver_moves = false; // a dynamic body awake as the step began
+    bool recent = false;       // in the world's list of bodies that moved lately
     std::vector<BodyId> inside; // a volume's overlapping bodies, sorted
     glm::vec3 pre_velocity{0.0f};
 
@@ -50,6 +58,12 @@ struct Body {
     }
     btCollisionShape* shape() const {
         return compound ? static_cast<btCollisionShape*>(compound.get()) : convex.get();
+    }
+    // Where its convex shape stands in the world: the body's pose, moved by the shape's centre.
+    btTransform convex_transform() const {
+        btTransform t = object()->getWorldTransform();
+        if (compound) t.setOrigin(t * to_bt(desc.shape.center));
+        return t;
     }
     bool moving() const { return rigid && desc.kind != BodyKind::static_body; }
 };
@@ -77,24 +91,55 @@ struct SolidContact {
 
 } // namespace physics_internal
 
+namespace physics_internal {
+
+// Bullet's world, whose step refreshes the bounds of the bodies its solver moves only (awake dynamic
+// ones, with their predicted sweep): every other body's bounds follow its moves, once each
+// (PhysicsWorld::Impl::flush_bounds), so a body that keeps still costs a step nothing.
+class StepWorld : public btDiscreteDynamicsWorld {
+public:
+    StepWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c,
+              const std::vector<Body*>& moving)
+        : btDiscreteDynamicsWorld(d, b, s, c), moving_(moving) {}
+    void updateAabbs() override {
+        for (Body* b : moving_)
+            if (b->desc.kind == BodyKind::dynamic && b->rigid->isActive()) update_bounds(*b);
+    }
+    void update_bounds(const Body& b) {
+        updateSingleAabb(b.object());
+        ++bounds_updates;
+    }
+    // The same bounds again, for the broadphase's record of what moves (keep_recent_fresh).
+    void refresh_bounds(const Body& b) { updateSingleAabb(b.object()); }
+    std::uint64_t bounds_updates = 0;
+
+private:
+    const std::vector<Body*>& moving_;
+};
+
+} // namespace physics_internal
+
 struct PhysicsWorld::Impl {
     using Body = physics_internal::Body;
     using SolidPair = physics_internal::SolidPair;
     using SolidContact = physics_internal::SolidContact;
-
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-    btGhostPairCallback ghost_pairs;
 
     std::vector<std::unique_ptr<Body>> bodies; // sorted by id
     std::vector<Body*> triggers;               // enabled volumes, sorted by id
     std::vector<Body*> moving;                 // enabled dynamic and kinematic bodies, sorted by id
     std::vector<SolidPair> touching;           // solid pairs in contact, sorted
     std::vector<ContactEvent> pending;         // ends caused by removals, for the next step
+    std::vector<Body*> moved;                  // bodies in the world whose bounds wait for their update
+    std::vector<Body*> recent;                 // bodies in the world that moved in the last steps
     std::uint32_t next_id = 1;
+    std::uint64_t step_number = 0; // steps begun
+
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    physics_internal::StepWorld world{&dispatcher, &broadphase, &solver, &config, moving};
+    btGhostPairCallback ghost_pairs;
 
     // Scratch space kept between steps so that a steady step allocates nothing.
     std::vector<BodyId> overlap_scratch;
@@ -126,6 +171,43 @@ struct PhysicsWorld::Impl {
         if (b.rigid && b.desc.kind == BodyKind::dynamic) b.rigid->activate(true);
     }
 
+    // The body moved (or came into the world): it counts as moved in the next step, and its bounds
+    // are brought up to date once, before that step or the next query.
+    void moved_now(Body& b) {
+        b.moved_in = step_number + 1;
+        if (b.in_world && !b.bounds_pending) {
+            b.bounds_pending = true;
+            moved.push_back(&b);
+        }
+    }
+    void flush_bounds() {
+        for (Body* b : moved) {
+            b->bounds_pending = false;
+            world.update_bounds(*b);
+            if (!b->recent) {
+                b->recent = true;
+                recent.push_back(b);
+            }
+        }
+        moved.clear();
+    }
+
+    // A body that stopped a moment ago (an enemy between two blows) keeps its place among Bullet's
+    // moving things for a while: the broadphase moves a body that was not touched for two steps to
+    // its tree of still things, and back when it moves again, at a heap block each way. Touching its
+    // unchanged bounds costs no pair work. Past `recent_steps` still steps it is let go.
+    static constexpr std::uint64_t recent_steps = 100;
+    void keep_recent_fresh() {
+        std::erase_if(recent, [this](Body* b) {
+            if (step_number - b->moved_in < recent_steps) {
+                if (b->moved_in != step_number) world.refresh_bounds(*b);
+                return false;
+            }
+            b->recent = false;
+            return true;
+        });
+    }
+
     // What rests on a body that moves or goes must not hang in the air asleep.
     void wake_touching(const Body& b) {
         for (const SolidPair& p : touching)
@@ -140,8 +222,18 @@ struct PhysicsWorld::Impl {
             world.addRigidBody(b.rigid.get(), static_cast<int>(b.group), static_cast<int>(b.mask));
         if (b.rigid && !b.desc.gravity) b.rigid->setGravity(btVector3(0, 0, 0));
         b.in_world = true;
+        // Bullet made its bounds as it came in.
+        b.moved_in = step_number + 1;
     }
     void detach(Body& b) {
+        if (b.bounds_pending) {
+            b.bounds_pending = false;
+            std::erase(moved, &b);
+        }
+        if (b.recent) {
+            b.recent = false;
+            std::erase(recent, &b);
+        }
         if (b.ghost)
             world.removeCollisionObject(b.ghost.get());
         else
@@ -175,6 +267,9 @@ struct PhysicsWorld::Impl {
 
     void step(float dt, std::vector<ContactEvent>& events);
     void collect_triggers(std::vector<ContactEvent>& events);
+    bool kinematic_beside_sleeper();
+    // Whether the two shapes overlap (touching counts) at their present poses.
+    bool touching_now(const Body& volume, const Body& other);
     void diff_volume(const Body& t, std::vector<ContactEvent>& events);
     void collect_collisions(std::vector<ContactEvent>& events);
     static glm::vec3 velocity_before(const Body& b) { return b.moving() ? b.pre_velocity : glm::vec3(0.0f); }

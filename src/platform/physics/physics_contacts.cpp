@@ -13,14 +13,13 @@ namespace {
 // contact point for it, so that a resting body does not flicker between begin and end.
 constexpr float begin_distance = 0.005f;
 
-// Whether two shapes overlap (touching counts) at their present poses.
-struct TouchCallback : btCollisionWorld::ContactResultCallback {
-    bool touching = false;
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
-                             const btCollisionObjectWrapper*, int, int) override {
-        if (cp.getDistance() <= 0.0f) touching = true;
-        return 0;
+// Whether two shapes overlap (touching counts): any point found at a distance of 0 or less.
+struct TouchResult : btManifoldResult {
+    TouchResult(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b) : btManifoldResult(a, b) {}
+    void addContactPoint(const btVector3&, const btVector3&, btScalar depth) override {
+        if (depth <= 0.0f) touching = true;
     }
+    bool touching = false;
 };
 
 bool event_less(const ContactEvent& x, const ContactEvent& y) {
@@ -80,34 +79,106 @@ void PhysicsWorld::Impl::step(float dt, std::vector<ContactEvent>& events) {
     events.clear();
     events.insert(events.end(), pending.begin(), pending.end());
     pending.clear();
-    for (Body* b : moving)
+    // The bounds of what moved since the last step, each once; what kept still is not looked at.
+    flush_bounds();
+    ++step_number;
+    keep_recent_fresh();
+    bool any_awake = false;
+    bool any_asleep = false;
+    for (Body* b : moving) {
         b->pre_velocity = to_glm(b->rigid->getLinearVelocity());
-    world.stepSimulation(dt, 0, dt);
+        b->solver_moves = b->desc.kind == BodyKind::dynamic && b->rigid->isActive();
+        any_awake = any_awake || b->solver_moves;
+        any_asleep = any_asleep || (b->desc.kind == BodyKind::dynamic && !b->solver_moves);
+    }
+    if (any_awake || (any_asleep && kinematic_beside_sleeper())) {
+        world.stepSimulation(dt, 0, dt);
+    } else {
+        // Nothing for the solver: no dynamic body is awake, and none asleep has a kinematic body
+        // beside it (the one thing that wakes a sleeper in a step), so no contact or move can come
+        // of this step and Bullet's walk over every body (islands, activation, the solver's
+        // set-up) is left out. What it would still do: kinematic bodies' velocities from their
+        // moves, and the broadphase's upkeep of its pairs (dropping those whose bounds parted).
+        for (Body* b : moving)
+            if (b->desc.kind == BodyKind::kinematic) b->rigid->saveKinematicState(dt);
+        world.computeOverlappingPairs();
+    }
     // Bullet finds pairs at the poses the step started from; volumes report the poses it ended
-    // with, which are what the game sees: bounds and pairs brought up to date for them.
+    // with, which are what the game sees: the bounds of the bodies the solver moved are brought up
+    // to date for them (volumes and other bodies only move between steps). The broadphase pairs a
+    // moved body with what its new bounds meet as they are set, so no second pass over all pairs
+    // is needed (it would also age the broadphase's record of what moved twice in a step).
     for (Body* b : moving)
-        world.updateSingleAabb(b->rigid.get());
-    for (Body* t : triggers)
-        world.updateSingleAabb(t->ghost.get());
-    world.computeOverlappingPairs();
+        if (b->solver_moves) { // awake when the step began (it may have just fallen asleep)
+            world.update_bounds(*b);
+            b->moved_in = step_number;
+        }
     collect_triggers(events);
     collect_collisions(events);
     std::sort(events.begin(), events.end(), event_less);
 }
 
+// Bullet wakes a sleeping dynamic body that a kinematic one is paired with in the broadphase (near
+// it, moving or not), in every step: whether any pair is such.
+bool PhysicsWorld::Impl::kinematic_beside_sleeper() {
+    const btBroadphasePairArray& pairs = broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i) {
+        const Body* a = body_of(pairs[i].m_pProxy0);
+        const Body* b = body_of(pairs[i].m_pProxy1);
+        if (!a || !b) continue;
+        if ((a->desc.kind == BodyKind::dynamic && b->desc.kind == BodyKind::kinematic) ||
+            (b->desc.kind == BodyKind::dynamic && a->desc.kind == BodyKind::kinematic))
+            return true;
+    }
+    return false;
+}
+
+bool PhysicsWorld::Impl::touching_now(const Body& volume, const Body& other) {
+    // Each convex shape where its centre puts it, tested through the dispatcher's closest-point
+    // algorithm for the pair (from its pool): Bullet's contact test would build a compound algorithm,
+    // its child arrays and pair caches (heap blocks) on every call for a shape off its body's origin.
+    const btTransform ta = volume.convex_transform();
+    const btTransform tb = other.convex_transform();
+    const btCollisionObjectWrapper a(nullptr, volume.convex.get(), volume.object(), ta, -1, -1);
+    const btCollisionObjectWrapper b(nullptr, other.convex.get(), other.object(), tb, -1, -1);
+    btCollisionAlgorithm* algorithm = dispatcher.findAlgorithm(&a, &b, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
+    if (!algorithm) return false;
+    TouchResult result(&a, &b);
+    algorithm->processCollision(&a, &b, world.getDispatchInfo(), &result);
+    algorithm->~btCollisionAlgorithm();
+    dispatcher.freeCollisionAlgorithm(algorithm);
+    return result.touching;
+}
+
 void PhysicsWorld::Impl::collect_triggers(std::vector<ContactEvent>& events) {
     for (Body* t : triggers) {
+        btBroadphasePairArray& pairs = t->ghost->getOverlappingPairCache()->getOverlappingPairArray();
+        // A volume that kept still beside bodies that all kept still keeps what it held: the same
+        // bodies stay inside (removals and switches left it already, with their ends). Those
+        // inside are looked at too: one that moved away may have lost its pair already.
+        bool retest = t->moved_in == step_number;
+        for (int i = 0; i < pairs.size() && !retest; ++i) {
+            const Body* other = body_of(pairs[i].m_pProxy0);
+            if (other == t) other = body_of(pairs[i].m_pProxy1);
+            retest = other && other->in_world && other->moved_in == step_number;
+        }
+        for (std::size_t i = 0; i < t->inside.size() && !retest; ++i) {
+            const Body* other = find(t->inside[i]);
+            retest = !other || other->moved_in == step_number;
+        }
+        if (!retest) {
+            for (BodyId other : t->inside)
+                push_event(events, ContactKind::trigger_stay, *t, other);
+            continue;
+        }
         overlap_scratch.clear();
         // The volume's pairs are the bodies whose bounds overlap it; the exact test says
         // which of them it really overlaps.
-        btBroadphasePairArray& pairs = t->ghost->getOverlappingPairCache()->getOverlappingPairArray();
         for (int i = 0; i < pairs.size(); ++i) {
             Body* other = body_of(pairs[i].m_pProxy0);
             if (other == t) other = body_of(pairs[i].m_pProxy1);
             if (!other || !other->in_world) continue;
-            TouchCallback touch;
-            world.contactPairTest(t->ghost.get(), other->object(), touch);
-            if (touch.touching) overlap_scratch.push_back(other->id);
+            if (touching_now(*t, *other)) overlap_scratch.push_back(other->id);
         }
         std::sort(overlap_scratch.begin(), overlap_scratch.end());
         overlap_scratch.erase(std::unique(overlap_scratch.begin(), overlap_scratch.end()),

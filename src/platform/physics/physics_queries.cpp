@@ -74,6 +74,7 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 void PhysicsWorld::overlap_sphere(glm::vec3 center, float radius, std::uint32_t mask,
                                   std::vector<BodyId>& out) const {
     out.clear();
+    impl_->flush_bounds(); // bodies moved since the last step are found where they are now
     OverlapCandidates cb(mask, out);
     cb.center = to_bt(center);
     cb.radius = std::max(radius, 0.001f);
@@ -84,6 +85,7 @@ void PhysicsWorld::overlap_sphere(glm::vec3 center, float radius, std::uint32_t 
 }
 
 std::optional<RayHit> PhysicsWorld::ray_cast(glm::vec3 from, glm::vec3 to, std::uint32_t mask) const {
+    impl_->flush_bounds();
     RayCallback cb(to_bt(from), to_bt(to), mask);
     impl_->world.rayTest(to_bt(from), to_bt(to), cb);
     if (!cb.hasHit()) return std::nullopt;

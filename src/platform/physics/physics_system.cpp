@@ -131,7 +131,7 @@ void PhysicsSystem::collect_receivers(const Collider& c) {
     scratch_.clear();
     auto add_from = [this](const GameObject& o) {
         for (const auto& comp : o.components())
-            if (auto* b = dynamic_cast<Behaviour*>(comp.get())) scratch_.push_back(b);
+            if (comp->is_behaviour()) scratch_.push_back(static_cast<Behaviour*>(comp.get()));
     };
     add_from(c.game_object());
     if (const GameObject* owner = c.body_owner()) add_from(*owner);

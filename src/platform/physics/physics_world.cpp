@@ -142,7 +142,7 @@ BodyId PhysicsWorld::add_body(const BodyDesc& desc) {
         b.ghost->setCollisionShape(b.shape());
         b.ghost->setWorldTransform(start);
         b.ghost->setCollisionFlags(b.ghost->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-        // Volumes never sleep: their bounds follow them wherever they are moved.
+        // Volumes never sleep; their bounds follow their moves (moved_now), not every step.
         b.ghost->forceActivationState(DISABLE_DEACTIVATION);
     } else {
         btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, b.shape());
@@ -218,8 +218,7 @@ void PhysicsWorld::set_pose(BodyId id, const Pose& p) {
     b->object()->setInterpolationWorldTransform(t);
     impl_->wake(*b);
     impl_->wake_touching(*b);
-    // Static bodies are never refreshed by the step, so their bounds follow here.
-    if (b->in_world) impl_->world.updateSingleAabb(b->object());
+    impl_->moved_now(*b);
 }
 
 void PhysicsWorld::move_kinematic(BodyId id, const Pose& p) {
@@ -231,7 +230,7 @@ void PhysicsWorld::move_kinematic(BodyId id, const Pose& p) {
     }
     // Only the target: the step derives the velocity from where the body was.
     b->rigid->setWorldTransform(to_bt(normalized(p)));
-    if (b->in_world) impl_->world.updateSingleAabb(b->rigid.get());
+    impl_->moved_now(*b);
 }
 
 void PhysicsWorld::set_kinematic(BodyId id, bool kinematic) {
@@ -329,6 +328,10 @@ void PhysicsWorld::awake_bodies(std::vector<BodyId>& out) const {
     out.clear();
     for (const Body* b : impl_->moving)
         if (b->desc.kind == BodyKind::dynamic && b->rigid->isActive()) out.push_back(b->id);
+}
+
+std::uint64_t PhysicsWorld::bounds_updates() const {
+    return impl_->world.bounds_updates;
 }
 
 void PhysicsWorld::step(float dt) {

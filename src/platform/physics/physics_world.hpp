@@ -165,6 +165,11 @@ public:
     // id: the ones whose poses the caller copies back.
     void awake_bodies(std::vector<BodyId>& out) const;
     std::uint64_t steps() const { return steps_; }
+    // How many times the world has brought a body's bounds up to date: once for each body moved
+    // between steps (before the next step or query, however often it moved), twice in a step for a
+    // dynamic body the solver moves (its sweep for the solver, then where it ended). A body that
+    // kept still adds nothing (one added, switched on or reshaped gets its bounds as it comes in).
+    std::uint64_t bounds_updates() const;
 
     // Enabled bodies whose group is in mask and whose shape overlaps the sphere, sorted by id.
     void overlap_sphere(glm::vec3 center, float radius, std::uint32_t mask, std::vector<BodyId>& out) const;
