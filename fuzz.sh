@@ -11,21 +11,25 @@ source scripts/deps.sh
 vantor_install_deps
 
 cmake --preset fuzz >/dev/null
-targets=(progress_file_fuzz scene_file_fuzz play_script_fuzz navmesh_cache_fuzz)
+targets=(progress_file_fuzz scene_file_fuzz play_script_fuzz navmesh_cache_fuzz settings_file_fuzz program_cache_fuzz)
 cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]}"
 
 # The cache file's seed, written anew by this build (its format and Detour's version are this build's).
 rm -rf build-fuzz/seeds/navmesh
 VANTOR_NAVMESH_SEED_DIR=build-fuzz/seeds/navmesh build-fuzz/fuzz/navmesh_cache_fuzz >/dev/null
+rm -rf build-fuzz/seeds/programs && mkdir -p build-fuzz/seeds/programs
+VANTOR_PROGRAM_CACHE_SEED_DIR=build-fuzz/seeds/programs build-fuzz/fuzz/program_cache_fuzz -runs=0 >/dev/null 2>&1
 
 declare -A seeds=(
   [progress_file_fuzz]="fuzz/seeds/progress"
   [scene_file_fuzz]="scenes tests/app/scenes fuzz/seeds/scenes tests/play/bad_instances"
   [play_script_fuzz]="tests/play examples"
   [navmesh_cache_fuzz]="build-fuzz/seeds/navmesh"
+  [settings_file_fuzz]="fuzz/seeds/settings"
+  [program_cache_fuzz]="build-fuzz/seeds/programs"
 )
 declare -A max_len=([progress_file_fuzz]=4096 [scene_file_fuzz]=131072 [play_script_fuzz]=8192
-                    [navmesh_cache_fuzz]=16384)
+                    [navmesh_cache_fuzz]=16384 [settings_file_fuzz]=4096 [program_cache_fuzz]=4096)
 
 mkdir -p build-fuzz/crashes
 status=0

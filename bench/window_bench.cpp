@@ -63,6 +63,9 @@ std::unique_ptr<vantor::Session> level3_session() {
 
 // One frame of level 3 in play: the game's frame, the world and UI drawn, the swap. With the GL
 // driver finishing its work each iteration so that a frame's drawing is not queued up behind others.
+// The argument is the graphics quality (0 Low, 1 Medium, 2 High: as always before; 3 Auto, which
+// adapts over the frames before the timing starts and goes on adapting). Counters: the quality
+// step in use at the end, draw calls, instances drawn.
 void BM_WindowFrameLevel3(benchmark::State& state) {
     auto window = open_window(state);
     if (!window) return;
@@ -70,20 +73,27 @@ void BM_WindowFrameLevel3(benchmark::State& state) {
     vantor::Engine& engine = session->engine();
     engine.set_screen_size(glm::vec2(window->drawable_size()));
     vantor::InputMapping input(engine);
+    window->set_graphics(static_cast<vantor::GraphicsQuality>(state.range(0)));
     double time = 0.0;
-    for (auto _ : state) {
+    auto frame = [&] {
+        const auto start = std::chrono::steady_clock::now();
         input.sync_axes();
         session->frame(1.0 / 60);
         time += 1.0 / 60;
         window->draw(engine, time, nullptr, 0.0f);
         window->swap();
         glFinish();
+        window->frame_cost(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (engine.time().frame() % 6000 == 0) vantor::Level_Manager::instance->time = 250.0f;
-    }
+    };
+    for (int i = 0; i < 120; ++i) frame(); // Auto finds its step; the driver compiles what it needs
+    for (auto _ : state) frame();
     state.counters["rss_mb"] = rss_mb();
+    state.counters["step"] = static_cast<double>(window->graphics().step());
     state.counters["draw_calls"] = window->world_stats().draw_calls;
+    state.counters["instances"] = window->world_stats().instances;
 }
-BENCHMARK(BM_WindowFrameLevel3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFrameLevel3)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // From nothing to the first menu frame on screen: SDL and the window, the GL context and the
 // renderers, the session with its store, "Main_Menu" built, one frame run, drawn and shown.

@@ -1,6 +1,7 @@
 #include "session.hpp"
 
 #include "game_classes.hpp"
+#include "core/game_settings.hpp"
 #include "platform/navigation/navigation.hpp"
 #include "platform/physics/physics_system.hpp"
 
@@ -37,6 +38,12 @@ Session::Session(const SessionOptions& options, Services services)
         // folder another game holds: this game writes nothing there.
         if (engine_->store().lock_problem().empty())
             nav_cache_of(*engine_).set_directory(options.save_dir / "navmesh-cache");
+        // The player's settings in a file of their own beside the progress, by the store's rules: not
+        // written in a folder another game holds.
+        const ProgressStore& store = engine_->store();
+        const bool ours = store.lock_problem().empty() && !store.file().empty();
+        settings_of(*engine_).open(options.save_dir, ours,
+                                   [log = &engine_->log()](const std::string& line) { log->error(line); });
     }
     engine_->program_start();
 }
@@ -63,6 +70,7 @@ LoadError Session::restart() {
     // a save is in flight, so without this what survived would depend on the disk's speed).
     engine_->store().persist();
     engine_->store().reload();
+    settings_of(*engine_).reload();
     return start();
 }
 

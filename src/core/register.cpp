@@ -2,6 +2,7 @@
 
 #include "cut_scene_move.hpp"
 #include "fight_hooks.hpp"
+#include "game_settings.hpp"
 #include "level_manager.hpp"
 #include "levels.hpp"
 #include "platform/core/engine.hpp"
@@ -41,6 +42,7 @@ void register_core(ClassRegistry& registry) {
     registry.add<CutScene2>();
     registry.add<CutSceneMove>();
     install_fight_hooks(registry.hooks);
+    register_settings(registry);
     registry.hooks.scene_additions = add_levels;
     registry.hooks.check_scene = levels::check_scene;
 }

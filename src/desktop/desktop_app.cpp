@@ -1,6 +1,7 @@
 #include "desktop_app.hpp"
 
 #include "app/input_recorder.hpp"
+#include "core/game_settings.hpp"
 #include "desktop_ads.hpp"
 #include "desktop_audio.hpp"
 #include "desktop_window.hpp"
@@ -9,17 +10,38 @@
 #include "window_game.hpp"
 #include "window_loop.hpp"
 
+#include <array>
+#include <chrono>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 namespace vantor {
 
 namespace {
 
-std::unique_ptr<DesktopWindow> open_window(glm::ivec2 size) {
+using StartClock = std::chrono::steady_clock;
+// Set as the program's statics are made, before main: the start of the time to the first frame.
+const StartClock::time_point program_began = StartClock::now();
+
+double ms_since_start() {
+    return std::chrono::duration<double, std::milli>(StartClock::now() - program_began).count();
+}
+
+// The program cache's folder: beside the progress when there is a save folder, else in the user's
+// cache folder ($XDG_CACHE_HOME/vantor, or ~/.cache/vantor), as the autoplay's navigation cache.
+std::filesystem::path program_cache_dir(const std::filesystem::path& save_dir) {
+    if (!save_dir.empty()) return save_dir / "shader-cache";
+    if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x == '/') return std::filesystem::path(x) / "vantor/shader-cache";
+    if (const char* h = std::getenv("HOME"); h && *h == '/') return std::filesystem::path(h) / ".cache/vantor/shader-cache";
+    return {};
+}
+
+std::unique_ptr<DesktopWindow> open_window(glm::ivec2 size, const std::filesystem::path& save_dir) {
     std::string error;
     bool no_display = false;
-    auto window = DesktopWindow::open(size, error, no_display);
+    auto window = DesktopWindow::open(size, error, no_display, program_cache_dir(save_dir));
     if (!window) {
         std::cerr << "vantor: " << error << '\n';
         if (no_display) std::cerr << no_display_advice();
@@ -27,12 +49,47 @@ std::unique_ptr<DesktopWindow> open_window(glm::ivec2 size) {
     return window;
 }
 
+// How long the frames of a run took on the wall clock, in 0.25 ms bins to half a second (the last
+// holds all above): no allocation a frame, and percentiles at the end.
+class FrameTimes {
+public:
+    void add(double seconds) {
+        const auto bin = static_cast<std::size_t>(std::max(seconds, 0.0) * 4000.0);
+        ++bins_[std::min(bin, bins_.size() - 1)];
+        ++count_;
+        total_ += seconds;
+        slowest_ = std::max(slowest_, seconds);
+    }
+    long count() const { return count_; }
+    // The time under which the share P (0 to 1) of the frames took, in milliseconds.
+    double percentile_ms(double p) const {
+        const long wanted = static_cast<long>(p * static_cast<double>(count_));
+        long seen = 0;
+        for (std::size_t i = 0; i < bins_.size(); ++i)
+            if ((seen += bins_[i]) > wanted) return static_cast<double>(i + 1) * 0.25;
+        return static_cast<double>(bins_.size()) * 0.25;
+    }
+    double total() const { return total_; }
+    double slowest_ms() const { return slowest_ * 1000.0; }
+
+private:
+    std::array<long, 2000> bins_{};
+    long count_ = 0;
+    double total_ = 0.0;
+    double slowest_ = 0.0;
+};
+
 // The runner's frames, each drawn, shown and heard (the runner keeps its own recording services,
 // the sound device plays beside them); the player's input does not reach the game (the script
-// plays it), but the window can be resized, made fullscreen and closed.
+// plays it), but the window can be resized, made fullscreen and closed. With `adapt` the picture
+// quality follows the session's settings and Auto the machine, as when playing (a script run draws
+// at High, the same picture every run).
 class WindowFrontEnd : public FrontEndHook {
 public:
-    WindowFrontEnd(DesktopWindow& window, InputRecorder* recorder) : window_(window), recorder_(recorder) {}
+    WindowFrontEnd(DesktopWindow& window, InputRecorder* recorder, bool adapt = false)
+        : window_(window), recorder_(recorder), adapt_(adapt) {}
+
+    const FrameTimes& frame_times() const { return times_; }
 
     void attach(Engine& engine) override {
         follow_size(window_, engine, nullptr);
@@ -59,8 +116,17 @@ public:
             if (window_.window_key(e)) follow_size(window_, engine, nullptr);
         }
         if (sound_) sound_->follow(engine);
+        if (adapt_) window_.set_graphics(settings_of(engine).settings().graphics);
         window_.draw(engine, engine.time().unscaled_time(), nullptr, 0.0f);
         window_.swap();
+        const auto now = std::chrono::steady_clock::now();
+        if (started_) {
+            const double cost = std::chrono::duration<double>(now - last_).count();
+            times_.add(cost);
+            if (adapt_) window_.frame_cost(cost);
+        }
+        started_ = true;
+        last_ = now;
         return true;
     }
 
@@ -73,6 +139,10 @@ public:
 private:
     DesktopWindow& window_;
     InputRecorder* recorder_;
+    bool adapt_;
+    bool started_ = false;
+    std::chrono::steady_clock::time_point last_{};
+    FrameTimes times_;
     std::optional<std::string> record_error_;
     std::unique_ptr<DesktopAudio> sound_;
 };
@@ -116,8 +186,9 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
     bool record_failed = false;
     auto opened_recorder = open_recorder(options.record, record_failed);
     if (record_failed) return window_exit_failed;
-    auto window = open_window(options.size);
+    auto window = open_window(options.size, session_options.save_dir);
     if (!window) return window_exit_failed;
+    const double window_ms = ms_since_start();
 
     std::string note;
     std::unique_ptr<DesktopAudio> audio = DesktopAudio::open(note);
@@ -138,6 +209,7 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
     if (const std::string& problem = engine.store().lock_problem(); !problem.empty()) {
         std::cerr << "vantor: " << problem << ": this window plays with saving off\n";
         window->set_notice({"Saving is off: nothing played in this window is kept", problem});
+        if (auto* cache = window->program_cache()) cache->set_read_only();
     }
     InputMapping input(engine);
     follow_size(*window, engine, &input);
@@ -153,6 +225,21 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
 
     WindowGame game(session, shown_ads, input, &sound);
     WindowLoop loop(*window, session, game, input, sound, shown_ads, recorder.get(), clock, options);
+    if (std::getenv("VANTOR_REPORT_START")) {
+        // How long the start took, for the benchmark: after the first frame is shown.
+        const double session_ms = ms_since_start();
+        loop.on_first_frame([&, window_ms, session_ms] {
+            const render::ProgramCache* cache = window->program_cache();
+            const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::system_clock::now().time_since_epoch());
+            std::fprintf(stderr,
+                         "start: first frame shown %.1f ms after start (window and renderers %.1f ms, sound, session "
+                         "and menu %.1f ms; programs %d from the cache, %d linked) at %lld ms of the system "
+                         "clock\n",
+                         ms_since_start(), window_ms, session_ms - window_ms, cache ? cache->loaded() : 0,
+                         cache ? cache->linked() : 0, static_cast<long long>(wall.count()));
+        });
+    }
     return loop.run(); // the session's destructor saves the store
 }
 
@@ -160,7 +247,7 @@ int run_script_in_window(const std::filesystem::path& script, RunOptions options
     bool record_failed = false;
     const auto recorder = open_recorder(wo.record, record_failed);
     if (record_failed) return window_exit_failed;
-    auto window = open_window(wo.size);
+    auto window = open_window(wo.size, options.save_dir);
     if (!window) return window_exit_failed;
     window->ui().set_key_hints(key_hints());
     WindowFrontEnd front_end(*window, recorder.get());
@@ -174,12 +261,29 @@ int run_script_in_window(const std::filesystem::path& script, RunOptions options
 }
 
 int run_autoplay_in_window(AutoplayRunOptions options, const WindowOptions& wo) {
-    auto window = open_window(wo.size);
+    auto window = open_window(wo.size, {});
     if (!window) return window_exit_failed;
     window->ui().set_key_hints(key_hints());
-    WindowFrontEnd front_end(*window, nullptr);
+    WindowFrontEnd front_end(*window, nullptr, true);
     options.front_end = &front_end;
-    return run_autoplay(options, std::cout, std::cerr);
+    const int code = run_autoplay(options, std::cout, std::cerr);
+    // Each frame of the autoplay is 1/fps of game time, drawn as fast as the machine can: at no more
+    // than 1/fps of wall time a frame the game clock keeps to real time.
+    const FrameTimes& t = front_end.frame_times();
+    if (t.count() > 0) {
+        const AdaptiveQuality& q = window->graphics();
+        char line[320];
+        std::snprintf(line, sizeof line,
+                      "window: %ld frames drawn in %.2f s of wall time (%.0f a second); frame median %.2f ms, "
+                      "95%% under %.2f ms, 99%% under %.2f ms, slowest %.1f ms; graphics %s at step %zu "
+                      "(driver %s%s)",
+                      t.count(), t.total(), static_cast<double>(t.count()) / t.total(), t.percentile_ms(0.5),
+                      t.percentile_ms(0.95), t.percentile_ms(0.99), t.slowest_ms(),
+                      std::string(graphics_quality_label(q.choice())).c_str(), q.step(),
+                      window->renderer().c_str(), q.software() ? ", software" : "");
+        std::cout << line << '\n';
+    }
+    return code;
 }
 
 } // namespace vantor

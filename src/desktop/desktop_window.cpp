@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <utility>
 #include <optional>
 
 namespace vantor {
@@ -29,7 +31,8 @@ bool has_display() {
 
 } // namespace
 
-std::unique_ptr<DesktopWindow> DesktopWindow::open(glm::ivec2 size, std::string& error, bool& no_display) {
+std::unique_ptr<DesktopWindow> DesktopWindow::open(glm::ivec2 size, std::string& error, bool& no_display,
+                                                   const std::filesystem::path& program_cache) {
     no_display = false;
     if (!has_display()) {
         no_display = true;
@@ -68,9 +71,14 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(glm::ivec2 size, std::string&
                 "." + std::to_string(epoxy_gl_version() % 10) + ")";
         return nullptr;
     }
+    if (const auto* name = glGetString(GL_RENDERER)) w->renderer_ = reinterpret_cast<const char*>(name);
+    w->adaptive_ = AdaptiveQuality(w->renderer_, 60);
     w->vsync_ = SDL_GL_SetSwapInterval(1) == 0;
     w->measure();
-    if (!w->world_.init(error) || !w->ui_.init(error)) return nullptr;
+    if (!program_cache.empty())
+        w->programs_ = std::make_unique<render::ProgramCache>(
+            program_cache, [](const std::string& line) { std::cerr << "vantor: " << line << '\n'; });
+    if (!w->world_.init(error, w->programs_.get()) || !w->ui_.init(error, w->programs_.get())) return nullptr;
     if (!w->inspector_.init(w->window_, w->context_)) {
         error = "the inspector could not start";
         return nullptr;
@@ -119,6 +127,12 @@ void DesktopWindow::measure() {
         size_ = glm::ivec2(glm::round(glm::vec2(*real) * pixel_scale_));
 }
 
+void DesktopWindow::swap() {
+    SDL_GL_SwapWindow(window_);
+    // With the second frame: the first is on the screen by then.
+    if (++swaps_ == 2 && programs_) programs_->save();
+}
+
 void DesktopWindow::toggle_fullscreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -137,6 +151,7 @@ bool DesktopWindow::window_key(const SDL_Event& e) {
 void DesktopWindow::draw(Engine& engine, double time, DesktopAds* ads, float frame_ms) {
     const glm::ivec2 size = drawable_size();
     glViewport(0, 0, size.x, size.y);
+    if (follow_quality_ && !(world_.quality() == adaptive_.quality())) world_.set_quality(adaptive_.quality());
     if (const Scene* scene = engine.scene()) {
         world_.draw(*scene, size, time);
         ui_.draw(*scene, engine.ui_screen(), engine.input());

@@ -3,12 +3,14 @@
 // the inspector, fullscreen toggling, and pictures of what it shows. The play loop and the script
 // front end (desktop_app.hpp) both draw through it.
 
+#include "adaptive_quality.hpp"
 #include "inspector.hpp"
 // Its parameter `colour` meets the reflection table's `colour` tag when both are seen.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
 #include "render/ui_renderer.hpp"
 #pragma GCC diagnostic pop
+#include "render/program_cache.hpp"
 #include "render/world_renderer.hpp"
 
 #include <SDL.h>
@@ -30,7 +32,10 @@ class DesktopWindow {
 public:
     // SDL's video (and game pads), the window, the context, vsync and the renderers. Null with the
     // reason in `error`; `no_display` is set when there is no screen to open a window on.
-    static std::unique_ptr<DesktopWindow> open(glm::ivec2 size, std::string& error, bool& no_display);
+    // `program_cache`: the folder of the shader program cache (render/program_cache.hpp); empty: none.
+    // Its lines (a damaged file) go to stderr.
+    static std::unique_ptr<DesktopWindow> open(glm::ivec2 size, std::string& error, bool& no_display,
+                                               const std::filesystem::path& program_cache = {});
     ~DesktopWindow();
     DesktopWindow(const DesktopWindow&) = delete;
     DesktopWindow& operator=(const DesktopWindow&) = delete;
@@ -51,6 +56,18 @@ public:
     // F11 and Alt+Enter: the window's own keys. True when the event was one of them.
     bool window_key(const SDL_Event& event);
 
+    // The driver's name (GL_RENDERER), as the driver gives it.
+    const std::string& renderer() const { return renderer_; }
+    // The picture quality (adaptive_quality.hpp). Until the first call the window draws at High, the
+    // same picture every run; from then on each draw uses what the choice gives, and frame_cost()
+    // (one call a frame: its work in seconds) lets Auto follow the machine.
+    void set_graphics(GraphicsQuality quality) {
+        adaptive_.choose(quality);
+        follow_quality_ = true;
+    }
+    void frame_cost(double seconds) { adaptive_.frame_cost(seconds); }
+    const AdaptiveQuality& graphics() const { return adaptive_; }
+
     UiRenderer& ui() { return ui_; }
     Inspector& inspector() { return inspector_; }
     WorldRenderStats world_stats() const { return world_.stats(); }
@@ -65,7 +82,10 @@ public:
     // keep its strip), the notice and the inspector (with `frame_ms`). `time` is unscaled seconds
     // since start.
     void draw(Engine& engine, double time, DesktopAds* ads, float frame_ms);
-    void swap() { SDL_GL_SwapWindow(window_); }
+    // Shows the back buffer. After the first frame, the work that could wait for it: the program
+    // cache's file is written with the second.
+    void swap();
+    render::ProgramCache* program_cache() { return programs_.get(); }
     // Saves the back buffer as it was last drawn as PNG; the error says why not.
     std::optional<std::string> save_picture(const std::filesystem::path& file) const;
 
@@ -79,6 +99,11 @@ private:
     bool vsync_ = false;
     bool sdl_started_ = false;
     std::vector<std::string> notice_;
+    std::string renderer_;
+    std::unique_ptr<render::ProgramCache> programs_;
+    long swaps_ = 0;
+    AdaptiveQuality adaptive_{"", 60};
+    bool follow_quality_ = false;
     // Held so that the drawers, which free GL objects, go before the context they belong to.
     struct Drawers {
         WorldRenderer world;

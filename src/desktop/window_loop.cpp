@@ -2,6 +2,7 @@
 
 #include "app/input_recorder.hpp"
 #include "app/session.hpp"
+#include "core/game_settings.hpp"
 #include "desktop_ads.hpp"
 #include "desktop_audio.hpp"
 #include "input_mapping.hpp"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <iostream>
 #include <thread>
+#include <utility>
 
 namespace vantor {
 
@@ -54,7 +56,8 @@ WindowLoop::WindowLoop(DesktopWindow& window, Session& session, WindowGame& game
                        DesktopAudio& sound, DesktopAds& ads, InputRecorder* recorder, WindowClock& clock,
                        const WindowOptions& options)
     : window_(window), session_(session), game_(game), input_(input), sound_(sound), ads_(ads),
-      recorder_(recorder), clock_(clock), options_(options), fixed_(options.frames > 0),
+      recorder_(recorder), clock_(clock), options_(options), settings_(settings_of(session.engine())),
+      fixed_(options.frames > 0),
       fixed_deltas_(fixed_ || recorder != nullptr), pacer_(window.vsync(), options.fps) {}
 
 int WindowLoop::run() {
@@ -141,6 +144,11 @@ void WindowLoop::record(bool ran) {
 
 void WindowLoop::draw() {
     Engine& engine = session_.engine();
+    // The player's choice from the settings; a run of fixed frames (pictures, recordings) draws Auto
+    // as High, so that it shows the same picture on every machine.
+    GraphicsQuality quality = settings_.settings().graphics;
+    if (fixed_deltas_ && quality == GraphicsQuality::auto_) quality = GraphicsQuality::high;
+    window_.set_graphics(quality);
     window_.draw(engine, clock_.elapsed, &ads_, frame_ms_);
     sound_.follow(engine);
     frame_ms_ = static_cast<float>(seconds_between(pass_start_, Clock::now()) * 1000.0);
@@ -158,6 +166,8 @@ bool WindowLoop::show(bool ran) {
         return false;
     }
     window_.swap();
+    window_.frame_cost(seconds_between(pass_start_, Clock::now())); // before the pacing's wait
+    if (first_shown_) std::exchange(first_shown_, nullptr)();
     if (!fixed_) pacer_.after_swap();
     return true;
 }

@@ -19,6 +19,7 @@
 #include "desktop_app.hpp"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,7 @@ class DesktopAudio;
 class InputMapping;
 class InputRecorder;
 class Session;
+class SettingsFile;
 class WindowGame;
 
 // After every size event and fullscreen toggle: the layout follows the size the window really has
@@ -76,6 +78,8 @@ public:
 
     // The exit code so far (a picture or the recording not saved fails it).
     int code() const { return code_; }
+    // Runs once, right after the first frame is shown.
+    void on_first_frame(std::function<void()> call) { first_shown_ = std::move(call); }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -91,6 +95,7 @@ private:
     InputRecorder* recorder_;
     WindowClock& clock_;
     const WindowOptions& options_;
+    const SettingsFile& settings_; // the session's, for the picture quality
     const bool fixed_;        // a --frames run
     const bool fixed_deltas_; // fixed, or recorded: every frame 1/fps
     FramePacer pacer_;
@@ -101,6 +106,7 @@ private:
     float frame_ms_ = 0.0f;
     Clock::time_point last_ = Clock::now(), pass_start_{};
     int code_ = window_exit_ok;
+    std::function<void()> first_shown_;
 };
 
 } // namespace vantor

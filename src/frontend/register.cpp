@@ -1,5 +1,6 @@
 #include "register.hpp"
 
+#include "graphics_settings.hpp"
 #include "instruction.hpp"
 #include "main_menu.hpp"
 #include "master_volume.hpp"
@@ -17,6 +18,7 @@ void register_frontend(ClassRegistry& registry) {
     registry.add<SocialMedia_Sharing>();
     registry.add<UI_SlideIn>();
     registry.add<MasterVolume>();
+    registry.add<GraphicsSettings>();
 }
 
 } // namespace vantor

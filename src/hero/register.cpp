@@ -1,6 +1,7 @@
 #include "register.hpp"
 
 #include "arrow_controller.hpp"
+#include "camera_settings.hpp"
 #include "car_park.hpp"
 #include "fly_control.hpp"
 #include "flying_control.hpp"
@@ -13,6 +14,7 @@ namespace vantor {
 void register_hero(ClassRegistry& registry) {
     registry.add<Game_Play>();
     registry.add<ArrowController>();
+    registry.add<CameraSettings>();
     registry.add<CarPark>();
     registry.add<FlyControl>();
     registry.add<FlyModeToggle>();

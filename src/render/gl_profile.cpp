@@ -56,7 +56,7 @@ const char* GlProfile::version_line() const {
 
 unsigned link_program(const GlProfile& profile, const char* what, const char* const* vertex_parts,
                       int vertex_count, const char* const* fragment_parts, int fragment_count,
-                      std::string& error) {
+                      std::string& error, bool retrievable) {
     const GLuint v = compile(GL_VERTEX_SHADER, profile, what, vertex_parts, vertex_count, error);
     if (!v) return 0;
     const GLuint f = compile(GL_FRAGMENT_SHADER, profile, what, fragment_parts, fragment_count, error);
@@ -67,6 +67,7 @@ unsigned link_program(const GlProfile& profile, const char* what, const char* co
     const GLuint p = glCreateProgram();
     glAttachShader(p, v);
     glAttachShader(p, f);
+    if (retrievable) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
     glLinkProgram(p);
     glDeleteShader(v);
     glDeleteShader(f);

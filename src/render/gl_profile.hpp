@@ -24,9 +24,10 @@ struct GlProfile {
 };
 
 // Compiles and links one program from its vertex and fragment source parts (each list joined in
-// order after the profile's header). Returns 0 and says why in `error` (prefixed by `what`).
+// order after the profile's header). Returns 0 and says why in `error` (prefixed by `what`). With
+// `retrievable` the driver is asked to keep the program's binary (program_cache.hpp).
 unsigned link_program(const GlProfile& profile, const char* what, const char* const* vertex_parts,
                       int vertex_count, const char* const* fragment_parts, int fragment_count,
-                      std::string& error);
+                      std::string& error, bool retrievable = false);
 
 } // namespace vantor::render

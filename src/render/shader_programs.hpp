@@ -3,6 +3,7 @@
 // the interface batch and the profile test all read, so that no program is compiled from a copy.
 
 #include "gl_profile.hpp"
+#include "program_cache.hpp"
 #include "ui_shaders.hpp"
 #include "world_shaders.hpp"
 
@@ -37,11 +38,29 @@ inline constexpr std::array<ProgramSource, static_cast<std::size_t>(Program::cou
      {ui_shaders::fragment_source, nullptr, nullptr}, 1},
 }};
 
-// Links `program` under `profile`; 0 and the reason in `error` when it fails.
-inline unsigned link_program(const GlProfile& profile, Program program, std::string& error) {
+// The hash a program cache keeps `program` under: of everything its shaders are compiled from.
+inline std::uint64_t source_hash(const GlProfile& profile, Program program) {
     const ProgramSource& s = program_sources[static_cast<std::size_t>(program)];
-    return link_program(profile, s.name, s.vertex.data(), s.vertex_count, s.fragment.data(),
-                        s.fragment_count, error);
+    std::uint64_t h = program_cache_file::hash(profile.shader_header());
+    for (int i = 0; i < s.vertex_count; ++i)
+        h = program_cache_file::hash(s.vertex[static_cast<std::size_t>(i)], h ^ 0x76u);
+    for (int i = 0; i < s.fragment_count; ++i)
+        h = program_cache_file::hash(s.fragment[static_cast<std::size_t>(i)], h ^ 0x66u);
+    return h;
+}
+
+// Links `program` under `profile`; 0 and the reason in `error` when it fails. With a cache, the
+// driver's binary from an earlier run is used when it has one, and a program linked here is kept.
+inline unsigned link_program(const GlProfile& profile, Program program, std::string& error,
+                             ProgramCache* cache = nullptr) {
+    const ProgramSource& s = program_sources[static_cast<std::size_t>(program)];
+    const std::uint64_t hash = cache && cache->enabled() ? source_hash(profile, program) : 0;
+    if (hash)
+        if (const unsigned kept = cache->load(hash)) return kept;
+    const unsigned linked = link_program(profile, s.name, s.vertex.data(), s.vertex_count, s.fragment.data(),
+                                         s.fragment_count, error, hash != 0);
+    if (hash) cache->keep(hash, linked);
+    return linked;
 }
 
 } // namespace vantor::render

@@ -17,8 +17,8 @@ UiBatch::~UiBatch() {
     if (atlas_) glDeleteTextures(1, &atlas_);
 }
 
-bool UiBatch::init(std::string& error) {
-    program_ = render::link_program(render::GlProfile::current(), render::Program::interface, error);
+bool UiBatch::init(std::string& error, render::ProgramCache* cache) {
+    program_ = render::link_program(render::GlProfile::current(), render::Program::interface, error, cache);
     if (!program_) return false;
     screen_loc_ = glGetUniformLocation(program_, "u_screen");
     glUseProgram(program_);

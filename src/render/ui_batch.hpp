@@ -12,6 +12,10 @@
 
 namespace vantor {
 
+namespace render {
+class ProgramCache;
+}
+
 class UiBatch {
 public:
     UiBatch() = default;
@@ -19,7 +23,7 @@ public:
     UiBatch(const UiBatch&) = delete;
     UiBatch& operator=(const UiBatch&) = delete;
 
-    bool init(std::string& error);
+    bool init(std::string& error, render::ProgramCache* cache = nullptr);
     // Starts a frame on a window of `size` pixels.
     void begin(glm::ivec2 size);
     // A rounded rectangle `rect` (x, y, w, h); `soft` blurs its edge over that many pixels (shadows),

@@ -249,8 +249,8 @@ struct UiRenderer::Impl {
 UiRenderer::UiRenderer() : impl_(std::make_unique<Impl>()) {}
 UiRenderer::~UiRenderer() = default;
 
-bool UiRenderer::init(std::string& error) {
-    if (!impl_->batch.init(error)) return false;
+bool UiRenderer::init(std::string& error, render::ProgramCache* cache) {
+    if (!impl_->batch.init(error, cache)) return false;
     if (!impl_->text.init(impl_->batch, error)) return false;
     impl_->items.reserve(512);
     impl_->ready = true;

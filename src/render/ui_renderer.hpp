@@ -32,6 +32,10 @@ struct KeyHint {
 glm::vec4 key_hint_chip(glm::vec4 button, glm::vec2 label, float scale);
 int key_hint_pixels(float scale);
 
+namespace render {
+class ProgramCache;
+}
+
 class UiRenderer {
 public:
     UiRenderer();
@@ -40,7 +44,8 @@ public:
     UiRenderer& operator=(const UiRenderer&) = delete;
 
     // Needs a current GL 3.3 core or ES 3.0 context; loads the DejaVu fonts. False with the reason.
-    bool init(std::string& error);
+    // The program comes from `cache` when it has it.
+    bool init(std::string& error, render::ProgramCache* cache = nullptr);
     void set_key_hints(std::vector<KeyHint> hints);
     // Where the mouse is while no button is held (window pixels, bottom-left origin), for the hover
     // look; nullopt when it is outside the window. Pointers that are down show their press instead.

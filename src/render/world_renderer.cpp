@@ -30,7 +30,6 @@ using namespace world;
 
 namespace {
 
-constexpr int shadow_size = 2048;
 constexpr float shadow_half_extent = 85.0f; // metres around the camera's focus
 const glm::vec3 sun_direction = glm::normalize(glm::vec3(-0.45f, 0.8f, -0.38f)); // towards the sun
 
@@ -134,13 +133,21 @@ struct WorldRenderer::Impl {
     std::array<PrimBuffers, prim_count> prims{};
 
     GLuint shadow_fbo = 0, shadow_texture = 0;
+    int shadow_size = 0; // of the texture as made
     GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
     glm::ivec2 msaa_size{0};
-    int samples = 4;
+    int msaa_made = 0; // samples of the storage as made
+    // The view at the internal resolution, when it is below the window's: drawn here, then scaled up.
+    GLuint scaled_fbo = 0, scaled_color = 0, scaled_depth = 0;
+    glm::ivec2 scaled_size{0};
+    int max_samples = 0;
+    int msaa_override = -1; // VANTOR_MSAA
+    RenderQuality quality;
+    int samples = 4; // in use: quality's, held to the driver's most (0 after a target the driver refused)
 
     // Uniform locations.
     struct {
-        GLint view_proj, light_view_proj, time, sun_dir, camera, fog, shadow, pixel_angle;
+        GLint view_proj, light_view_proj, time, sun_dir, camera, fog, shadow, pixel_angle, soft_shadow;
     } su{};
     GLint shadow_light_view_proj = -1, shadow_time = -1;
     GLint sky_inverse = -1, sky_sun = -1;
@@ -193,7 +200,7 @@ struct WorldRenderer::Impl {
     };
     std::vector<PendingMarker> markers;
 
-    bool init(std::string& error);
+    bool init(std::string& error, render::ProgramCache* cache);
     void release();
     Track& track(std::uint64_t object, bool& fresh);
     Track& observe(const Owner& owner, double time);
@@ -203,17 +210,54 @@ struct WorldRenderer::Impl {
                  float fall);
     void emit_effect(const GameObject& o, const Effect& e, const Mesh* mesh, double time);
     double burst_age(std::uint64_t object, double time);
-    void upload(std::size_t offsets[2][prim_count]);
+    // The instances each pass draws: what lies in the sun's shadow box (opaque), and what lies in
+    // the view (opaque, then see-through). On a driver that shades vertices on the CPU, shapes out
+    // of sight cost as much as those in it.
+    enum Pass { shadow_pass, opaque_pass, blended_pass, pass_count };
+    std::array<std::array<std::vector<Instance>, prim_count>, pass_count> cut;
+    void cull();
+    void upload(std::size_t offsets[pass_count][prim_count]);
     void bind_instances(Prim p, std::size_t first);
-    void draw_lists(bool blended, const std::size_t offsets[2][prim_count], bool count_instances);
+    void draw_lists(Pass pass, const std::size_t offsets[pass_count][prim_count], bool count_instances);
     void ensure_msaa(glm::ivec2 size);
+    void ensure_scaled(glm::ivec2 size);
+    bool make_shadow_map(int size);
+    int wanted_samples() const {
+        return std::min(msaa_override >= 0 ? msaa_override : quality.samples, std::max(max_samples, 0));
+    }
 };
 
-bool WorldRenderer::Impl::init(std::string& error) {
+bool WorldRenderer::Impl::make_shadow_map(int size) {
+    if (!shadow_texture) glGenTextures(1, &shadow_texture);
+    glBindTexture(GL_TEXTURE_2D, shadow_texture);
+    // GL_UNSIGNED_INT: the one type ES 3.0 takes for a 24-bit depth texture (no data is given).
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    shadow_size = size;
+    if (shadow_fbo) return true; // the framebuffer holds the same texture
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadow_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_texture, 0);
+    const GLenum no_colour = GL_NONE; // glDrawBuffers: the call both GL 3.3 and ES 3.0 have
+    glDrawBuffers(1, &no_colour);
+    glReadBuffer(GL_NONE);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return status == GL_FRAMEBUFFER_COMPLETE;
+}
+
+bool WorldRenderer::Impl::init(std::string& error, render::ProgramCache* cache) {
     const render::GlProfile profile = render::GlProfile::current();
-    scene_program = render::link_program(profile, render::Program::world_scene, error);
-    shadow_program = scene_program ? render::link_program(profile, render::Program::world_shadow, error) : 0;
-    sky_program = shadow_program ? render::link_program(profile, render::Program::world_sky, error) : 0;
+    scene_program = render::link_program(profile, render::Program::world_scene, error, cache);
+    shadow_program =
+        scene_program ? render::link_program(profile, render::Program::world_shadow, error, cache) : 0;
+    sky_program = shadow_program ? render::link_program(profile, render::Program::world_sky, error, cache) : 0;
     if (!scene_program || !shadow_program || !sky_program) return false;
 
     su.view_proj = glGetUniformLocation(scene_program, "u_view_proj");
@@ -224,6 +268,7 @@ bool WorldRenderer::Impl::init(std::string& error) {
     su.fog = glGetUniformLocation(scene_program, "u_fog_density");
     su.shadow = glGetUniformLocation(scene_program, "u_shadow");
     su.pixel_angle = glGetUniformLocation(scene_program, "u_pixel_angle");
+    su.soft_shadow = glGetUniformLocation(scene_program, "u_soft_shadow");
     shadow_light_view_proj = glGetUniformLocation(shadow_program, "u_light_view_proj");
     shadow_time = glGetUniformLocation(shadow_program, "u_time");
     sky_inverse = glGetUniformLocation(sky_program, "u_inverse_view_proj");
@@ -267,39 +312,20 @@ bool WorldRenderer::Impl::init(std::string& error) {
     }
     glBindVertexArray(0);
 
-    glGenTextures(1, &shadow_texture);
-    glBindTexture(GL_TEXTURE_2D, shadow_texture);
-    // GL_UNSIGNED_INT: the one type ES 3.0 takes for a 24-bit depth texture (no data is given).
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size, shadow_size, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &shadow_fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_texture, 0);
-    const GLenum no_colour = GL_NONE; // glDrawBuffers: the call both GL 3.3 and ES 3.0 have
-    glDrawBuffers(1, &no_colour);
-    glReadBuffer(GL_NONE);
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
+    if (!make_shadow_map(quality.shadow_size)) {
         error = "world renderer: the shadow framebuffer is incomplete";
         return false;
     }
-    GLint max_samples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
-    // VANTOR_MSAA=N (0 to 8) asks for fewer or more samples: 0 keeps a software GL driver fast.
-    int wanted = 4;
+    // VANTOR_MSAA=N (0 to 8) asks for fewer or more samples whatever the quality.
     if (const char* e = std::getenv("VANTOR_MSAA"); e && *e >= '0' && *e <= '8' && e[1] == '\0')
-        wanted = *e - '0';
-    samples = std::min(wanted, std::max(max_samples, 0));
+        msaa_override = *e - '0';
+    samples = wanted_samples();
     for (int i = 0; i < prim_count; ++i) {
         lists.opaque[i].reserve(2048);
         lists.blended[i].reserve(512);
+        for (auto& pass : cut)
+            pass[static_cast<std::size_t>(i)].reserve(2048);
     }
     markers.reserve(64);
     return true;
@@ -324,6 +350,14 @@ void WorldRenderer::Impl::release() {
         glDeleteRenderbuffers(1, &msaa_color);
         glDeleteRenderbuffers(1, &msaa_depth);
     }
+    if (scaled_fbo) {
+        glDeleteFramebuffers(1, &scaled_fbo);
+        glDeleteRenderbuffers(1, &scaled_color);
+        glDeleteRenderbuffers(1, &scaled_depth);
+    }
+    shadow_fbo = shadow_texture = msaa_fbo = scaled_fbo = 0;
+    msaa_size = scaled_size = glm::ivec2(0);
+    msaa_made = 0;
     ready = false;
 }
 
@@ -607,20 +641,76 @@ void WorldRenderer::Impl::collect(const GameObject& o, double time, const Camera
     if (p.fighter) effects.fighter(lists, mark, *p.fighter);
 }
 
-void WorldRenderer::Impl::upload(std::size_t offsets[2][prim_count]) {
-    const auto total = static_cast<std::size_t>(lists.total());
-    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer);
-    if (total > instance_capacity) {
-        while (instance_capacity < total)
-            instance_capacity *= 2;
+namespace {
+
+// The six planes of a clip-space box (x, y and z each from -1 to 1) in world space, pointing in.
+std::array<glm::vec4, 6> planes_of(const glm::mat4& clip) {
+    const glm::mat4 rows = glm::transpose(clip);
+    std::array<glm::vec4, 6> p{rows[3] + rows[0], rows[3] - rows[0], rows[3] + rows[1],
+                               rows[3] - rows[1], rows[3] + rows[2], rows[3] - rows[2]};
+    for (glm::vec4& plane : p)
+        plane /= std::max(glm::length(glm::vec3(plane)), 1e-12f);
+    return p;
+}
+
+// Whether a sphere reaches inside the planes.
+bool reaches(const std::array<glm::vec4, 6>& planes, glm::vec3 centre, float radius) {
+    for (const glm::vec4& p : planes)
+        if (glm::dot(glm::vec3(p), centre) + p.w < -radius) return false;
+    return true;
+}
+
+// A sphere round everything of an instance's shape (the unit shape at its size, under the model's
+// own scale), with a margin for the shaders' waves and swings.
+float bounding_radius(const Instance& i) {
+    const float scale = std::max({glm::length(glm::vec3(i.model[0])), glm::length(glm::vec3(i.model[1])),
+                                  glm::length(glm::vec3(i.model[2]))});
+    return 0.5f * glm::length(glm::vec3(i.params)) * scale + 0.5f;
+}
+
+} // namespace
+
+void WorldRenderer::Impl::cull() {
+    const auto view = planes_of(view_proj);
+    const auto sun = planes_of(light_view_proj);
+    for (int i = 0; i < prim_count; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        for (auto& pass : cut)
+            pass[k].clear();
+        for (const Instance& in : lists.opaque[i]) {
+            const glm::vec3 centre(in.model[3]);
+            const float r = bounding_radius(in);
+            if (reaches(sun, centre, r)) cut[shadow_pass][k].push_back(in);
+            if (reaches(view, centre, r)) cut[opaque_pass][k].push_back(in);
+        }
+        for (const Instance& in : lists.blended[i])
+            if (reaches(view, glm::vec3(in.model[3]), bounding_radius(in))) cut[blended_pass][k].push_back(in);
+        // Below High, nearest first: what they hide fails the depth test before it is shaded. High
+        // keeps the scene's order, so that shapes at the same depth show as they always did.
+        auto& opaque = cut[opaque_pass][k];
+        if (quality == quality_steps[high_step]) continue;
+        std::sort(opaque.begin(), opaque.end(), [this](const Instance& a, const Instance& b) {
+            const glm::vec3 da = glm::vec3(a.model[3]) - eye, db = glm::vec3(b.model[3]) - eye;
+            return glm::dot(da, da) < glm::dot(db, db);
+        });
     }
+}
+
+void WorldRenderer::Impl::upload(std::size_t offsets[pass_count][prim_count]) {
+    std::size_t total = 0;
+    for (const auto& pass : cut)
+        for (const auto& list : pass)
+            total += list.size();
+    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer);
+    while (instance_capacity < total)
+        instance_capacity *= 2;
     // Orphan the storage so that the driver need not wait for the last frame's draws.
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity * sizeof(Instance)), nullptr,
                  GL_STREAM_DRAW);
     std::size_t at = 0;
-    for (int pass = 0; pass < 2; ++pass)
+    for (int pass = 0; pass < pass_count; ++pass)
         for (int i = 0; i < prim_count; ++i) {
-            const auto& list = pass == 0 ? lists.opaque[i] : lists.blended[i];
+            const auto& list = cut[static_cast<std::size_t>(pass)][static_cast<std::size_t>(i)];
             offsets[pass][i] = at;
             if (list.empty()) continue;
             glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(Instance)),
@@ -643,13 +733,13 @@ void WorldRenderer::Impl::bind_instances(Prim p, std::size_t first) {
                           reinterpret_cast<void*>(base + offsetof(Instance, params)));
 }
 
-void WorldRenderer::Impl::draw_lists(bool blended, const std::size_t offsets[2][prim_count],
+void WorldRenderer::Impl::draw_lists(Pass pass, const std::size_t offsets[pass_count][prim_count],
                                      bool count_instances) {
     for (int i = 0; i < prim_count; ++i) {
-        const auto& list = blended ? lists.blended[i] : lists.opaque[i];
+        const auto& list = cut[static_cast<std::size_t>(pass)][static_cast<std::size_t>(i)];
         if (list.empty()) continue;
         const auto p = static_cast<Prim>(i);
-        bind_instances(p, offsets[blended ? 1 : 0][i]);
+        bind_instances(p, offsets[pass][i]);
         glDrawElementsInstanced(GL_TRIANGLES, prims[static_cast<std::size_t>(i)].index_count,
                                 GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(list.size()));
         ++stats.draw_calls;
@@ -658,7 +748,7 @@ void WorldRenderer::Impl::draw_lists(bool blended, const std::size_t offsets[2][
 }
 
 void WorldRenderer::Impl::ensure_msaa(glm::ivec2 size) {
-    if (samples <= 0 || size == msaa_size) return;
+    if (samples <= 0 || (size == msaa_size && samples == msaa_made)) return;
     if (!msaa_fbo) {
         glGenFramebuffers(1, &msaa_fbo);
         glGenRenderbuffers(1, &msaa_color);
@@ -671,8 +761,28 @@ void WorldRenderer::Impl::ensure_msaa(glm::ivec2 size) {
     glBindFramebuffer(GL_FRAMEBUFFER, msaa_fbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaa_color);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaa_depth);
+    msaa_made = samples;
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) samples = 0; // draw straight in
     msaa_size = size;
+}
+
+void WorldRenderer::Impl::ensure_scaled(glm::ivec2 size) {
+    if (size == scaled_size) return;
+    if (!scaled_fbo) {
+        glGenFramebuffers(1, &scaled_fbo);
+        glGenRenderbuffers(1, &scaled_color);
+        glGenRenderbuffers(1, &scaled_depth);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, scaled_color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, scaled_depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glBindFramebuffer(GL_FRAMEBUFFER, scaled_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaled_color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scaled_depth);
+    scaled_size = size;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) quality.scale = 1.0f; // full size
+
 }
 
 WorldRenderer::WorldRenderer() : impl_(std::make_unique<Impl>()) {}
@@ -680,9 +790,9 @@ WorldRenderer::~WorldRenderer() {
     impl_->release();
 }
 
-bool WorldRenderer::init(std::string& error) {
+bool WorldRenderer::init(std::string& error, render::ProgramCache* cache) {
     impl_->release();
-    impl_->ready = impl_->init(error);
+    impl_->ready = impl_->init(error, cache);
     return impl_->ready;
 }
 
@@ -720,7 +830,7 @@ void WorldRenderer::prepare(const Scene& scene, glm::ivec2 size, double time) {
     const float aspect = static_cast<float>(std::max(size.x, 1)) / static_cast<float>(std::max(size.y, 1));
     // +x right, +y up, +z forward: a left-handed view.
     const glm::mat4 proj =
-        glm::perspectiveLH_NO(glm::radians(glm::clamp(fov, 5.0f, 150.0f)), aspect, 0.25f, 1500.0f);
+        glm::perspectiveLH_NO(glm::radians(glm::clamp(fov, 5.0f, 150.0f)), aspect, 0.25f, d.quality.draw_distance);
     const glm::mat4 view = glm::lookAtLH(eye, eye + forward, up);
     d.view_proj = proj * view;
     d.eye = eye;
@@ -754,7 +864,7 @@ void WorldRenderer::prepare(const Scene& scene, glm::ivec2 size, double time) {
     focus.y = 0.0f;
     const glm::mat4 light_view_raw = glm::lookAtLH(glm::vec3(0.0f), -sun_direction, glm::vec3(0, 1, 0));
     glm::vec4 f = light_view_raw * glm::vec4(focus, 1.0f);
-    const float texel = 2.0f * shadow_half_extent / static_cast<float>(shadow_size);
+    const float texel = 2.0f * shadow_half_extent / static_cast<float>(d.quality.shadow_size);
     f.x = std::floor(f.x / texel) * texel;
     f.y = std::floor(f.y / texel) * texel;
     const glm::mat4 light_proj =
@@ -772,16 +882,21 @@ void WorldRenderer::draw(const Scene& scene, glm::ivec2 size, double time) {
     GLint target = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
 
-    prepare(scene, size, time);
+    // The internal resolution: the view's pixels, which its thin lines and shadows are made for.
+    const glm::ivec2 full = size;
+    const glm::ivec2 inner = glm::max(glm::ivec2(glm::round(glm::vec2(full) * d.quality.scale)), glm::ivec2(1));
+    prepare(scene, inner, time);
     const glm::mat4& view_proj = d.view_proj;
     const glm::mat4& light_view_proj = d.light_view_proj;
     const glm::vec3 eye = d.eye;
-    std::size_t offsets[2][prim_count];
+    std::size_t offsets[Impl::pass_count][prim_count];
+    d.cull();
     d.upload(offsets);
 
     // Shadow pass: opaque shapes only.
+    if (d.shadow_size != d.quality.shadow_size) d.make_shadow_map(d.quality.shadow_size);
     glBindFramebuffer(GL_FRAMEBUFFER, d.shadow_fbo);
-    glViewport(0, 0, shadow_size, shadow_size);
+    glViewport(0, 0, d.shadow_size, d.shadow_size);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
@@ -792,13 +907,20 @@ void WorldRenderer::draw(const Scene& scene, glm::ivec2 size, double time) {
     glUseProgram(d.shadow_program);
     glUniformMatrix4fv(d.shadow_light_view_proj, 1, GL_FALSE, glm::value_ptr(light_view_proj));
     glUniform1f(d.shadow_time, static_cast<float>(time));
-    d.draw_lists(false, offsets, false);
+    d.draw_lists(Impl::shadow_pass, offsets, false);
     glDisable(GL_POLYGON_OFFSET_FILL);
 
-    // Shaded pass into the multisampled target.
+    // Shaded pass into the multisampled target, at the internal resolution: the view's own target
+    // when that is below the window's, else the window's.
+    const bool scaled = inner != full;
+    if (scaled) d.ensure_scaled(inner);
+    const bool scaling = scaled && d.quality.scale < 1.0f; // the target was made
+    size = scaling ? inner : full;
+    const GLuint shown = scaling ? d.scaled_fbo : static_cast<GLuint>(target);
+    d.samples = d.wanted_samples();
     d.ensure_msaa(size);
     const bool msaa = d.samples > 0;
-    glBindFramebuffer(GL_FRAMEBUFFER, msaa ? d.msaa_fbo : static_cast<GLuint>(target));
+    glBindFramebuffer(GL_FRAMEBUFFER, msaa ? d.msaa_fbo : shown);
     glViewport(0, 0, size.x, size.y);
     glClear(GL_DEPTH_BUFFER_BIT);
 
@@ -820,26 +942,34 @@ void WorldRenderer::draw(const Scene& scene, glm::ivec2 size, double time) {
     glUniform1f(d.su.time, static_cast<float>(time));
     glUniform3fv(d.su.sun_dir, 1, glm::value_ptr(sun_direction));
     glUniform3fv(d.su.camera, 1, glm::value_ptr(eye));
-    glUniform1f(d.su.fog, 1.0f / 520.0f);
+    // The fog closes in before the far plane: nearly whole at the draw distance.
+    glUniform1f(d.su.fog, std::max(1.0f / 520.0f, 2.0f / d.quality.draw_distance));
     glUniform1f(d.su.pixel_angle, d.pixel_angle);
+    glUniform1i(d.su.soft_shadow, d.quality.soft_shadow ? 1 : 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, d.shadow_texture);
     glUniform1i(d.su.shadow, 0);
-    d.draw_lists(false, offsets, true);
+    d.draw_lists(Impl::opaque_pass, offsets, true);
 
     // See-through shapes over the opaque ones, not writing depth.
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    d.draw_lists(true, offsets, true);
+    d.draw_lists(Impl::blended_pass, offsets, true);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
 
     if (msaa) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, d.msaa_fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shown);
         glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    if (scaling) { // up to the window's size, smoothly
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.scaled_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, full.x, full.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glViewport(0, 0, full.x, full.y);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     glBindVertexArray(0);
@@ -848,6 +978,19 @@ void WorldRenderer::draw(const Scene& scene, glm::ivec2 size, double time) {
 
 WorldRenderStats WorldRenderer::stats() const {
     return impl_->stats;
+}
+
+void WorldRenderer::set_quality(const RenderQuality& quality) {
+    RenderQuality q = quality;
+    q.samples = std::clamp(q.samples, 0, 8);
+    q.shadow_size = std::clamp(q.shadow_size, 256, 4096);
+    q.scale = std::clamp(q.scale, 0.25f, 1.0f);
+    q.draw_distance = std::clamp(q.draw_distance, 50.0f, 5000.0f);
+    impl_->quality = q;
+}
+
+RenderQuality WorldRenderer::quality() const {
+    return impl_->quality;
 }
 
 const world::InstanceLists& WorldRenderer::instances() const {

@@ -2,6 +2,8 @@
 // The 3D view: what the scene's active camera sees of its meshes, drawn with OpenGL 3.3 core or
 // OpenGL ES 3.0 (gl_profile.hpp).
 
+#include "render_quality.hpp"
+
 #include <glm/glm.hpp>
 
 #include <memory>
@@ -10,6 +12,9 @@
 namespace vantor {
 
 class Scene;
+namespace render {
+class ProgramCache;
+}
 namespace world {
 struct InstanceLists;
 }
@@ -26,14 +31,20 @@ public:
     WorldRenderer(const WorldRenderer&) = delete;
     WorldRenderer& operator=(const WorldRenderer&) = delete;
 
-    // Needs a current GL 3.3 core or ES 3.0 context. False with the reason in `error`.
-    bool init(std::string& error);
+    // Needs a current GL 3.3 core or ES 3.0 context. False with the reason in `error`. Programs come
+    // from `cache` when it has them (null: linked from their sources).
+    bool init(std::string& error, render::ProgramCache* cache = nullptr);
     // Draws the scene as its active camera sees it (the last active, enabled Camera in scene order,
     // so that a camera switched on later in the tree, such as a cut scene's, takes over) into the bound
     // framebuffer of `size` pixels. `time` is unscaled seconds since start, for effects that move (water,
     // flames). A scene without an active camera shows the sky only.
     void draw(const Scene& scene, glm::ivec2 size, double time);
     WorldRenderStats stats() const;
+    // What the next draw spends (render_quality.hpp); the shadow map and the offscreen targets are
+    // remade at the next draw when their sizes change. Multisampling is held to the driver's most,
+    // and VANTOR_MSAA=N (0 to 8), when set, takes the place of every step's samples.
+    void set_quality(const RenderQuality& quality);
+    RenderQuality quality() const;
     // The part of draw() that needs no GL: walks the scene and fills the instance lists and the view
     // and light matrices. draw() calls it; on its own it measures the CPU side of a frame.
     // An orbit camera's target stays in sight: solid shapes on the sight lines to him are moved to

@@ -99,6 +99,7 @@ uniform vec3 u_camera;
 uniform float u_time;
 uniform float u_fog_density;
 uniform float u_pixel_angle; // radians a pixel spans
+uniform int u_soft_shadow;   // 1: the shadow's edge from nine samples; 0: from one
 out vec4 o_color;
 )";
 
@@ -106,6 +107,7 @@ inline constexpr const char* scene_fragment_main = R"(
 float shadow_at() {
     vec3 p = v_light.xyz / v_light.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    if (u_soft_shadow == 0) return texture(u_shadow, vec3(p.xy, p.z - 0.0015));
     vec2 texel = 1.0 / vec2(textureSize(u_shadow, 0));
     float lit = 0.0;
     for (int x = -1; x <= 1; ++x)

@@ -186,6 +186,59 @@ TEST_F(WorldRendererTest, ABoxInFrontOfTheCameraShowsItsColourLit) {
     EXPECT_EQ(renderer.stats().instances, 1);
 }
 
+// Shapes out of the camera's view are not sent to the driver, and the sun's shadow of one out of
+// view still falls into it.
+TEST_F(WorldRendererTest, ShapesOutOfViewAreNotDrawnButTheirShadowsAre) {
+    const char* camera = R"({"name": "Cam", "position": [0, 3, -8], "components": [{"type": "Camera"}]},
+        {"name": "Ground", "position": [0, 0, 0], "components": [{"type": "Mesh", "shape": "plane", "size": [80, 1, 80],
+         "color": [0.7, 0.7, 0.7]}]})";
+    Scene& scene = load(std::string(camera) + R"(,
+        {"name": "Behind", "position": [0, 1, -30], "components": [{"type": "Mesh", "shape": "box", "size": [2, 2, 2]}]},
+        {"name": "Left", "position": [-60, 1, 0], "components": [{"type": "Mesh", "shape": "box", "size": [2, 2, 2]}]})");
+    draw(scene);
+    EXPECT_EQ(renderer.stats().instances, 1) << "the ground only";
+    // A block high in the air behind the camera, towards the sun: out of sight, its shadow falls on
+    // the ground in sight.
+    const char* ahead = R"({"name": "Cam", "position": [0, 3, 0], "components": [{"type": "Camera"}]},
+        {"name": "Ground", "position": [0, 0, 0], "components": [{"type": "Mesh", "shape": "plane", "size": [80, 1, 80],
+         "color": [0.7, 0.7, 0.7]}]})";
+    const glm::vec3 target(6.1f, 0.0f, 5.2f); // 8 m along the shadows' direction on the ground
+    Scene& plain = load(ahead);
+    aim(plain, "Cam", target);
+    const Image lit = draw(plain);
+    Scene& block = load(std::string(ahead) + R"(,
+        {"name": "Block", "position": [-9.16, 25, -7.75], "components": [{"type": "Mesh", "shape": "box", "size": [6, 6, 6]}]})");
+    aim(block, "Cam", target);
+    const Image shaded = draw(block);
+    EXPECT_EQ(renderer.stats().instances, 1) << "the block is out of view";
+    float darker = 0.0f;
+    for (int y = height / 2; y < height; y += 4)
+        for (int x = 0; x < width; x += 4)
+            darker = std::max(darker, brightness(lit.at(x, y)) - brightness(shaded.at(x, y)));
+    EXPECT_GT(darker, 0.1f) << "the block's shadow falls in the view";
+}
+
+// Below High the view is drawn smaller and scaled up to the whole target, the same scene in the
+// same place; the fog closes in with the draw distance.
+TEST_F(WorldRendererTest, LowerQualityDrawsTheSamePictureAtALowerResolution) {
+    Scene& scene = load(R"({"name": "Cam", "position": [0, 1, -6], "components": [{"type": "Camera"}]},
+        {"name": "Box", "position": [0, 1, 0], "components": [{"type": "Mesh", "shape": "box", "size": [2, 2, 2],
+         "color": [0.8, 0.15, 0.1]}]})");
+    const Image high = draw(scene);
+    renderer.set_quality(quality_steps[low_step]);
+    const Image low = draw(scene);
+    EXPECT_EQ(renderer.quality(), quality_steps[low_step]);
+    int differ = 0;
+    for (int y = 0; y < height; y += 2)
+        for (int x = 0; x < width; x += 2)
+            if (glm::length(high.at(x, y) - low.at(x, y)) > 0.2f) ++differ;
+    EXPECT_LT(differ, (width / 2) * (height / 2) / 20) << "the same picture, softer edges only";
+    EXPECT_GT(low.at(width / 2, height / 2).x, 0.3f) << "the box where it was";
+    EXPECT_GT(brightness(low.at(2, 2)), 0.5f) << "the sky reaches the corner: the whole target is drawn";
+    renderer.set_quality(RenderQuality{});
+    EXPECT_EQ(draw(scene).rgba, high.rgba) << "High again is the picture as before";
+}
+
 TEST_F(WorldRendererTest, ATriggerVolumeWithoutAMeshDrawsNothing) {
     const Image sky =
         draw(load(R"({"name": "Cam", "position": [0, 1, -6], "components": [{"type": "Camera"}]})"));

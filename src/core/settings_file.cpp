@@ -1,0 +1,336 @@
+#include "settings_file.hpp"
+
+#include "platform/core/durable_file.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+
+namespace vantor {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string_view graphics_quality_label(GraphicsQuality quality) {
+    switch (quality) {
+    case GraphicsQuality::low:
+        return "Low";
+    case GraphicsQuality::medium:
+        return "Medium";
+    case GraphicsQuality::high:
+        return "High";
+    case GraphicsQuality::auto_:
+        break;
+    }
+    return "Auto";
+}
+
+std::optional<GraphicsQuality> graphics_quality_named(std::string_view name) {
+    for (std::size_t i = 0; i < std::size(graphics_quality_names); ++i) {
+        const std::string_view n = graphics_quality_names[i];
+        if (name.size() != n.size()) continue;
+        bool same = true;
+        for (std::size_t k = 0; k < n.size() && same; ++k) {
+            const char c = name[k];
+            same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == n[k];
+        }
+        if (same) return static_cast<GraphicsQuality>(i);
+    }
+    return std::nullopt;
+}
+
+namespace settings_file {
+
+namespace {
+
+constexpr const char* graphics_key = "graphics";
+constexpr const char* sensitivity_key = "camera_sensitivity";
+constexpr const char* invert_key = "invert_look";
+// The file has two levels; anything nested much deeper is not a settings file, and is refused before
+// the JSON reader builds it.
+constexpr int max_depth = 16;
+
+bool nested_too_deep(std::string_view text) {
+    int depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\') ++i;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > max_depth) return true;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// A value as an error line shows it: its JSON, shortened.
+std::string shown(const json& value) {
+    std::string s = value.dump(-1, ' ', true, json::error_handler_t::replace);
+    if (s.size() > 40) s = s.substr(0, 37) + "...";
+    return s;
+}
+
+} // namespace
+
+std::string to_text(const Settings& settings) {
+    json entries = json::object();
+    for (const auto& [name, text] : settings.kept) {
+        json value = json::parse(text, nullptr, false);
+        if (!value.is_discarded()) entries[name] = std::move(value);
+    }
+    entries[graphics_key] = graphics_quality_names[static_cast<std::size_t>(settings.graphics)];
+    if (settings.camera_sensitivity != Settings{}.camera_sensitivity) entries[sensitivity_key] = settings.camera_sensitivity;
+    if (settings.invert_look) entries[invert_key] = true;
+    const json file = {{"format", format_version}, {"settings", std::move(entries)}};
+    return file.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+Parsed parse(std::string_view text) {
+    Parsed out;
+    if (nested_too_deep(text)) {
+        out.problems.push_back("nested deeper than " + std::to_string(max_depth) + " levels");
+        return out;
+    }
+    const json file = json::parse(text, nullptr, false);
+    if (file.is_discarded()) {
+        out.problems.push_back("not JSON");
+        return out;
+    }
+    if (!file.is_object()) {
+        out.problems.push_back("not a JSON object");
+        return out;
+    }
+    for (const auto& [name, value] : file.items())
+        if (name != "format" && name != "settings") {
+            out.problems.push_back("an unknown field " + shown(json(name)));
+            return out;
+        }
+    const auto format = file.find("format");
+    if (format == file.end() || !format->is_number_integer()) {
+        out.problems.push_back("no \"format\" number");
+        return out;
+    }
+    if (format->get<std::int64_t>() != format_version) {
+        out.problems.push_back("format " + shown(*format) + " (this game reads format " +
+                               std::to_string(format_version) + ")");
+        return out;
+    }
+    const auto entries = file.find("settings");
+    if (entries == file.end() || !entries->is_object()) {
+        out.problems.push_back("no \"settings\" object");
+        return out;
+    }
+    Settings s;
+    for (const auto& [name, value] : entries->items()) {
+        if (name == graphics_key) {
+            const auto q = value.is_string() ? graphics_quality_named(value.get<std::string>()) : std::nullopt;
+            if (q)
+                s.graphics = *q;
+            else
+                out.problems.push_back("\"graphics\" is " + shown(value) +
+                                       " (one of \"low\", \"medium\", \"high\", \"auto\"); \"auto\" is used");
+            continue;
+        }
+        if (name == sensitivity_key) {
+            // Compared as the float it is kept in (so that 0.1 in the file is in range), once the double
+            // is known to fit one.
+            const bool fits = value.is_number() && std::abs(value.get<double>()) <= 2.0 * max_camera_sensitivity;
+            if (fits && value.get<float>() >= min_camera_sensitivity && value.get<float>() <= max_camera_sensitivity)
+                s.camera_sensitivity = value.get<float>();
+            else
+                out.problems.push_back("\"camera_sensitivity\" is " + shown(value) +
+                                       " (a number from 0.1 to 10); 1 is used");
+            continue;
+        }
+        if (name == invert_key) {
+            if (value.is_boolean())
+                s.invert_look = value.get<bool>();
+            else
+                out.problems.push_back("\"invert_look\" is " + shown(value) + " (true or false); false is used");
+            continue;
+        }
+        s.kept.emplace(name, value.dump(-1, ' ', false, json::error_handler_t::replace));
+    }
+    out.settings = std::move(s);
+    return out;
+}
+
+} // namespace settings_file
+
+namespace {
+
+enum class ReadState { missing, good, damaged, unreadable };
+
+struct ReadResult {
+    ReadState state = ReadState::missing;
+    std::string text;
+    std::string problem;
+};
+
+std::string errno_text(int err) {
+    return std::generic_category().message(err);
+}
+
+// Reads FILE (following links) without blocking on a FIFO or a device: only a regular file of at most
+// max_file_size bytes is read.
+ReadResult read_file(const fs::path& file) {
+    ReadResult r;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return r;
+        r.state = ReadState::unreadable;
+        r.problem = "cannot be read (" + errno_text(errno) + ")";
+        return r;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        r.state = ReadState::unreadable;
+        r.problem = "cannot be read (" + errno_text(errno) + ")";
+    } else if (!S_ISREG(info.st_mode)) {
+        r.state = ReadState::unreadable;
+        r.problem = S_ISDIR(info.st_mode) ? "is a folder, not a file" : "is not a regular file";
+    } else if (static_cast<std::uint64_t>(info.st_size) > settings_file::max_file_size) {
+        r.state = ReadState::damaged;
+        r.problem = "is too large (" + std::to_string(info.st_size) + " bytes, at most " +
+                    std::to_string(settings_file::max_file_size) + ")";
+    } else {
+        std::string text(settings_file::max_file_size + 1, '\0');
+        std::size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                r.state = ReadState::unreadable;
+                r.problem = "cannot be read (" + errno_text(errno) + ")";
+                break;
+            }
+            if (n == 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        if (r.state != ReadState::unreadable) {
+            if (got > settings_file::max_file_size) {
+                r.state = ReadState::damaged;
+                r.problem = "is too large (more than " + std::to_string(settings_file::max_file_size) +
+                            " bytes)";
+            } else {
+                text.resize(got);
+                r.text = std::move(text);
+                r.state = ReadState::good;
+            }
+        }
+    }
+    ::close(fd);
+    return r;
+}
+
+// The file a write replaces: FILE, or the file at the end of its links, so that a link stays.
+fs::path write_target(const fs::path& file) {
+    fs::path target = file;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (fs::symlink_status(target, ec).type() != fs::file_type::symlink || ec) return target;
+        const fs::path next = fs::read_symlink(target, ec);
+        if (ec) return file;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return file;
+}
+
+} // namespace
+
+void SettingsFile::report(const std::string& line) const {
+    if (errors_) errors_(std::string(settings_file::line_prefix) + line);
+}
+
+void SettingsFile::open(const fs::path& dir, bool may_write, ErrorSink errors) {
+    file_ = dir / settings_file::file_name;
+    folder_ours_ = may_write;
+    errors_ = std::move(errors);
+    load();
+}
+
+void SettingsFile::reload() {
+    if (!file_.empty()) load();
+}
+
+void SettingsFile::load() {
+    settings_ = Settings{};
+    may_write_ = folder_ours_;
+    const ReadResult r = read_file(file_);
+    const std::string name = file_.string();
+    switch (r.state) {
+    case ReadState::missing:
+        return;
+    case ReadState::unreadable:
+        may_write_ = false;
+        report(name + " " + r.problem + "; the default settings are used and changes are not saved in this run");
+        return;
+    case ReadState::damaged:
+        break;
+    case ReadState::good: {
+        settings_file::Parsed parsed = settings_file::parse(r.text);
+        if (parsed.settings) {
+            settings_ = std::move(*parsed.settings);
+            for (const std::string& p : parsed.problems)
+                report(name + ": " + p);
+            return;
+        }
+        load_damaged(parsed.problems.empty() ? std::string("is damaged")
+                                             : "is damaged (" + parsed.problems.front() + ")");
+        return;
+    }
+    }
+    load_damaged(r.problem);
+}
+
+void SettingsFile::load_damaged(const std::string& problem) {
+    const std::string name = file_.string();
+    if (!folder_ours_) {
+        report(name + " " + problem + "; the default settings are used (the file is left to the game that holds the folder)");
+        return;
+    }
+    const durable::MovedAside kept = durable::move_aside(file_);
+    if (kept.path.empty()) {
+        may_write_ = false;
+        report(name + " " + problem + " and could not be moved aside (" + kept.error +
+               "); the default settings are used and changes are not saved in this run");
+        return;
+    }
+    report(name + " " + problem + "; it is kept as " + kept.path.string() + " and the default settings are used");
+}
+
+void SettingsFile::set_graphics(GraphicsQuality quality) {
+    if (settings_.graphics == quality) return;
+    settings_.graphics = quality;
+    write();
+}
+
+void SettingsFile::set_camera(float sensitivity, bool invert_look) {
+    sensitivity = std::clamp(sensitivity, settings_file::min_camera_sensitivity, settings_file::max_camera_sensitivity);
+    if (settings_.camera_sensitivity == sensitivity && settings_.invert_look == invert_look) return;
+    settings_.camera_sensitivity = sensitivity;
+    settings_.invert_look = invert_look;
+    write();
+}
+
+void SettingsFile::write() {
+    if (file_.empty() || !may_write_) return;
+    if (const durable::FileError e = durable::replace_file(write_target(file_), settings_file::to_text(settings_)))
+        report(file_.string() + " could not be written (" + e.message() + ")");
+}
+
+} // namespace vantor

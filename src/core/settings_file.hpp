@@ -1,0 +1,121 @@
+#pragma once
+
+// The player's settings, kept in DIR/settings.json beside the progress (DIR/progress.json), never in
+// the progress store's keys: what the player chose for this machine, not what the game has reached.
+//
+// The file is compact JSON {"format":1,"settings":{...}}, one entry a setting, sorted by name:
+//   "graphics"            "low" | "medium" | "high" | "auto"   the window's picture quality (default "auto")
+//   "camera_sensitivity"  a number from 0.1 to 10                how fast the look stick or drag turns the
+//                                                              ground camera (default 1)
+//   "invert_look"         true | false                          a look up the stick looks down (default false)
+// The camera entries are written only when they differ from their defaults.
+// Room is kept for the settings that follow (music and effects volume, key bindings, captions): a new
+// setting is one entry here, one field in Settings and one line in parse() and to_text(). An entry this game does not know (a newer game's, say) is kept as it is and
+// written back with the rest, so a player who goes back to an older game loses nothing.
+//
+// Rules, the same as the progress store's (progress_store.hpp):
+// - Writes replace the file whole and durably (durable_file.hpp: a temporary file of a new name,
+//   flushed, renamed over it, the folder synced); when settings.json is a symbolic link the file it
+//   points to is replaced and the link stays.
+// - A file whose content is damaged (not JSON, another shape, another format, a file larger than
+//   max_file_size) is moved aside as settings.json.damaged-N, never overwritten; an error line says so
+//   and the defaults are used. A known entry with a value outside its range costs an error line naming
+//   it; that setting takes its default and the others are kept.
+// - A file that cannot be read at all (permissions, an I/O error, a folder or a FIFO in its place) is
+//   left as it is: the defaults are used and writing is off for the run (an error line says so), so
+//   that nothing a player set is lost by a write over what could not be read. So is a folder held by
+//   another game (the store's lock) or one that cannot be written.
+//
+// Errors are values: nothing here throws. Only the game thread uses a SettingsFile.
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantor {
+
+// The window's picture quality. auto_ adapts to the machine (the window measures its frame time).
+enum class GraphicsQuality { low, medium, high, auto_ };
+
+inline constexpr std::string_view graphics_quality_names[] = {"low", "medium", "high", "auto"};
+// "Low", "Medium", "High", "Auto": as the settings panels show it.
+std::string_view graphics_quality_label(GraphicsQuality quality);
+// The quality a file's word or a button's argument names ("low" or "Low", ...), or nullopt.
+std::optional<GraphicsQuality> graphics_quality_named(std::string_view name);
+
+struct Settings {
+    GraphicsQuality graphics = GraphicsQuality::auto_;
+    float camera_sensitivity = 1.0f; // min_camera_sensitivity ... max_camera_sensitivity
+    bool invert_look = false;
+    // Entries this game does not know, as JSON text, by name: written back as they were.
+    std::map<std::string, std::string, std::less<>> kept;
+
+    bool operator==(const Settings&) const = default;
+};
+
+namespace settings_file {
+
+inline constexpr std::int64_t format_version = 1;
+inline constexpr float min_camera_sensitivity = 0.1f;
+inline constexpr float max_camera_sensitivity = 10.0f;
+inline constexpr std::string_view file_name = "settings.json";
+// Every line a settings file reports starts so.
+inline constexpr std::string_view line_prefix = "settings: ";
+// Far above any real settings file; it guards memory.
+inline constexpr std::size_t max_file_size = 64u * 1024u;
+
+// The file's text for SETTINGS.
+std::string to_text(const Settings& settings);
+
+// The settings of a text. `settings` is set for a text of the right shape; `problems` name each entry
+// whose value was out of range (that setting has its default). A text of the wrong shape gives no
+// settings and one problem saying what is wrong.
+struct Parsed {
+    std::optional<Settings> settings;
+    std::vector<std::string> problems;
+};
+Parsed parse(std::string_view text);
+
+} // namespace settings_file
+
+class SettingsFile {
+public:
+    using ErrorSink = std::function<void(const std::string&)>;
+
+    // Reads DIR/settings.json. `may_write` false: the folder is not this game's to write (another game
+    // holds it), so the file is only read and nothing is moved aside. Without a call to open() the
+    // settings live in memory only.
+    void open(const std::filesystem::path& dir, bool may_write, ErrorSink errors);
+    // Reads the file again, as a restart of the program would.
+    void reload();
+
+    const Settings& settings() const { return settings_; }
+    // Changes a setting and writes the file at once (when writing is on); an unchanged value writes
+    // nothing.
+    void set_graphics(GraphicsQuality quality);
+    // The ground camera's look speed (clamped to its range) and inverted vertical look.
+    void set_camera(float sensitivity, bool invert_look);
+
+    // True while there is a file that this run does not write (see the rules above).
+    bool writing_off() const { return !file_.empty() && !may_write_; }
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    void report(const std::string& line) const;
+    void load();
+    void load_damaged(const std::string& problem);
+    void write();
+
+    std::filesystem::path file_;
+    bool folder_ours_ = false; // open()'s may_write
+    bool may_write_ = false;   // for this run: the folder is ours and the file could be read
+    ErrorSink errors_;
+    Settings settings_;
+};
+
+} // namespace vantor

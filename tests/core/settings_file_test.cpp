@@ -1,0 +1,284 @@
+// The settings file beside the progress: its text, the damaged and unreadable cases, and the
+// session that opens it.
+
+#include "app/session.hpp"
+#include "core/game_settings.hpp"
+#include "core/level_manager.hpp"
+#include "core/settings_file.hpp"
+#include "core/store_keys.hpp"
+#include "frontend/instruction.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/kit/orbit_camera.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vantor {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("vantor-settings-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir_ / "settings.json", fs::perms::owner_all, ec);
+        fs::remove_all(dir_, ec);
+    }
+    void write(const std::string& text) {
+        std::ofstream(dir_ / "settings.json", std::ios::binary) << text;
+    }
+    std::string read(const fs::path& file) const {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    SettingsFile open(bool ours = true) {
+        SettingsFile f;
+        f.open(dir_, ours, [this](const std::string& line) { lines_.push_back(line); });
+        return f;
+    }
+    std::vector<fs::path> damaged() const {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (e.path().filename().string().starts_with("settings.json.damaged-")) out.push_back(e.path());
+        return out;
+    }
+
+    fs::path dir_;
+    std::vector<std::string> lines_;
+};
+
+TEST(SettingsText, RoundTripKeepsUnknownEntries) {
+    Settings s;
+    s.graphics = GraphicsQuality::medium;
+    s.kept["music_volume"] = "0.5";
+    s.kept["keys"] = R"({"kick":"J"})";
+    const std::string text = settings_file::to_text(s);
+    EXPECT_EQ(text, R"({"format":1,"settings":{"graphics":"medium","keys":{"kick":"J"},"music_volume":0.5}})"
+                    "\n");
+    const auto parsed = settings_file::parse(text);
+    ASSERT_TRUE(parsed.settings);
+    EXPECT_TRUE(parsed.problems.empty());
+    EXPECT_EQ(*parsed.settings, s);
+}
+
+TEST(SettingsText, BadShapesAreRefusedWithWhatIsWrong) {
+    const struct {
+        const char* text;
+        const char* problem;
+    } cases[] = {
+        {"", "not JSON"},
+        {R"({"format":1,"settings":{"graphics":"low"})", "not JSON"}, // cut short
+        {"[1,2]", "not a JSON object"},
+        {R"({"settings":{}})", "no \"format\" number"},
+        {R"({"format":"1","settings":{}})", "no \"format\" number"},
+        {R"({"format":2,"settings":{}})", "format 2 (this game reads format 1)"},
+        {R"({"format":1})", "no \"settings\" object"},
+        {R"({"format":1,"settings":[]})", "no \"settings\" object"},
+        {R"({"format":1,"settings":{},"extra":0})", "an unknown field \"extra\""},
+        {"{\"format\":1,\"settings\":{\"x\":[[[[[[[[[[[[[[[[[[[[0]]]]]]]]]]]]]]]]]]]}}", "nested deeper than 16 levels"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = settings_file::parse(c.text);
+        EXPECT_FALSE(parsed.settings) << c.text;
+        ASSERT_EQ(parsed.problems.size(), 1u) << c.text;
+        EXPECT_EQ(parsed.problems[0], c.problem) << c.text;
+    }
+}
+
+TEST(SettingsText, OutOfRangeValueTakesItsDefaultAndKeepsTheRest) {
+    const auto parsed = settings_file::parse(R"({"format":1,"settings":{"graphics":"ultra","captions":true}})");
+    ASSERT_TRUE(parsed.settings);
+    EXPECT_EQ(parsed.settings->graphics, GraphicsQuality::auto_);
+    EXPECT_EQ(parsed.settings->kept.at("captions"), "true");
+    ASSERT_EQ(parsed.problems.size(), 1u);
+    EXPECT_EQ(parsed.problems[0],
+              R"("graphics" is "ultra" (one of "low", "medium", "high", "auto"); "auto" is used)");
+    EXPECT_FALSE(settings_file::parse(R"({"format":1,"settings":{"graphics":3}})").problems.empty());
+}
+
+// The camera entries: a value in range is taken, any other costs its line and takes the default; the
+// text holds them only when they differ from their defaults.
+TEST(SettingsText, CameraEntriesAndTheirRanges) {
+    const struct {
+        const char* entries;
+        float sensitivity;
+        bool invert;
+        const char* problem; // "" for none
+    } cases[] = {
+        {R"("camera_sensitivity":2.5,"invert_look":true)", 2.5f, true, ""},
+        {R"("camera_sensitivity":0.1)", 0.1f, false, ""},
+        {R"("camera_sensitivity":10)", 10.0f, false, ""},
+        {R"("camera_sensitivity":0.05)", 1.0f, false, R"("camera_sensitivity" is 0.05 (a number from 0.1 to 10); 1 is used)"},
+        {R"("camera_sensitivity":"fast")", 1.0f, false, R"("camera_sensitivity" is "fast" (a number from 0.1 to 10); 1 is used)"},
+        {R"("camera_sensitivity":1e300)", 1.0f, false, R"("camera_sensitivity" is 1e+300 (a number from 0.1 to 10); 1 is used)"},
+        {R"("invert_look":1)", 1.0f, false, R"("invert_look" is 1 (true or false); false is used)"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(R"({"format":1,"settings":{"graphics":"high",)") + c.entries + "}}";
+        const auto parsed = settings_file::parse(text);
+        ASSERT_TRUE(parsed.settings) << text;
+        EXPECT_EQ(parsed.settings->camera_sensitivity, c.sensitivity) << text;
+        EXPECT_EQ(parsed.settings->invert_look, c.invert) << text;
+        EXPECT_EQ(parsed.settings->graphics, GraphicsQuality::high) << text;
+        EXPECT_TRUE(parsed.settings->kept.empty()) << text;
+        if (*c.problem) {
+            ASSERT_EQ(parsed.problems.size(), 1u) << text;
+            EXPECT_EQ(parsed.problems[0], c.problem);
+        } else {
+            EXPECT_TRUE(parsed.problems.empty()) << text;
+        }
+    }
+    Settings s;
+    EXPECT_EQ(settings_file::to_text(s), "{\"format\":1,\"settings\":{\"graphics\":\"auto\"}}\n");
+    s.camera_sensitivity = 2.5f;
+    s.invert_look = true;
+    EXPECT_EQ(settings_file::to_text(s),
+              "{\"format\":1,\"settings\":{\"camera_sensitivity\":2.5,\"graphics\":\"auto\",\"invert_look\":true}}\n");
+    EXPECT_EQ(*settings_file::parse(settings_file::to_text(s)).settings, s);
+}
+
+TEST_F(SettingsFileTest, MissingFileGivesDefaultsAndAChoiceIsWrittenDurably) {
+    SettingsFile f = open();
+    EXPECT_EQ(f.settings().graphics, GraphicsQuality::auto_);
+    EXPECT_FALSE(fs::exists(dir_ / "settings.json")); // nothing chosen, nothing written
+    f.set_graphics(GraphicsQuality::low);
+    EXPECT_EQ(read(dir_ / "settings.json"), "{\"format\":1,\"settings\":{\"graphics\":\"low\"}}\n");
+    for (const auto& e : fs::directory_iterator(dir_))
+        EXPECT_EQ(e.path().filename(), "settings.json"); // no temporary file left
+    EXPECT_TRUE(lines_.empty());
+    SettingsFile again = open();
+    EXPECT_EQ(again.settings().graphics, GraphicsQuality::low);
+}
+
+TEST_F(SettingsFileTest, DamagedFileIsMovedAsideAndDefaultsUsed) {
+    for (const std::string& text : {std::string("{\"format\":1,\"sett"), std::string("\x00\xff garbage", 10),
+                                   std::string(settings_file::max_file_size + 1, ' ')}) {
+        write(text);
+        lines_.clear();
+        SettingsFile f = open();
+        EXPECT_EQ(f.settings().graphics, GraphicsQuality::auto_);
+        ASSERT_EQ(lines_.size(), 1u);
+        EXPECT_NE(lines_[0].find("settings: " + (dir_ / "settings.json").string() + " is "), std::string::npos)
+            << lines_[0];
+        EXPECT_NE(lines_[0].find("it is kept as"), std::string::npos) << lines_[0];
+        EXPECT_FALSE(fs::exists(dir_ / "settings.json"));
+        f.set_graphics(GraphicsQuality::high); // writing stays on: the damaged copy is kept aside
+        EXPECT_EQ(open().settings().graphics, GraphicsQuality::high);
+        fs::remove(dir_ / "settings.json");
+    }
+    const auto kept = damaged();
+    ASSERT_EQ(kept.size(), 3u); // each kept, none replaced
+}
+
+TEST_F(SettingsFileTest, UnreadableFileIsLeftAsItIsAndNotWritten) {
+    fs::create_directory(dir_ / "settings.json"); // a folder in its place
+    SettingsFile f = open();
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_NE(lines_[0].find("is a folder, not a file"), std::string::npos) << lines_[0];
+    EXPECT_NE(lines_[0].find("changes are not saved in this run"), std::string::npos) << lines_[0];
+    EXPECT_TRUE(f.writing_off());
+    f.set_graphics(GraphicsQuality::low);
+    EXPECT_EQ(f.settings().graphics, GraphicsQuality::low); // in memory for the run
+    EXPECT_TRUE(fs::is_directory(dir_ / "settings.json"));
+    EXPECT_TRUE(damaged().empty());
+}
+
+TEST_F(SettingsFileTest, FifoInItsPlaceDoesNotBlock) {
+    ASSERT_EQ(::mkfifo((dir_ / "settings.json").c_str(), 0600), 0);
+    SettingsFile f = open();
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_NE(lines_[0].find("is not a regular file"), std::string::npos) << lines_[0];
+    EXPECT_TRUE(f.writing_off());
+}
+
+TEST_F(SettingsFileTest, FileOfAnotherGamesFolderIsOnlyRead) {
+    write(R"({"format":1,"settings":{"graphics":"medium"}})");
+    SettingsFile f = open(false);
+    EXPECT_EQ(f.settings().graphics, GraphicsQuality::medium);
+    f.set_graphics(GraphicsQuality::low);
+    EXPECT_EQ(read(dir_ / "settings.json"), R"({"format":1,"settings":{"graphics":"medium"}})");
+    write("damaged");
+    lines_.clear();
+    SettingsFile g = open(false);
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_TRUE(damaged().empty()); // left to the game that holds the folder
+}
+
+TEST_F(SettingsFileTest, LinkStaysAndItsFileIsReplaced) {
+    write(R"({"format":1,"settings":{"graphics":"high","later":1}})");
+    fs::rename(dir_ / "settings.json", dir_ / "real.json");
+    fs::create_symlink("real.json", dir_ / "settings.json");
+    SettingsFile f = open();
+    EXPECT_EQ(f.settings().graphics, GraphicsQuality::high);
+    f.set_graphics(GraphicsQuality::low);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "settings.json"));
+    EXPECT_EQ(read(dir_ / "real.json"), "{\"format\":1,\"settings\":{\"graphics\":\"low\",\"later\":1}}\n");
+}
+
+TEST_F(SettingsFileTest, SessionOpensItBesideTheProgressAndNotInTheStore) {
+    write(R"({"format":1,"settings":{"graphics":"low"}})");
+    SessionOptions options;
+    options.scenes_dir = VANTOR_SOURCE_DIR "/scenes";
+    options.save_dir = dir_;
+    Session session(options);
+    SettingsFile& settings = settings_of(session.engine());
+    EXPECT_EQ(settings.file(), dir_ / "settings.json");
+    EXPECT_EQ(settings.settings().graphics, GraphicsQuality::low);
+    settings.set_graphics(GraphicsQuality::high);
+    ASSERT_FALSE(session.start());
+    EXPECT_EQ(settings_of(session.engine()).settings().graphics, GraphicsQuality::high); // kept across starts
+    EXPECT_FALSE(session.engine().store().has_key("graphics"));
+}
+
+// The file's camera settings reach the ground camera when a mission starts, through real frames of
+// the Gameplay scene; a change is kept in the file and is the camera's at the next mission start.
+TEST_F(SettingsFileTest, CameraSettingsReachTheGroundCameraAtMissionStart) {
+    write(R"({"format":1,"settings":{"camera_sensitivity":2.5,"graphics":"auto","invert_look":true}})");
+    SessionOptions options;
+    options.scenes_dir = VANTOR_SOURCE_DIR "/scenes";
+    options.save_dir = dir_;
+    Session session(options);
+    ASSERT_FALSE(session.start());
+    Engine& engine = session.engine();
+    const auto start_mission = [&] {
+        engine.store().set_int(keys::Levels, 3);
+        ASSERT_FALSE(engine.load_scene_now("Gameplay"));
+        engine.frame(1.0 / 50);
+        engine.scene()->find_path("/Level_Manager")->get_component<Level_Manager>()->SkipScene();
+        Instruction::instance.get()->InstructionOk();
+        engine.frame(1.0 / 50);
+    };
+    start_mission();
+    const OrbitCamera* camera = engine.scene()->find_path("/PlayerCam")->get_component<OrbitCamera>();
+    ASSERT_TRUE(camera && camera->game_object().active_in_hierarchy());
+    EXPECT_EQ(camera->sensitivity, 2.5f);
+    EXPECT_TRUE(camera->invert_vertical);
+
+    settings_of(engine).set_camera(20.0f, false); // clamped to the range
+    EXPECT_EQ(read(dir_ / "settings.json"), "{\"format\":1,\"settings\":{\"camera_sensitivity\":10.0,\"graphics\":\"auto\"}}\n");
+    start_mission();
+    camera = engine.scene()->find_path("/PlayerCam")->get_component<OrbitCamera>();
+    EXPECT_EQ(camera->sensitivity, 10.0f);
+    EXPECT_FALSE(camera->invert_vertical);
+}
+
+} // namespace
+} // namespace vantor
