@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Takes the pictures in docs/screenshots at full size in a window on a virtual screen: the window
 # journey (menu, briefing, level 3 in play, completion panel) and scripts/screenshots.play (level
-# selection, flight, a fight); and in docs/screenshots/layout, scripts/layout.play (menu, character
-# panel, HUD below the banner, completion and failure panels) in windows of 800x600, 1280x720,
-# 1920x1080 and 2560x1080. Needs a build (./run.sh or the dev preset) and xvfb-run.
+# selection, flight, a fight, two cut scenes); and in docs/screenshots/layout, scripts/layout.play
+# (menu, character panel, HUD below the banner, completion and failure panels) in windows of
+# 800x600, 1280x720, 1920x1080 and 2560x1080. Needs a build (./run.sh or the dev preset) and xvfb-run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=docs/screenshots
@@ -16,6 +16,9 @@ for script in tests/desktop/window_journey.play scripts/screenshots.play; do
 done
 mkdir -p "$out"
 for f in menu briefing play1 complete level_select flying fight; do
+  cp "$work/$f.png" "$out/$f.png"
+done
+for f in cutscene_plane cutscene_chase; do
   cp "$work/$f.png" "$out/$f.png"
 done
 mkdir -p "$out/layout"

@@ -1,5 +1,6 @@
 #include "register.hpp"
 
+#include "cut_scene_move.hpp"
 #include "fight_hooks.hpp"
 #include "game_settings.hpp"
 #include "level_manager.hpp"
@@ -39,6 +40,7 @@ LoadError add_levels(Engine& engine, const std::string& scene, SceneAdditions& a
 void register_core(ClassRegistry& registry) {
     registry.add<Level_Manager>();
     registry.add<CutScene2>();
+    registry.add<CutSceneMove>();
     install_fight_hooks(registry.hooks);
     register_settings(registry);
     registry.hooks.scene_additions = add_levels;

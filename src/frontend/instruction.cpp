@@ -16,6 +16,7 @@ const ClassInfo& Instruction::info() {
                                        .state("a", &Instruction::a)
                                        .field("isntructionCanvas", &Instruction::isntructionCanvas)
                                        .field("isntruction_penal", &Instruction::isntruction_penal)
+                                       .field("Backdrops", &Instruction::Backdrops)
                                        .static_field("instance", &Instruction::instance, Ref<Instruction>{})
                                        .static_field("TimeTrue", &Instruction::TimeTrue, false)
                                        .handler("Instruction_Conform", &Instruction::Instruction_Conform)
@@ -34,9 +35,16 @@ void Instruction::update() {
     a = engine().store().get_int(keys::Levels);
 }
 
+void Instruction::show_backdrop(const levels::Level* level) {
+    for (std::size_t i = 0; i < Backdrops.size(); ++i)
+        if (GameObject* b = need(Backdrops[i]))
+            b->set_active(level && static_cast<std::size_t>(level->number - 1) == i);
+}
+
 void Instruction::Instruction_Conform() {
     if (GameObject* panel = need(isntruction_penal)) panel->set_active(true);
     const levels::Level* level = levels::table(engine()).level(a);
+    show_backdrop(level);
     if (!level) return;
     if (Dialough* bar = need(Inst)) bar->ShowDlgBar(level->briefing);
 }
@@ -45,6 +53,7 @@ void Instruction::InstructionOk() {
     buttonClicked();
     if (GameObject* panel = need(isntruction_penal)) panel->set_active(false);
     if (GameObject* canvas = need(isntructionCanvas)) canvas->set_active(false);
+    show_backdrop(nullptr); // the player camera takes over
     if (Level_Manager* manager = Level_Manager::instance.get())
         manager->LevelsCheck();
     else
@@ -87,6 +96,7 @@ void Dialough::ShowDlgBar(const std::string& messege) {
     Complete_Text.clear();
     if (Text* bar = need(DlgBar_Text)) {
         bar->text.clear();
+        bar->wrap_as = messege; // the lines of the whole message, so no word jumps while it types
         bar->set_enabled(true);
     }
     // A sequence already typing goes on beside the new one.

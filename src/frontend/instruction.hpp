@@ -3,6 +3,7 @@
 // core/levels.hpp) typed into a text bar, and on OK hands over to the level manager and lets the level
 // timer run.
 
+#include "core/levels.hpp"
 #include "platform/core/behaviour.hpp"
 #include "platform/core/object_ref.hpp"
 #include "platform/core/reflection.hpp"
@@ -39,6 +40,9 @@ public:
     Ref<Dialough> Inst;
     ObjRef isntructionCanvas;
     ObjRef isntruction_penal;
+    // The scene behind each level's briefing, level 1 first (a level past the list has none): a camera
+    // on the level's site and what is wrong there. The stored level's is on while the briefing is open.
+    std::vector<ObjRef> Backdrops;
 
     static inline Ref<Instruction> instance;
     static inline bool TimeTrue = false;
@@ -51,6 +55,8 @@ public:
     void buttonClicked();
 
 private:
+    void show_backdrop(const levels::Level* level);
+
     std::int32_t a = 0;
 };
 

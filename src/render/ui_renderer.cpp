@@ -118,10 +118,49 @@ struct UiRenderer::Impl {
         const glm::vec4 col = t.color * tint;
         if (col.w <= 0.0f) return;
         const int outline = t.outline ? std::max(2, static_cast<int>(std::lround(px * 0.07f))) : 0;
+        if (typing(t)) {
+            draw_typed(t, r, px, outline, col);
+            return;
+        }
         if (outline > 0)
             place_text(text.get(t.text, px, t.bold, outline, wrap), r,
                        {outline_colour.x, outline_colour.y, outline_colour.z, outline_colour.w * col.w});
         place_text(text.get(t.text, px, t.bold, 0, wrap), r, col);
+    }
+
+    // A typewriter's text: `text` is the start of `wrap_as`, the whole it is typing.
+    static bool typing(const Text& t) {
+        return !t.wrap_as.empty() && t.wrap_as.find(' ') != std::string::npos &&
+               std::string_view(t.wrap_as).starts_with(t.text);
+    }
+
+    // The typed part of `t` on the lines of the whole text, each line where it stands in the whole
+    // (centred by its whole width), the block of lines centred in `r`.
+    void draw_typed(const Text& t, glm::vec4 r, int px, int outline, glm::vec4 col) {
+        const int wrap = std::max(1, static_cast<int>(r.z));
+        const std::vector<TextLine>& lines = text.layout(t.wrap_as, px, t.bold, wrap);
+        const float skip = static_cast<float>(text.line_skip(px, t.bold));
+        const float top = std::round(r.y + (r.w + skip * static_cast<float>(lines.size())) * 0.5f);
+        const std::string_view whole(t.wrap_as);
+        const std::size_t typed = t.text.size();
+        for (std::size_t i = 0; i < lines.size() && lines[i].begin < typed; ++i) {
+            const TextLine& line = lines[i];
+            const TextLine shown = typed_part(line, typed);
+            if (shown.end <= shown.begin) continue;
+            const std::string_view part = whole.substr(shown.begin, shown.end - shown.begin);
+            UiText::Image img = text.get(part, px, t.bold, 0, 0);
+            if (img.size.x <= 0.0f) continue;
+            const glm::vec2 at{std::round(r.x + (r.z - static_cast<float>(line.width)) * 0.5f),
+                               top - skip * static_cast<float>(i) - img.size.y};
+            if (outline > 0) {
+                const UiText::Image ring = text.get(part, px, t.bold, outline, 0);
+                const glm::vec2 off = (ring.size - img.size) * 0.5f;
+                batch.glyphs({at.x - off.x, at.y - off.y, ring.size.x, ring.size.y}, ring.uv,
+                             {outline_colour.x, outline_colour.y, outline_colour.z, outline_colour.w * col.w});
+                img = text.get(part, px, t.bold, 0, 0); // again: the outline may have refilled the atlas
+            }
+            batch.glyphs({at.x, at.y, img.size.x, img.size.y}, img.uv, col);
+        }
     }
 
     // Centres an image in `r`, shrunk to fit its width when it is wider; whole pixels keep it sharp.

@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* font_dir = "/usr/share/fonts/truetype/dejavu/";
 constexpr int padding = 2; // texels between images, so that filtering never bleeds
+constexpr std::size_t max_layouts = 8;
 
 bool exists(const std::string& path) {
     struct stat st {};
@@ -52,6 +53,7 @@ bool UiText::init(UiBatch& batch, std::string& error) {
     ttf_started_ = true;
     fonts_.reserve(32);
     entries_.reserve(256);
+    layouts_.reserve(max_layouts);
     return true;
 }
 
@@ -141,6 +143,39 @@ UiText::Image UiText::get(std::string_view text, int pixel_size, bool bold, int 
     entries_.push_back(std::move(e));
     index_.emplace(k, entries_.size() - 1);
     return entries_.back().image;
+}
+
+const std::vector<TextLine>& UiText::layout(std::string_view text, int pixel_size, bool bold, int wrap) {
+    for (const Layout& l : layouts_)
+        if (l.size == pixel_size && l.bold == bold && l.wrap == wrap && l.text == text) return l.lines;
+    TTF_Font* f = font(pixel_size, bold, 0);
+    if (!f) return no_lines_;
+    Layout* slot = nullptr;
+    if (layouts_.size() < max_layouts) {
+        slot = &layouts_.emplace_back();
+    } else {
+        slot = &layouts_[next_layout_];
+        next_layout_ = (next_layout_ + 1) % max_layouts;
+    }
+    slot->text.assign(text);
+    slot->size = pixel_size;
+    slot->bold = bold;
+    slot->wrap = wrap;
+    std::string run;
+    wrap_lines(
+        slot->text, wrap,
+        [&](std::string_view part) {
+            run.assign(part);
+            int w = 0, h = 0;
+            return TTF_SizeUTF8(f, run.c_str(), &w, &h) == 0 ? w : 0;
+        },
+        slot->lines);
+    return slot->lines;
+}
+
+int UiText::line_skip(int pixel_size, bool bold) {
+    TTF_Font* f = font(pixel_size, bold, 0);
+    return f ? TTF_FontLineSkip(f) : 0;
 }
 
 } // namespace vantor

@@ -4,6 +4,8 @@
 // wrap width. A steady frame finds every text in the cache: nothing is rendered or allocated. A full
 // atlas is emptied and filled again with what is drawn next.
 
+#include "render/text_wrap.hpp"
+
 #include <glm/glm.hpp>
 
 #include <cstdint>
@@ -36,6 +38,12 @@ public:
     Image get(std::string_view text, int pixel_size, bool bold, int outline, int wrap);
     std::size_t renders() const { return renders_; } // images made so far (a test's measure)
 
+    // The lines of `text` broken to `wrap` pixels at `pixel_size` (text_wrap.hpp), kept for the texts
+    // laid out lately, so that a steady frame lays nothing out again. Empty for a font that fails.
+    const std::vector<TextLine>& layout(std::string_view text, int pixel_size, bool bold, int wrap);
+    // The distance from one line's top to the next's, in pixels (0 for a font that fails).
+    int line_skip(int pixel_size, bool bold);
+
 private:
     struct Font {
         int size;
@@ -48,6 +56,12 @@ private:
         int size, outline, wrap;
         bool bold;
         Image image;
+    };
+    struct Layout {
+        std::string text;
+        int size = 0, wrap = 0;
+        bool bold = false;
+        std::vector<TextLine> lines;
     };
     TTF_Font* font(int size, bool bold, int outline);
     bool place(int w, int h, glm::ivec2& at);
@@ -64,6 +78,9 @@ private:
     int shelf_height_ = 0;
     std::size_t renders_ = 0;
     Image empty_;
+    std::vector<Layout> layouts_;
+    std::size_t next_layout_ = 0; // the one replaced when all are in use
+    std::vector<TextLine> no_lines_;
 };
 
 } // namespace vantor

@@ -7,6 +7,7 @@
 #include "platform/test_support.hpp"
 
 #include "app/session.hpp"
+#include "core/levels.hpp"
 #include "render/ui_renderer.hpp"
 #include "platform/core/input.hpp"
 #include "platform/core/ui.hpp"
@@ -16,6 +17,7 @@
 #include <glm/gtx/string_cast.hpp>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -363,6 +365,58 @@ TEST_F(UiScenesTest, TheHudAndTheCompletionPanel) {
             << p.panel << ": " << glm::to_string(inside(p.panel));
         if (std::string_view(p.picture) != "complete") find(p.panel).set_active(false);
     }
+}
+
+// The briefing as it types, drawn: every pixel of a typed prefix is a pixel of the whole text as it
+// stands when typed out (within a pixel), so no word jumps to the next line and no line slides
+// sideways while the text grows. At 1280x720 and 1920x1080.
+TEST_F(UiScenesTest, ABriefingBeingTypedDrawsOnTheLinesOfTheWholeText) {
+    eng().store().set_int("Levels", 9);
+    ASSERT_EQ(eng().load_scene_now("Gameplay"), std::nullopt);
+    frames(1);
+    click("/CutScenes/CutScene9/SkipCanvas/Skip");
+    ASSERT_TRUE(find("/BriefingCanvas/Instruction_Panel").active_self());
+    Text* bar = find("/BriefingCanvas/Instruction_Panel/TextBar").get_component<Text>();
+    ASSERT_NE(bar, nullptr);
+    const std::string whole(levels::table(eng()).level(9)->briefing);
+    for (const glm::ivec2 size : {glm::ivec2(1280, 720), glm::ivec2(1920, 1080)}) {
+        eng().set_screen_size(glm::vec2(size));
+        const glm::vec4 r = bar->game_object().get_component<RectTransform>()->screen_rect(eng().ui_screen());
+        const glm::ivec4 box{static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.z), static_cast<int>(r.w)};
+        // The bright (text) pixels of the bar's rectangle with `shown` typed so far.
+        const auto ink = [&](std::string_view shown) {
+            bar->text = shown; // what the typing shows at that step (no frame runs: it stays)
+            gl->target(size, {0.53f, 0.7f, 0.84f, 1.0f});
+            ui.draw(*eng().scene(), eng().ui_screen(), eng().input());
+            std::vector<unsigned char> rgba(static_cast<std::size_t>(box.z * box.w * 4));
+            glReadPixels(box.x, box.y, box.z, box.w, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            std::vector<char> bright(static_cast<std::size_t>(box.z * box.w));
+            for (std::size_t i = 0; i < bright.size(); ++i)
+                bright[i] = rgba[i * 4] > 150 && rgba[i * 4 + 1] > 150 && rgba[i * 4 + 2] > 150;
+            return bright;
+        };
+        const std::vector<char> full = ink(whole);
+        ASSERT_GT(std::count(full.begin(), full.end(), 1), 1000);
+        for (std::size_t typed = 3; typed < whole.size(); typed += 4) {
+            const std::vector<char> part = ink(std::string_view(whole).substr(0, typed));
+            int strays = 0;
+            for (int y = 0; y < box.w; ++y)
+                for (int x = 0; x < box.z; ++x) {
+                    if (!part[static_cast<std::size_t>(y * box.z + x)]) continue;
+                    bool near_whole = false;
+                    for (int dy = -1; dy <= 1 && !near_whole; ++dy)
+                        for (int dx = -1; dx <= 1 && !near_whole; ++dx) {
+                            const int xx = x + dx, yy = y + dy;
+                            near_whole = xx >= 0 && yy >= 0 && xx < box.z && yy < box.w &&
+                                         full[static_cast<std::size_t>(yy * box.z + xx)];
+                        }
+                    strays += !near_whole;
+                }
+            EXPECT_EQ(strays, 0) << size.x << "x" << size.y << ", " << typed << " characters typed: \""
+                                 << whole.substr(0, typed) << '"';
+        }
+    }
+    eng().set_screen_size({1280, 720});
 }
 
 } // namespace

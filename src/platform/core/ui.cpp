@@ -149,6 +149,7 @@ const ClassInfo& Text::info() {
                                        .field("color", &Text::color, colour)
                                        .field("bold", &Text::bold)
                                        .field("outline", &Text::outline)
+                                       .field("wrap_as", &Text::wrap_as)
                                        .build();
     return table;
 }

@@ -51,6 +51,10 @@ public:
     glm::vec4 color{1.0f};
     bool bold = false;
     bool outline = false; // a dark outline around the letters (reads over the city)
+    // The whole text a typewriter is typing into this one (empty: none). While `text` is the start
+    // of it, the lines break where the whole text's lines break and each keeps the place it has in
+    // the whole, so a word being typed never jumps to the next line.
+    std::string wrap_as;
 };
 
 class Image : public Component {
