@@ -10,7 +10,6 @@
 
 #include <glm/glm.hpp>
 
-#include <utility>
 
 namespace vantor {
 namespace {
@@ -140,9 +139,10 @@ TEST_F(HitReaction, ThePowersTintTheScreenLightlyAndBriefly) {
     GameObject* tint = engine.scene()->find_path("/HUD/Effect_image");
     ASSERT_NE(tint, nullptr);
     const auto alpha = [&] { return tint->get_component<Image>()->color.w; };
-    for (auto [press, release] : {std::pair{&Game_Play::Elactric, &Game_Play::Elactricfreez},
-                                  std::pair{&Game_Play::LazerOn, &Game_Play::LazerOff}}) {
-        (panel->*press)();
+    for (int power = 0; power < 2; ++power) {
+        SCOPED_TRACE(power == 0 ? "electric" : "laser");
+        if (power == 0) panel->Elactric();
+        else panel->LazerOn();
         EXPECT_TRUE(tint->active_self());
         EXPECT_FLOAT_EQ(alpha(), 0.1f);
         run(1);
@@ -150,7 +150,8 @@ TEST_F(HitReaction, ThePowersTintTheScreenLightlyAndBriefly) {
         EXPECT_GT(alpha(), 0.05f);
         run(17); // 0.36 s
         EXPECT_EQ(alpha(), 0.0f);
-        (panel->*release)();
+        if (power == 0) panel->Elactricfreez();
+        else panel->LazerOff();
         run(5);
     }
 }
