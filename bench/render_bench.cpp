@@ -1,5 +1,7 @@
 // Cost of the 3D view: building and submitting one frame of Gameplay level 3 (the scene walk, the
-// instance lists, their upload and the draw calls), in a hidden window's GL context. Run it under
+// instance lists, their upload and the draw calls), in a hidden window's GL context; the Fight
+// benchmarks draw level 10 in the thick of a fight instead (the electric bolts and the laser on, two
+// thugs just struck and flashing, two knocked out under their stars, every health bar up). Run it under
 // xvfb-run (or SDL_VIDEODRIVER=offscreen). Counters: draw calls and instances per frame. The GL
 // driver's own rasterising is not in the time (the frame is not waited for), except in
 // BM_WorldFrameFinished, which waits for it. `allocs`: heap allocations per frame on this thread
@@ -9,6 +11,8 @@
 #include "core/store_keys.hpp"
 #include "render/world_renderer.hpp"
 #include "frontend/instruction.hpp"
+#include "hero/game_play.hpp"
+#include "platform/kit/fighter.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/game_object.hpp"
 #include "support/counting_new.hpp"
@@ -20,6 +24,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,7 +48,7 @@ struct Context {
 
 enum class Part { prepare, submit, finished };
 
-void world_frame(benchmark::State& state, Part part) {
+void world_frame(benchmark::State& state, Part part, bool fight = false) {
     Context context;
     if (!context.gl) {
         state.SkipWithError("no GL 3.3 core context");
@@ -51,7 +56,7 @@ void world_frame(benchmark::State& state, Part part) {
     }
     vantor::Engine engine(vantor::game_classes(), VANTOR_SOURCE_DIR "/scenes");
     engine.program_start();
-    engine.store().set_int(vantor::keys::Levels, 3);
+    engine.store().set_int(vantor::keys::Levels, fight ? 10 : 3);
     if (engine.load_scene_now("Gameplay")) {
         state.SkipWithError("Gameplay did not load");
         return;
@@ -60,6 +65,18 @@ void world_frame(benchmark::State& state, Part part) {
     vantor::Instruction::instance->InstructionOk();
     for (int i = 0; i < 30; ++i)
         engine.frame(1.0 / 60);
+    if (fight) {
+        auto* panel = engine.scene()->find_path("/GamePlay")->get_component<vantor::Game_Play>();
+        panel->Elactric();
+        panel->LazerOn();
+        engine.frame(1.0 / 60);
+        std::vector<vantor::Fighter*> fighters;
+        vantor::Fighter::active_in(*engine.scene(), fighters);
+        int n = 0;
+        for (vantor::Fighter* f : fighters)
+            if (f->team() == vantor::Fighter::Team::enemy)
+                f->take_damage(n++ < 2 ? f->health() : 10.0f, nullptr);
+    }
     vantor::WorldRenderer renderer;
     std::string error;
     if (!renderer.init(error)) {
@@ -119,6 +136,16 @@ void BM_WorldFrameFinished(benchmark::State& state) {
     world_frame(state, Part::finished);
 }
 BENCHMARK(BM_WorldFrameFinished)->Unit(benchmark::kMillisecond);
+
+void BM_WorldFightPrepare(benchmark::State& state) {
+    world_frame(state, Part::prepare, true);
+}
+BENCHMARK(BM_WorldFightPrepare)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_WorldFightSubmit(benchmark::State& state) {
+    world_frame(state, Part::submit, true);
+}
+BENCHMARK(BM_WorldFightSubmit)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -1,8 +1,10 @@
-// Fuzz target: the scene loader's text entry point with the game's own behaviour classes. A text either
-// builds a scene or comes back with errors; it never crashes nor hangs. Its includes are read from the
-// scene seeds' folder, so that a text may include the seeds (a file of templates among them).
+// Fuzz target: the scene loader's text entry point with the game's own behaviour classes, and the
+// level table's reader. A text either builds a scene (a table) or comes back with errors; it never
+// crashes nor hangs. Its includes are read from the scene seeds' folder, so that a text may include
+// the seeds (a file of templates among them); the seeds hold a level table too.
 
 #include "app/game_classes.hpp"
+#include "core/levels.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/scene_loader.hpp"
 
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <variant>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static vantor::Engine engine(vantor::game_classes(), VANTOR_FUZZ_SCENES_DIR);
@@ -18,6 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto result = vantor::load_scene_text(engine, "Fuzz", text, "fuzz.json");
     if (!result.scene && (!result.error || result.error->empty())) {
         std::fputs("refused without a reason\n", stderr);
+        std::abort();
+    }
+    auto table = vantor::levels::Table::parse(text, "levels.json");
+    if (auto* problem = std::get_if<std::string>(&table); problem && problem->empty()) {
+        std::fputs("level table refused without a reason\n", stderr);
         std::abort();
     }
     return 0;

@@ -26,7 +26,6 @@ namespace vantor {
 
 namespace {
 
-constexpr int level_count = levels::level_count();
 // What each won level adds to "Secore".
 constexpr int reward_per_level = 300;
 
@@ -50,6 +49,7 @@ bool AutoplayResult::passed() const {
 struct Autoplay::State final : autoplay::Run {
     State(Session& s, AutoplayOptions o)
         : session(s), engine(s.engine()), options(std::move(o)), dt(1.0 / options.fps),
+          level_count(levels::table(engine).level_count()), levels(every_level(options.levels, level_count)),
           controls(engine, result.frames), movement(engine, controls, result.frames),
           menu(controls, result.frames, options.fps),
           level(engine, controls, movement, result.frames, options.fps, options.trace) {}
@@ -60,6 +60,17 @@ struct Autoplay::State final : autoplay::Run {
     double dt;
     AutoplayResult result;
     bool started = false;
+    // The levels of the scenes' level table, and the wanted ones: as given, or every level in order.
+    int level_count;
+    std::vector<int> levels;
+
+    static std::vector<int> every_level(const std::optional<std::vector<int>>& given, int count) {
+        if (given) return *given;
+        std::vector<int> all;
+        for (int l = 1; l <= count; ++l)
+            all.push_back(l);
+        return all;
+    }
 
     autoplay::Controls controls;
     autoplay::Movement movement;
@@ -68,9 +79,9 @@ struct Autoplay::State final : autoplay::Run {
 
     // Every level in order: the whole game, from an empty store.
     bool whole_game() const {
-        if (options.levels.size() != static_cast<std::size_t>(level_count)) return false;
-        for (std::size_t i = 0; i < options.levels.size(); ++i)
-            if (options.levels[i] != static_cast<int>(i) + 1) return false;
+        if (levels.size() != static_cast<std::size_t>(level_count)) return false;
+        for (std::size_t i = 0; i < levels.size(); ++i)
+            if (levels[i] != static_cast<int>(i) + 1) return false;
         return true;
     }
 
@@ -94,7 +105,7 @@ struct Autoplay::State final : autoplay::Run {
     // -- what the drivers ask of the run ---------------------------------------------------------
 
     int wanted() const override {
-        return wanted_index < options.levels.size() ? options.levels[wanted_index] : 0;
+        return wanted_index < levels.size() ? levels[wanted_index] : 0;
     }
     bool closing() const override { return closing_; }
     bool finished() const override { return result.finished; }
@@ -154,16 +165,16 @@ struct Autoplay::State final : autoplay::Run {
     // Before the first frame: the options and the bot's buttons checked, every level opened when only
     // some are played, then program start. False: the run ended here.
     bool begin() {
-        for (int l : options.levels)
+        for (int l : levels)
             if (l < 1 || l > level_count) {
                 fail_run(fmt::format("not a level (1 to {}): {}", level_count, l));
                 return false;
             }
-        if (options.levels.empty() || options.fps < 1) {
-            fail_run(options.levels.empty() ? "no levels to play" : "a frame rate below 1");
+        if (levels.empty() || options.fps < 1) {
+            fail_run(levels.empty() ? "no levels to play" : "a frame rate below 1");
             return false;
         }
-        if (auto problem = autoplay::check_bindings()) {
+        if (auto problem = autoplay::check_bindings(level_count)) {
             fail_run(*problem);
             return false;
         }
@@ -276,7 +287,7 @@ const AutoplayResult& Autoplay::result() const {
 }
 
 std::string Autoplay::line(const AutoplayLevel& l) {
-    if (l.level < 1 || l.level > level_count) return "autoplay: nothing played: " + l.how;
+    if (l.level < 1) return "autoplay: nothing played: " + l.how;
     if (l.won)
         return fmt::format("level {}: won by {} in {:.2f} game seconds ({} frames)", l.level, l.how,
                            l.seconds, l.frames);
@@ -317,11 +328,20 @@ std::filesystem::path user_cache_dir() {
 } // namespace
 
 int run_autoplay(const AutoplayRunOptions& options, std::ostream& out, std::ostream& err) {
-    for (int l : options.play.levels)
-        if (!levels::is_level(l)) {
-            err << "vantor: --levels takes levels 1 to " << levels::level_count() << ", found " << l << '\n';
+    {
+        auto table = levels::read(options.scenes_dir);
+        if (auto* problem = std::get_if<std::string>(&table)) {
+            err << "vantor: " << *problem << '\n';
             return 2;
         }
+        const levels::Table& t = std::get<levels::Table>(table);
+        if (options.play.levels)
+            for (int l : *options.play.levels)
+                if (!t.is_level(l)) {
+                    err << "vantor: --levels takes levels 1 to " << t.level_count() << ", found " << l << '\n';
+                    return 2;
+                }
+    }
     // Without a save folder: a new one of this run's alone, removed when it ends (or by a later run when
     // this one is killed).
     std::optional<RunFolder> temp;

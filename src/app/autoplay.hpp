@@ -30,11 +30,12 @@ namespace vantor {
 class FrontEndHook;
 
 struct AutoplayOptions {
-    // The levels to play, in order (1 to 10). All ten: the whole game from an empty store. Fewer: the
-    // store is given "UnlockStatus" 9 before the program starts (every level open on level
+    // The levels to play, in order (levels of the scenes' level table). Not given, or every level in
+    // order: the whole game from an empty store. Fewer: the store is given "UnlockStatus" of the
+    // level before the last (9 of ten) before the program starts (every level open on level
     // selection, as for a player who has finished the game once), and each level is reached from the
     // menu; a level after a won one is left through its pause panel when it is not wanted next.
-    std::vector<int> levels{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    std::optional<std::vector<int>> levels;
     int fps = 60;
     // Each level's line as soon as the level ends; nullptr: nowhere (result() keeps them).
     std::ostream* out = nullptr;

@@ -20,6 +20,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -52,9 +53,10 @@ void add_options(CLI::App& app, CommandLine& c) {
     auto* script = app.add_option("--script", c.script, "run a play script (in the window, or with --headless)");
     app.add_flag("--autoplay", c.autoplay, "the bot plays the levels (in the window to watch, or --headless)");
     app.add_flag("--trace", c.trace, "autoplay: a line a second on what the bot does");
+    // Their range is the level table's (scenes/levels.json), checked once the scenes folder is known.
     app.add_option("--levels", c.levels, "autoplay: only these levels, e.g. 3,5,6 (all levels open)")
         ->delimiter(',')
-        ->check(CLI::Range(1, vantor::levels::level_count()));
+        ->check(CLI::PositiveNumber);
     app.add_option("--window", c.window_size, "size of the window, WxH (default 1280x720)");
     auto* frames = app.add_option("--frames", c.frames,
                                   "run N frames of 1/fps in the window, then close it (a script takes its "
@@ -155,6 +157,24 @@ std::optional<WindowSize> window_size(const CommandLine&) {
 }
 #endif
 
+// --levels against the scenes folder's level table: nullopt, or the exit status with the message
+// printed.
+std::optional<int> check_levels(const CommandLine& c, const fs::path& scenes_dir) {
+    if (c.levels.empty()) return std::nullopt;
+    auto table = vantor::levels::read(scenes_dir);
+    if (auto* problem = std::get_if<std::string>(&table)) {
+        std::cerr << "vantor: " << *problem << '\n';
+        return 2;
+    }
+    const auto& t = std::get<vantor::levels::Table>(table);
+    for (int l : c.levels)
+        if (!t.is_level(l)) {
+            std::cerr << "vantor: --levels: Value " << l << " not in range 1 to " << t.level_count() << "\n";
+            return 2;
+        }
+    return std::nullopt;
+}
+
 // --autoplay: headless, or in a window to watch.
 int autoplay(const CommandLine& c, const fs::path& scenes_dir, [[maybe_unused]] const WindowSize& size) {
     vantor::AutoplayRunOptions options;
@@ -219,9 +239,10 @@ int main(int argc, char** argv) {
         std::cerr << "vantor: " << *problem << '\n';
         return 2;
     }
-    const auto size = window_size(c);
-    if (!size) return 2;
     const auto scenes = scenes_dir_for(c.scenes);
     if (!scenes) return 1;
+    if (auto status = check_levels(c, *scenes)) return *status;
+    const auto size = window_size(c);
+    if (!size) return 2;
     return c.autoplay ? autoplay(c, *scenes, *size) : play(c, *scenes, *size);
 }

@@ -40,9 +40,6 @@ const ClassInfo& Level_Manager::info() {
             .handler("Fail", &Level_Manager::Fail)
             .handler("buttonClicked", &Level_Manager::buttonClicked)
             .check([](const Level_Manager& m) -> LoadError {
-                if (m.CutScene.size() != static_cast<std::size_t>(levels::level_count()))
-                    return "CutScene needs " + std::to_string(levels::level_count()) +
-                           " entries, one per level; it has " + std::to_string(m.CutScene.size());
                 if (m.chacter_materials.size() != m.Character_Logo.size())
                     return "chacter_materials and Character_Logo need one entry per character each; they "
                            "have " +
@@ -61,12 +58,33 @@ std::string Level_Manager::format_seconds(float seconds) {
     return fmt::format("{:.0f}", whole);
 }
 
-ObjRef& Level_Manager::mission_objects(const levels::Level& level) {
-    return this->*level_fields[static_cast<std::size_t>(level.number - 1)].objects;
+GameObject* Level_Manager::level_object(const std::string& path, ObjRef* field, std::string_view what,
+                                        std::int32_t number) {
+    if (!path.empty()) {
+        if (GameObject* o = scene().find_path(path)) return o;
+        engine().log().error(fmt::format("Level_Manager: level {}'s {} \"{}\" is not in the scene", number, what, path));
+        return nullptr;
+    }
+    if (field) return need(*field);
+    engine().log().error(fmt::format("Level_Manager: level {} has no {}", number, what));
+    return nullptr;
 }
 
-ObjRef& Level_Manager::start_point(const levels::Level& level) {
-    return this->*level_fields[static_cast<std::size_t>(level.number - 1)].start;
+GameObject* Level_Manager::mission_objects(const levels::Level& level) {
+    const auto i = static_cast<std::size_t>(level.number - 1);
+    return level_object(level.content, i < level_fields.size() ? &(this->*level_fields[i].objects) : nullptr,
+                        "content", level.number);
+}
+
+GameObject* Level_Manager::start_point(const levels::Level& level) {
+    const auto i = static_cast<std::size_t>(level.number - 1);
+    return level_object(level.start, i < level_fields.size() ? &(this->*level_fields[i].start) : nullptr,
+                        "start point", level.number);
+}
+
+GameObject* Level_Manager::cut_scene(const levels::Level& level) {
+    const auto i = static_cast<std::size_t>(level.number - 1);
+    return level_object(level.cut_scene, i < CutScene.size() ? &CutScene[i] : nullptr, "cut scene", level.number);
 }
 
 void Level_Manager::switch_on(ObjRef& ref) {
@@ -115,8 +133,8 @@ void Level_Manager::start() {
     a = e.store().get_int(keys::Levels);
     e.log().debug(fmt::format("a = {}", a));
 
-    if (const levels::Level* level = levels::level(a)) {
-        switch_on(CutScene[static_cast<std::size_t>(level->number - 1)]);
+    if (const levels::Level* level = levels::table(e).level(a)) {
+        if (GameObject* cut = cut_scene(*level)) cut->set_active(true);
         time = level->time_limit;
     }
 }
@@ -144,13 +162,16 @@ void Level_Manager::SkipScene() {
         engine().log().error("Level_Manager: no briefing to open");
     for (ObjRef& cut : CutScene)
         if (GameObject* o = need(cut)) o->set_active(false);
+    // A level past the list names its cut scene in its row.
+    if (const levels::Level* level = levels::table(engine()).level(a); level && !level->cut_scene.empty())
+        if (GameObject* o = scene().find_path(level->cut_scene)) o->set_active(false);
     engine().time().set_time_scale(1.0f);
 }
 
 void Level_Manager::LevelsCheck() {
     a = engine().store().get_int(keys::Levels);
     engine().log().debug(fmt::format("a = {}", a));
-    const levels::Level* level = levels::level(a);
+    const levels::Level* level = levels::table(engine()).level(a);
     if (!level) return;
 
     // Every level starts the selected player object (the selected car's) at its start point.
@@ -159,7 +180,7 @@ void Level_Manager::LevelsCheck() {
                                : nullptr;
     if (!selected) {
         report_missing(SelectCharacter);
-    } else if (GameObject* point = need(start_point(*level))) {
+    } else if (GameObject* point = start_point(*level)) {
         selected->transform().set_position(point->transform().position());
         selected->transform().set_rotation(point->transform().rotation());
     }
@@ -167,7 +188,7 @@ void Level_Manager::LevelsCheck() {
     switch_on(playercam);
     if (selected) selected->set_active(true);
     switch_on(Hud_Canvas);
-    switch_on(mission_objects(*level));
+    if (GameObject* content = mission_objects(*level)) content->set_active(true);
     if (level->flight) switch_on(FlyButton);
 }
 

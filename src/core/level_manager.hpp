@@ -25,9 +25,9 @@ public:
     const ClassInfo& class_info() const override { return info(); }
 
     // Configured fields, in declaration order. `L<n>` (level n's objects) and `RL<n>` (its start
-    // point) are read by level through `level_fields` below; the time limit and the rest of a level
-    // come from the level table (core/levels.hpp).
-    std::vector<ObjRef> CutScene; // one cut scene per level, level 1 first
+    // point) are read by level through `level_fields` below, unless the level's row in the level
+    // table names them; the time limit and the rest of a level come from the table (core/levels.hpp).
+    std::vector<ObjRef> CutScene; // the cut scenes of the levels, level 1 first
     ObjRef L1, L2, L3, L4, L5, L6, L7, L8, L9, L10;
     ObjRef RL1, RL2, RL3, RL4, RL5, RL6, RL7, RL8, RL9, RL10;
     Ref<SkinnedMesh> charecterbody;
@@ -58,8 +58,11 @@ public:
     static std::string format_seconds(float seconds);
 
 private:
-    ObjRef& mission_objects(const levels::Level& level);
-    ObjRef& start_point(const levels::Level& level);
+    // The level's objects: its row's path, or the field of the level (logged when neither has one).
+    GameObject* mission_objects(const levels::Level& level);
+    GameObject* start_point(const levels::Level& level);
+    GameObject* cut_scene(const levels::Level& level);
+    GameObject* level_object(const std::string& path, ObjRef* field, std::string_view what, std::int32_t number);
     void switch_on(ObjRef& ref); // logs the field as not set when it holds nothing
     void show_interstitial();
 
@@ -67,8 +70,9 @@ private:
     std::int32_t SlectedCharacterIndex = 0;
 };
 
-// The level manager's fields of each level, level 1 first: the names scene files write and the
-// members. A level of the level table without its row here does not compile.
+// The level manager's fields of the first ten levels, level 1 first: the names scene files write and
+// the members. A level's row in the level table may name its objects instead (and a level past these
+// must); where both are given they are one object (levels::check_scene).
 struct LevelFields {
     std::string_view objects_name; // "L<n>"
     ObjRef Level_Manager::*objects;
@@ -89,8 +93,6 @@ inline constexpr auto level_fields = std::to_array<LevelFields>({
     {"L10", &Level_Manager::L10, "RL10", &Level_Manager::RL10},
 });
 // clang-format on
-static_assert(level_fields.size() == static_cast<std::size_t>(levels::level_count()),
-              "one row of level fields per level of the level table");
 
 namespace detail {
 // `name` is `prefix` followed by `number` in decimal ("RL7").

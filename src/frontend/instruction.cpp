@@ -36,9 +36,9 @@ void Instruction::update() {
 
 void Instruction::Instruction_Conform() {
     if (GameObject* panel = need(isntruction_penal)) panel->set_active(true);
-    const levels::Level* level = levels::level(a);
+    const levels::Level* level = levels::table(engine()).level(a);
     if (!level) return;
-    if (Dialough* bar = need(Inst)) bar->ShowDlgBar(std::string(level->briefing));
+    if (Dialough* bar = need(Inst)) bar->ShowDlgBar(level->briefing);
 }
 
 void Instruction::InstructionOk() {

@@ -13,7 +13,6 @@ namespace vantor {
 
 namespace {
 constexpr std::int32_t first_level = 1;
-constexpr std::int32_t last_level = levels::level_count();
 } // namespace
 
 const ClassInfo& Main_Menu::info() {
@@ -93,6 +92,7 @@ void Main_Menu::Sea_Selection_Back() {
 void Main_Menu::SelelctLevel(int level) {
     buttonClicked();
     std::int32_t stored = level;
+    const std::int32_t last_level = std::max(first_level, levels::table(engine()).level_count());
     if (level < first_level || level > last_level) {
         stored = std::clamp(level, first_level, last_level);
         engine().log().error(

@@ -10,10 +10,6 @@
 
 namespace vantor {
 
-namespace {
-constexpr std::int32_t highest_status = levels::level_count(); // the last level won: every lock open
-} // namespace
-
 const ClassInfo& unlock::info() {
     static const ClassInfo table = ClassBuilder<unlock>("unlock").field("Locks", &unlock::Locks).build();
     return table;
@@ -21,6 +17,8 @@ const ClassInfo& unlock::info() {
 
 void unlock::start() {
     ProgressStore& store = engine().store();
+    // The last level won: every lock open.
+    const std::int32_t highest_status = levels::table(engine()).level_count();
     const std::int32_t won = store.get_int(keys::Unlock);
     std::int32_t status = store.get_int(keys::UnlockStatus);
     if (status < won) {

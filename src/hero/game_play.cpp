@@ -229,7 +229,7 @@ void Game_Play::OnClickFunction(const std::string& Name) {
         e.store().set_int(keys::Levels, next);
         // Next into the last level (or past it) goes back to the menu: the last level is picked on
         // level selection.
-        e.load_scene(next >= levels::level_count() ? "Main_Menu" : "Gameplay");
+        e.load_scene(next >= levels::table(e).level_count() ? "Main_Menu" : "Gameplay");
         e.time().set_time_scale(1.0f);
         Level_Complete::Adss = true;
     }

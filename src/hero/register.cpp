@@ -24,6 +24,7 @@ void register_hero(ClassRegistry& registry) {
     registry.add<Strike>();
     registry.add<FollowHero>();
     registry.add<HeroSkin>();
+    registry.add<ScreenTint>();
 }
 
 } // namespace vantor

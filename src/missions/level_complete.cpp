@@ -44,11 +44,12 @@ void Level_Complete::update() {
     engine().log().debug(std::string_view(line, written.size));
     // A level won by knock-outs is finished when the count equals its number exactly. The count
     // reached disarms the check; it wins the level only as the run's first end.
-    const levels::Level* level = levels::level(a);
+    const levels::Table& table = levels::table(engine());
+    const levels::Level* level = table.level(a);
     if (level && level->knockouts > 0 && store.get_int(keys::Enemy) == level->knockouts) {
         if (LevelRun::win(scene())) {
             start_action(Wait());
-            record_level_won(store, level->number);
+            record_level_won(store, table, level->number);
         }
         Adss = false;
     }

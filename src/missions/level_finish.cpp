@@ -12,7 +12,7 @@ void LevelFinish::record_level(Behaviour& finish, std::int32_t& a, LevelLine lin
     Engine& e = finish.engine();
     a = e.store().get_int(keys::Levels);
     if (line == LevelLine::logged) e.log().debug(fmt::format("a = {}", a));
-    record_level_won(e.store(), a);
+    record_level_won(e.store(), levels::table(e), a);
 }
 
 void LevelFinish::cut_away(Behaviour& finish, const ObjRef& controls, const ObjRef& hero_camera) {

@@ -55,8 +55,8 @@ private:
 };
 
 // "Unlock" := `level`, for the levels of the level table only (a damaged "Levels" records nothing).
-inline void record_level_won(ProgressStore& store, std::int32_t level) {
-    if (levels::is_level(level)) store.set_int(keys::Unlock, level);
+inline void record_level_won(ProgressStore& store, const levels::Table& table, std::int32_t level) {
+    if (table.is_level(level)) store.set_int(keys::Unlock, level);
 }
 
 // "Secore" += `reward`, held at the int limits: a score near the largest number stops there.

@@ -1,5 +1,6 @@
 #include "world_renderer.hpp"
 
+#include "world_effects.hpp"
 #include "world_figures.hpp"
 #include "world_meshes.hpp"
 #include "world_occluders.hpp"
@@ -120,6 +121,7 @@ struct WorldRenderer::Impl {
     GLint sky_inverse = -1, sky_sun = -1;
 
     InstanceLists lists;
+    WorldEffects effects;
     glm::mat4 view_proj{1.0f}, light_view_proj{1.0f};
     glm::vec3 eye{0.0f};
     float pixel_angle = 0.001f;
@@ -338,6 +340,12 @@ void WorldRenderer::Impl::emit_effect(const GameObject& o, const Effect& e, cons
         lists.add(Prim::sphere, m, s * grow, {flash, c.w * (1.0f - k)}, Surface::glow);
         break;
     }
+    case Effect::Kind::bolt:
+        effects.bolt(lists, o, m, s, c);
+        break;
+    case Effect::Kind::beam:
+        effects.beam(m, s, c);
+        break;
     case Effect::Kind::water:
         break;
     }
@@ -348,6 +356,7 @@ void WorldRenderer::Impl::collect(const GameObject& o, double time, const Camera
                                   const glm::mat4* knocked) {
     if (!o.active_in_hierarchy()) return;
     const Parts p = parts_of(o);
+    const WorldEffects::Mark mark = p.fighter ? effects.mark(lists) : WorldEffects::Mark{};
     glm::mat4 flat;
     if (p.fighter && p.fighter->knocked_out() && !knocked) {
         const glm::mat4& w = o.transform().world_matrix();
@@ -381,6 +390,7 @@ void WorldRenderer::Impl::collect(const GameObject& o, double time, const Camera
     }
     for (const auto& child : o.children())
         collect(*child, time, camera, knocked);
+    if (p.fighter) effects.fighter(lists, mark, *p.fighter);
 }
 
 void WorldRenderer::Impl::upload(std::size_t offsets[2][prim_count]) {
@@ -465,6 +475,7 @@ bool WorldRenderer::init(std::string& error) {
 void WorldRenderer::prepare(const Scene& scene, glm::ivec2 size, double time) {
     Impl& d = *impl_;
     d.lists.clear();
+    d.effects.begin(time);
     const Camera* camera = nullptr;
     for (const auto& root : scene.roots())
         d.collect(*root, time, camera, nullptr);
@@ -480,6 +491,8 @@ void WorldRenderer::prepare(const Scene& scene, glm::ivec2 size, double time) {
         up = t.up();
         fov = camera->field_of_view;
     }
+    // The fight's bars, knock-outs and beams, and the view's shake after a heavy blow.
+    eye += d.effects.finish(d.lists, eye, glm::normalize(glm::cross(up, forward)), up);
     const float aspect = static_cast<float>(std::max(size.x, 1)) / static_cast<float>(std::max(size.y, 1));
     // +x right, +y up, +z forward: a left-handed view.
     const glm::mat4 proj =

@@ -122,20 +122,21 @@ TEST(AutoplayButtons, AHandlerTheClassTableDoesNotRegisterIsNamed) {
             EXPECT_FALSE(problem) << *problem;
         }
     }
-    EXPECT_EQ(autoplay::check_bindings(), std::nullopt);
+    EXPECT_EQ(autoplay::check_bindings(10), std::nullopt);
 }
 
 // Every button the bot presses is bound so in one of the two scenes, so that a binding renamed in a
 // scene file fails here rather than in a long run.
 TEST(AutoplayButtons, EveryButtonTheBotPressesIsInAScene) {
     Engine engine{game_classes(), VANTOR_SOURCE_DIR "/scenes"};
-    std::vector<bool> found(static_cast<std::size_t>(autoplay::button_count()), false);
+    const int buttons = autoplay::button_count(levels::table(engine).level_count());
+    std::vector<bool> found(static_cast<std::size_t>(buttons), false);
     for (const char* scene : {"Main_Menu", "Gameplay"}) {
         engine.program_start();
         ASSERT_FALSE(engine.load_scene_now(scene)) << scene;
         engine.scene()->for_each([&](GameObject& o) {
             if (const Button* b = o.get_component<Button>())
-                for (int i = 0; i < autoplay::button_count(); ++i) {
+                for (int i = 0; i < buttons; ++i) {
                     const autoplay::Binding bind = autoplay::binding(i);
                     if (b->bound_to(bind.handler.cls().name, bind.handler.name, bind.arg ? &*bind.arg : nullptr))
                         found[static_cast<std::size_t>(i)] = true;
@@ -143,7 +144,7 @@ TEST(AutoplayButtons, EveryButtonTheBotPressesIsInAScene) {
             return true;
         });
     }
-    for (int i = 0; i < autoplay::button_count(); ++i) {
+    for (int i = 0; i < buttons; ++i) {
         const autoplay::Binding bind = autoplay::binding(i);
         EXPECT_TRUE(found[static_cast<std::size_t>(i)])
             << bind.handler.cls().name << "." << bind.handler.name << "(" << bind.arg.value_or("any") << ")";
@@ -170,11 +171,12 @@ TEST(AutoplayPlans, EveryLevelHasAPlanWhoseTargetsAreInTheScene) {
             EXPECT_NE(Selectors(engine).component(t.cls().name, error), nullptr) << "level " << level << ": " << error;
         }
     };
-    for (int level = 1; level <= levels::level_count(); ++level)
-        EXPECT_NE(autoplay::plan_for(level), nullptr) << "level " << level;
-    EXPECT_EQ(autoplay::plan_for(0), nullptr);
-    EXPECT_EQ(autoplay::plan_for(levels::level_count() + 1), nullptr);
-    for (const autoplay::LevelPlan& row : autoplay::level_plans())
+    const levels::Table& table = levels::table(engine);
+    for (int level = 1; level <= table.level_count(); ++level)
+        EXPECT_NE(autoplay::plan_for(table, level), nullptr) << "level " << level;
+    EXPECT_EQ(autoplay::plan_for(table, 0), nullptr);
+    EXPECT_EQ(autoplay::plan_for(table, table.level_count() + 1), nullptr);
+    for (const autoplay::LevelPlan& row : autoplay::level_plans(table))
         for (const autoplay::Step& step : row.plan.steps) {
             check(step.target, row.level);
             check(step.until.what, row.level);

@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <variant>
 #include <set>
 #include <string>
 #include <string_view>
@@ -118,11 +119,20 @@ const Component* component_named(const GameObject& o, std::string_view cls) {
     return nullptr;
 }
 
+// The game's level table, as the scenes read it.
+levels::Table game_table() {
+    auto read = levels::read(VANTOR_SOURCE_DIR "/scenes");
+    if (auto* problem = std::get_if<std::string>(&read)) ADD_FAILURE() << *problem;
+    auto* table = std::get_if<levels::Table>(&read);
+    return table ? *table : levels::Table{};
+}
+
 TEST(LevelTable, HoldsTheRowsOfTheRules) {
-    ASSERT_EQ(levels::level_count(), static_cast<std::int32_t>(std::size(expected)));
+    const levels::Table table = game_table();
+    ASSERT_EQ(table.level_count(), static_cast<std::int32_t>(std::size(expected)));
     for (const Expected& e : expected) {
         SCOPED_TRACE(fmt::format("level {}", e.number));
-        const levels::Level* row = levels::level(e.number);
+        const levels::Level* row = table.level(e.number);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->number, e.number);
         EXPECT_EQ(row->time_limit, e.time_limit);
@@ -132,7 +142,79 @@ TEST(LevelTable, HoldsTheRowsOfTheRules) {
         EXPECT_EQ(row->briefing, e.briefing);
     }
     for (std::int32_t n : {-1, 0, 11, 12})
-        EXPECT_EQ(levels::level(n), nullptr) << n;
+        EXPECT_EQ(table.level(n), nullptr) << n;
+}
+
+// The level table's file: each mistake is named by its file, row and field, and nothing of a file
+// with one is used; a good file gives its rows.
+TEST(LevelTable, AFileWithAMistakeNamesItsRowAndField) {
+    const std::string row1 = R"({"number": 1, "time_limit": 60, "briefing": "Go.", "knockouts": 2, "plan": "fight_them_all"})";
+    struct Case {
+        std::string text;
+        std::string error; // empty: read
+    };
+    const Case cases[] = {
+        {R"({"levels": [)" + row1 + "]}", ""},
+        {"// two rows\n{\"levels\": [" + row1 +
+             R"(, {"number": 2, "time_limit": 90.5, "briefing": "B", "finish": "getaway_car", "flight": true, "plan": "carry_the_man",
+                 "file": "levels/level2", "use": "Level2", "content": "/Missions/L2", "start": "/Missions/L2/Start", "cut_scene": "/Cut"}]})",
+         ""},
+        {"{", "t.json: line 1, column 2: "},
+        {"[]", "t.json: /levels: expected a list of the levels, level 1 first"},
+        {R"({"levels": []})", "t.json: /levels: expected a list of the levels, level 1 first"},
+        {R"({"levels": [)" + row1 + R"(], "extra": 1})", "t.json: /extra: unknown key; expected levels"},
+        {R"({"levels": [3]})", "t.json: /levels/0: expected a level, found 3"},
+        {R"({"levels": [{"number": 2, "time_limit": 60, "briefing": "Go.", "knockouts": 2, "plan": "fight_them_all"}]})",
+         "t.json: /levels/0/number: expected 1: row 1 is level 1, found 2"},
+        {R"({"levels": [{"number": 1, "time_limit": 0, "briefing": "Go.", "knockouts": 2, "plan": "fight_them_all"}]})",
+         "t.json: /levels/0/time_limit: expected a number of seconds above 0, found 0"},
+        {R"({"levels": [{"number": 1, "time_limit": 1e300, "briefing": "Go.", "knockouts": 2, "plan": "fight_them_all"}]})",
+         "t.json: /levels/0/time_limit: expected a number of seconds above 0, found 1e+300"},
+        {R"({"levels": [{"number": 1, "time_limit": 60, "briefing": "", "knockouts": 2, "plan": "fight_them_all"}]})",
+         "t.json: /levels/0/briefing: expected a text, found \"\""},
+        {R"({"levels": [{"number": 1, "time_limit": 60, "briefing": "Go.", "knockouts": -1, "plan": "fight_them_all"}]})",
+         "t.json: /levels/0/knockouts: expected a whole number of at least 0, found -1"},
+        {R"({"levels": [{"number": 1, "time_limit": 60, "briefing": "Go.", "plan": "fight_them_all"}]})",
+         "t.json: /levels/0: nothing wins the level: expected \"knockouts\" above 0 or a \"finish\""},
+        {R"({"levels": [{"number": 1, "time_limit": 60, "briefing": "Go.", "knockouts": 1, "plan": "run_away"}]})",
+         "t.json: /levels/0/plan: expected one of fight_them_all, rescue_the_passengers"},
+        {R"({"levels": [{"number": 1, "time_limit": 60, "briefing": "Go.", "knockouts": 1}]})",
+         "t.json: /levels/0: expected \"plan\""},
+        {R"({"levels": [{"number": 1, "time_limit": 60, "briefing": "Go.", "knockouts": 1, "plan": "fight_them_all", "start": "Start"}]})",
+         "t.json: /levels/0/start: expected the path of an object of the Gameplay scene"},
+        {R"({"levels": [{"number": 1, "time_limit": 60, "briefing": "Go.", "knockouts": 1, "plan": "fight_them_all", "file": "levels/x"}]})",
+         "t.json: /levels/0/file: a level file needs \"use\" (its template) and \"content\" (where it is placed)"},
+        {R"({"levels": [{"number": 1, "time_limit": 60, "briefing": "Go.", "knockouts": 1, "plan": "fight_them_all", "flight": 1}]})",
+         "t.json: /levels/0/flight: expected true or false, found 1"},
+        {R"({"levels": [{"number": 1, "time_limit": 60, "briefing": "Go.", "knockouts": 1, "plan": "fight_them_all", "Knockouts": 1}]})",
+         "t.json: /levels/0/Knockouts: unknown key; expected one of number, time_limit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto read = levels::Table::parse(c.text, "t.json");
+        if (c.error.empty()) {
+            ASSERT_TRUE(std::holds_alternative<levels::Table>(read)) << std::get<std::string>(read);
+        } else {
+            ASSERT_TRUE(std::holds_alternative<std::string>(read));
+            EXPECT_EQ(std::get<std::string>(read).substr(0, c.error.size()), c.error);
+        }
+    }
+    const auto two = std::get<levels::Table>(levels::Table::parse(cases[1].text, "t.json"));
+    ASSERT_EQ(two.level_count(), 2);
+    const levels::Level& l = *two.level(2);
+    EXPECT_EQ(l.time_limit, 90.5f);
+    EXPECT_EQ(l.knockouts, 0);
+    EXPECT_EQ(l.finish, Finish::getaway_car);
+    EXPECT_TRUE(l.flight);
+    EXPECT_EQ(l.plan, levels::Plan::carry_the_man);
+    EXPECT_EQ(l.file, "levels/level2");
+    EXPECT_EQ(l.use, "Level2");
+    EXPECT_EQ(l.content, "/Missions/L2");
+    EXPECT_EQ(l.start, "/Missions/L2/Start");
+    EXPECT_EQ(l.cut_scene, "/Cut");
+    EXPECT_EQ(two.level(1)->finish, Finish::none);
+    EXPECT_FALSE(two.level(1)->flight);
+    EXPECT_EQ(two.level(3), nullptr);
 }
 
 class LevelSetUp : public ::testing::Test {

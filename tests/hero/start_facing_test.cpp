@@ -26,7 +26,9 @@ float off_heading(const Transform& hero, glm::vec3 to) {
 }
 
 TEST(StartFacing, EveryLevelStartsFacingItsFirstCheckpoint) {
-    for (int level = 1; level <= levels::level_count(); ++level) {
+    const auto table = levels::read(VANTOR_SOURCE_DIR "/scenes");
+    ASSERT_TRUE(std::holds_alternative<levels::Table>(table));
+    for (int level = 1; level <= std::get<levels::Table>(table).level_count(); ++level) {
         SCOPED_TRACE(testing::Message() << "level " << level);
         Engine engine{game_classes(), VANTOR_SOURCE_DIR "/scenes"};
         engine.program_start();

@@ -5,13 +5,17 @@
 #include "core/store_keys.hpp"
 #include "missions/level_complete.hpp"
 #include "platform/test_support.hpp"
+#include "support/level_table.hpp"
 
 namespace vantor {
 namespace {
 
 class FinishContact : public test::EngineTest {
 protected:
-    FinishContact() { registry.add<Level_Complete>(); }
+    FinishContact() {
+        registry.add<Level_Complete>();
+        write_scene("levels", test::game_level_table());
+    }
 
     // The hero with its finish, a volume tagged `tag` around it, and the objects the finish switches.
     void run_with_volume(const std::string& tag) {

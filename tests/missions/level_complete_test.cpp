@@ -56,7 +56,7 @@ TEST_F(KnockoutCheck, EachKnockoutLevelBringsItsRowOfEnemiesOntoTheNavigationMes
     engine.log().add_sink([&](LogLevel level, std::string_view line) {
         if (level == LogLevel::error) errors.emplace_back(line);
     });
-    for (const levels::Level& row : levels::table) {
+    for (const levels::Level& row : levels::table(engine).rows()) {
         if (row.knockouts == 0) continue;
         unlock_after(row.number, 0);
         for (int i = 0; i < 10; ++i)

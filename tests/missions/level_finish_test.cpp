@@ -5,6 +5,7 @@
 #include "core/store_keys.hpp"
 #include "missions/level_finish.hpp"
 #include "platform/test_support.hpp"
+#include "support/level_table.hpp"
 
 #include <gmock/gmock.h>
 
@@ -49,6 +50,7 @@ private:
 class LevelFinishTest : public test::EngineTest {
 protected:
     LevelFinishTest() {
+        write_scene("levels", test::game_level_table());
         registry.add<Finisher>();
         Services services;
         services.ads = std::make_unique<CountingAds>(interstitials);

@@ -10,6 +10,7 @@
 #include "missions/level_complete9.hpp"
 #include "platform/kit/path_follower.hpp"
 #include "platform/test_support.hpp"
+#include "support/level_table.hpp"
 
 namespace vantor {
 namespace {
@@ -50,6 +51,7 @@ const Finish finishes[] = {
 class OtherFinishes : public test::EngineTest {
 protected:
     OtherFinishes() {
+        write_scene("levels", test::game_level_table());
         registry.add<Level9Ist>();
         registry.add<Level_Complete9>();
         registry.add<level2Complete>();

@@ -6,6 +6,7 @@
 #include "missions/level5_complete.hpp"
 #include "missions/plane_levels.hpp"
 #include "platform/test_support.hpp"
+#include "support/level_table.hpp"
 
 namespace vantor {
 namespace {
@@ -13,6 +14,7 @@ namespace {
 class RescueContact : public test::EngineTest {
 protected:
     RescueContact() {
+        write_scene("levels", test::game_level_table());
         registry.add<Level5Complete>();
         registry.add<Plane_Levels>();
     }

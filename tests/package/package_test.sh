@@ -119,7 +119,12 @@ mkdir -p elsewhere && cd elsewhere || exit 1
 rc=$?
 cd "$scratch" || exit 1
 [ $rc -eq 0 ] || { cat autoplay.log; fail "the packaged copy's autoplay exited with $rc"; }
-grep -q "^autoplay: 10 of 10 levels won" autoplay.log || fail "the packaged copy's autoplay summary: $(tail -n 3 autoplay.log)"
+# Every level of the table won: "autoplay: N of N levels won, ..."
+summary=$(grep "^autoplay: [0-9]* of [0-9]* levels won" autoplay.log)
+won=$(printf '%s' "$summary" | sed 's/^autoplay: \([0-9]*\) of.*/\1/')
+of=$(printf '%s' "$summary" | sed 's/^autoplay: [0-9]* of \([0-9]*\) levels.*/\1/')
+{ [ -n "$summary" ] && [ "$won" = "$of" ] && [ "$won" -gt 0 ]; } ||
+    fail "the packaged copy's autoplay summary: $(tail -n 3 autoplay.log)"
 tail -n 1 autoplay.log
 
 [ $bad -eq 0 ] && echo "package: installed and packaged copies complete, dependencies right, the whole game won from the package"

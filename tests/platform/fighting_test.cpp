@@ -232,5 +232,84 @@ TEST_F(EnemyAITest, AHeroBlowDamagesTheEnemiesInFront) {
     EXPECT_EQ(fighter("/Thug").health(), 5.0f);
 }
 
+// A knock-back slides the struck enemy along the ground, away from the hero, over knock_time; a
+// slide toward the block ends where the navigation mesh does, short of its wall.
+TEST_F(EnemyAITest, AKnockBackSlidesAwayFromTheHeroAndStopsShortOfAWall) {
+    struct Case {
+        glm::vec3 hero, thug;
+        float push;
+        glm::vec3 lo, hi; // where the thug ends, x and z bounds
+    };
+    const Case cases[] = {
+        {{-10, 0, -1}, {-10, 0, 0}, 1.0f, {-10.01f, 0, 0.99f}, {-9.99f, 0, 1.01f}},  // open ground
+        {{-9, 0, 0}, {-6.5f, 0, 0}, 3.0f, {-6.3f, 0, -0.01f}, {-5.2f, 0, 0.01f}},    // into the block
+    };
+    for (const Case& c : cases) {
+        arena(R"("sight": 0)");
+        object("/Hero").transform().set_position(c.hero);
+        object("/Thug").transform().set_position(c.thug);
+        frames(3);
+        Fighter& thug = fighter("/Thug");
+        thug.take_blow(Blow{1.0f, c.push, false}, object("/Hero"));
+        EXPECT_GT(thug.knock_back_left(), 0.0f);
+        frames(6); // 0.1 s of the 0.16
+        const glm::vec3 mid = thug_at();
+        frames(6);
+        const glm::vec3 end = thug_at();
+        EXPECT_EQ(thug.knock_back_left(), 0.0f);
+        EXPECT_GT(glm::distance(end, c.thug), glm::distance(mid, c.thug)) << "still sliding at 0.1 s";
+        EXPECT_GE(end.x, c.lo.x);
+        EXPECT_LE(end.x, c.hi.x);
+        EXPECT_GE(end.z, c.lo.z);
+        EXPECT_LE(end.z, c.hi.z);
+        frames(30);
+        EXPECT_EQ(thug_at(), end) << "and it stays there (it had nowhere to walk)";
+        EXPECT_TRUE(errors.empty()) << errors.front();
+    }
+}
+
+// A heavy blow holds the game for the frames that begin within Fighter::hit_stop_time of unscaled
+// time (three at 60 fps, eight at 144): they get no scaled time, the time scale is left alone. A
+// fighter that walks on no navigation mesh is not knocked back (nothing says where its walls are).
+TEST_F(FightingTest, AHeavyBlowHoldsTheFramesOfTheHitStopAndAFighterOffAnyMeshStaysPut) {
+    struct Case {
+        double dt;
+        int held;
+    };
+    for (const Case c : {Case{1.0 / 60, 3}, Case{1.0 / 144, 8}, Case{1.0 / 30, 2}}) {
+        level();
+        frames(1, c.dt);
+        Fighter& thug = fighter("/Thug");
+        const glm::vec3 at = thug.transform().position();
+        thug.take_blow(Blow{5.0f, 1.0f, true}, object("/Hero"));
+        EXPECT_EQ(thug.health(), 25.0f);
+        EXPECT_FLOAT_EQ(thug.hit_flash(), 1.0f);
+        EXPECT_FLOAT_EQ(thug.shake(), 1.0f);
+        int held = 0;
+        for (int i = 0; i < 20; ++i) {
+            frames(1, c.dt);
+            held += engine.time().delta() == 0.0;
+        }
+        EXPECT_EQ(held, c.held) << "at " << 1.0 / c.dt << " fps";
+        EXPECT_EQ(engine.time().time_scale(), 1.0f);
+        EXPECT_EQ(thug.knock_back_left(), 0.0f);
+        EXPECT_EQ(thug.transform().position(), at);
+    }
+    // A light blow holds nothing; a blow on a fighter already down does nothing at all.
+    level();
+    frames(1);
+    Fighter& thug = fighter("/Thug");
+    thug.take_blow(Blow{5.0f, 0.0f, false}, object("/Hero"));
+    frames(1);
+    EXPECT_GT(engine.time().delta(), 0.0);
+    EXPECT_EQ(thug.shake(), 0.0f);
+    thug.set_health(0.0f);
+    frames(30);
+    thug.take_blow(Blow{5.0f, 0.0f, true}, object("/Hero"));
+    frames(1);
+    EXPECT_GT(engine.time().delta(), 0.0);
+    EXPECT_EQ(thug.hit_flash(), 0.0f);
+}
+
 } // namespace
 } // namespace vantor::test

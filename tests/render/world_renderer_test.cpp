@@ -10,6 +10,7 @@
 #include "platform/core/engine.hpp"
 #include "platform/core/game_object.hpp"
 #include "platform/core/scene.hpp"
+#include "platform/kit/fighter.hpp"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -232,6 +233,125 @@ TEST_F(WorldRendererTest, AKnockedOutFighterLiesFlat) {
     const glm::vec3 lying = draw(load(camera + person(0))).at(head.x, head.y);
     EXPECT_GT(brightness(lying), brightness(standing) + 0.2f) << "the sky behind, not the head";
     EXPECT_GT(lying.z, lying.x);
+}
+
+// How a fight shows on an enemy: a health bar over its head (green when full, the right half dark
+// after half its health went), a white-hot flash of its figure as it is hit, and gold stars over it
+// once it is knocked out. The fighter's state moves with the engine's own frames.
+TEST_F(WorldRendererTest, AnEnemyShowsItsHealthItsHitAndItsKnockOut) {
+    const glm::vec3 eye{0, 1.5f, -4};
+    const std::string scene_text =
+        R"({"name": "Cam", "position": [0, 1.5, -4], "components": [{"type": "Camera"}]},
+           {"name": "Enemy", "components": [{"type": "Collider", "shape": "capsule", "radius": 0.35,
+             "height": 1.8, "center": [0, 0.9, 0]}, {"type": "Fighter", "health": 100, "team": "enemy"}],
+            "children": [{"name": "Body", "position": [0, 0.9, 0], "components": [{"type": "Mesh",
+             "shape": "person", "size": [0.7, 1.8, 0.7], "color": [0.17, 0.17, 0.2], "accent": [0.75, 0.22, 0.17]}]}]})";
+    Scene& scene = load(scene_text);
+    auto& fighter = *scene.find_by_name("Enemy")->get_component<Fighter>();
+    // The bar's middle and its two ends, 0.35 m over the head (the figure's top at 1.8 m).
+    const glm::ivec2 left = project(eye, {0, 1.5f, 0}, {-0.33f, 2.15f, 0});
+    const glm::ivec2 right = project(eye, {0, 1.5f, 0}, {0.33f, 2.15f, 0});
+    const glm::ivec2 chest = project(eye, {0, 1.5f, 0}, {0, 1.15f, 0});
+    const Image full = draw(scene);
+    const glm::vec3 l = full.at(left.x, left.y), r = full.at(right.x, right.y);
+    EXPECT_GT(l.y, l.x + 0.2f) << "green on the left";
+    EXPECT_GT(r.y, r.z + 0.2f) << "and on the right";
+    const glm::vec3 chest_before = full.at(chest.x, chest.y);
+
+    fighter.take_damage(50.0f, nullptr);
+    const Image hit = draw(scene);
+    EXPECT_GT(brightness(hit.at(chest.x, chest.y)), brightness(chest_before) + 0.3f) << "the flash";
+    const glm::vec3 l2 = hit.at(left.x, left.y), r2 = hit.at(right.x, right.y);
+    EXPECT_GT(l2.x, 0.5f) << "half full: yellow, brightened by the flash";
+    EXPECT_LT(brightness(r2), 0.3f) << "the empty half dark";
+    for (int i = 0; i < 12; ++i) // 0.2 s: the flash is over
+        engine.frame(1.0 / 60);
+    EXPECT_NEAR(brightness(draw(scene).at(chest.x, chest.y)), brightness(chest_before), 0.05f);
+
+    const auto gold_pixels = [](const Image& image) {
+        int n = 0;
+        for (int y = 0; y < image.h; ++y)
+            for (int x = 0; x < image.w; ++x) {
+                const glm::vec3 c = image.at(x, y);
+                n += c.x > 0.8f && c.y > 0.6f && c.z < 0.4f;
+            }
+        return n;
+    };
+    const int gold_standing = gold_pixels(draw(scene));
+    fighter.take_damage(50.0f, nullptr);
+    for (int i = 0; i < 30; ++i)
+        engine.frame(1.0 / 60);
+    const Image down = draw(scene);
+    EXPECT_GT(gold_pixels(down), gold_standing + 20) << "stars over the fallen enemy";
+    if (const char* out = std::getenv("VANTOR_WORLD_PICTURES")) down.write_png(fs::path(out) / "knock_out.png");
+    for (int i = 0; i < 250; ++i) // past the stars' 4 s
+        engine.frame(1.0 / 60);
+    EXPECT_LE(gold_pixels(draw(scene)), gold_standing + 2);
+}
+
+// The electric bolt leaves a cyan trail where it travelled within the last 0.3 s, and none once it
+// has stood still a while; the laser's beam ends on the struck enemy in its line.
+TEST_F(WorldRendererTest, TheBoltLeavesATrailAndTheBeamEndsOnTheEnemyItHits) {
+    const glm::vec3 eye{0, 1, -6};
+    Scene& scene = load(R"({"name": "Cam", "position": [0, 1, -6], "components": [{"type": "Camera"}]},
+        {"name": "Bolt", "position": [-2, 1, 0], "components": [{"type": "Mesh", "shape": "sphere",
+          "size": [0.3, 0.3, 0.3], "color": [0.31, 0.89, 1, 0.9]}, {"type": "Effect", "kind": "bolt"}]})");
+    const auto cyan = [](glm::vec3 c) { return c.z > 0.6f && c.y > 0.5f && c.x < 0.75f * c.z; };
+    const glm::ivec2 between = project(eye, {0, 1, 0}, {0, 1, 0});
+    draw(scene, 1.0);
+    scene.find_by_name("Bolt")->transform().set_position({-1, 1, 0});
+    draw(scene, 1.04);
+    scene.find_by_name("Bolt")->transform().set_position({1, 1, 0});
+    EXPECT_TRUE(cyan(draw(scene, 1.08).at(between.x, between.y))) << "the trail where it went by";
+    draw(scene, 1.5);
+    EXPECT_FALSE(cyan(draw(scene, 1.6).at(between.x, between.y))) << "no trail once it stood still";
+
+    Scene& beam_scene = load(R"({"name": "Cam", "position": [8, 1.5, 4], "rotation": [0, -90, 0], "components": [{"type": "Camera"}]},
+        {"name": "Beam", "position": [0, 1.2, 4], "components": [{"type": "Mesh", "shape": "box",
+          "size": [0.06, 0.06, 8], "color": [1, 0.3, 0.25, 0.95]}, {"type": "Effect", "kind": "beam"}]},
+        {"name": "Enemy", "position": [0, 0, 3], "components": [{"type": "Collider", "shape": "capsule", "radius": 0.35,
+          "height": 1.8, "center": [0, 0.9, 0]}, {"type": "Fighter", "health": 100, "team": "enemy"}],
+         "children": [{"name": "Body", "position": [0, 0.9, 0], "components": [{"type": "Mesh",
+          "shape": "person", "size": [0.7, 1.8, 0.7], "color": [0.17, 0.17, 0.2]}]}]})");
+    const glm::vec3 beam_eye{8, 1.5f, 4};
+    const glm::vec3 look = beam_eye + glm::vec3(-1, 0, 0);
+    const glm::ivec2 far_end = project(beam_eye, look, {0, 1.2f, 7.2f});
+    const auto red = [](glm::vec3 c) { return c.x > 0.6f && c.x > c.z + 0.25f; };
+    EXPECT_TRUE(red(draw(beam_scene).at(far_end.x, far_end.y))) << "the whole beam, no one struck";
+    beam_scene.find_by_name("Enemy")->get_component<Fighter>()->take_damage(10.0f, nullptr);
+    const Image struck = draw(beam_scene);
+    if (const char* out = std::getenv("VANTOR_WORLD_PICTURES")) struck.write_png(fs::path(out) / "beam.png");
+    EXPECT_FALSE(red(struck.at(far_end.x, far_end.y))) << "it ends on the struck enemy";
+}
+
+// A heavy blow shakes the view a few centimetres for a quarter second; the scene's camera object
+// stays where it is.
+TEST_F(WorldRendererTest, AHeavyBlowShakesTheViewNotTheCamera) {
+    Scene& scene = load(R"({"name": "Cam", "position": [0, 1.2, -4], "components": [{"type": "Camera"}]},
+        {"name": "Post", "position": [0.4, 1, 0], "components": [{"type": "Mesh", "shape": "box", "size": [0.1, 2, 0.1],
+          "color": [0.9, 0.2, 0.2]}]},
+        {"name": "Enemy", "position": [-1, 0, 0], "components": [{"type": "Collider", "shape": "capsule", "radius": 0.35,
+          "height": 1.8, "center": [0, 0.9, 0]}, {"type": "Fighter", "health": 100, "team": "enemy"}]})");
+    const glm::vec3 camera_at = scene.find_by_name("Cam")->transform().position();
+    scene.find_by_name("Enemy")->get_component<Fighter>()->take_blow(Blow{10.0f, 0.0f, true}, *scene.find_by_name("Cam"));
+    std::vector<Image> shaken;
+    for (double t : {1.01, 1.02, 1.03})
+        shaken.push_back(draw(scene, t));
+    EXPECT_EQ(scene.find_by_name("Cam")->transform().position(), camera_at);
+    for (int i = 0; i < 20; ++i) // 0.33 s: the shake is over
+        engine.frame(1.0 / 60);
+    const Image still = draw(scene, 1.5);
+    const auto differ = [](const Image& a, const Image& b) {
+        int n = 0;
+        for (std::size_t i = 0; i < a.rgba.size(); i += 4)
+            n += std::abs(int(a.rgba[i]) - int(b.rgba[i])) > 40;
+        return n;
+    };
+    int changed = 0;
+    for (const Image& image : shaken)
+        changed += differ(image, still);
+    EXPECT_GT(changed, 30) << "the post's edges moved";
+    EXPECT_EQ(differ(draw(scene, 1.6), still), 0) << "still again";
 }
 
 // Moving water drawn see-through shows its own colour, as its opaque twin beside it does, not the

@@ -54,8 +54,8 @@ Btn level_button(int level) {
     return static_cast<Btn>(level_1 + level - 1);
 }
 
-int button_count() {
-    return level_1 + levels::level_count();
+int button_count(int level_count) {
+    return level_1 + level_count;
 }
 
 Binding binding(int b) {
@@ -95,21 +95,25 @@ Binding binding(int b) {
     }
 }
 
-std::optional<std::string> check_bindings() {
-    for (int b = 0; b < button_count(); ++b)
+std::optional<std::string> check_bindings(int level_count) {
+    for (int b = 0; b < button_count(level_count); ++b)
         if (auto problem = binding_problem(binding(b))) return problem;
     return std::nullopt;
 }
 
 Controls::Controls(Engine& engine, const std::int64_t& frames)
-    : engine_(engine), frames_(frames), buttons_(static_cast<std::size_t>(button_count())) {}
+    : engine_(engine), frames_(frames), buttons_(static_cast<std::size_t>(button_count(levels::table(engine).level_count()))) {}
+
+int Controls::level_count() const {
+    return static_cast<int>(buttons_.size()) - level_1;
+}
 
 void Controls::index(Scene* s) {
     for (auto& list : buttons_)
         list.clear();
     if (!s) return;
     std::vector<Binding> bindings;
-    for (int i = 0; i < button_count(); ++i)
+    for (int i = 0; i < static_cast<int>(buttons_.size()); ++i)
         bindings.push_back(binding(i));
     s->for_each([&](GameObject& o) {
         if (auto* b = o.get_component<Button>())

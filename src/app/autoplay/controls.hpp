@@ -59,11 +59,12 @@ enum Btn : int {
 
 // The button of a level's number on level selection.
 Btn level_button(int level);
-int button_count();
+// The buttons the bot presses for a level table of `level_count` levels.
+int button_count(int level_count);
 // The binding the bot looks for to press `b`.
 Binding binding(int b);
 // Every binding the bot presses checked against the class tables: the first problem, or nullopt.
-std::optional<std::string> check_bindings();
+std::optional<std::string> check_bindings(int level_count);
 
 class Controls {
 public:
@@ -72,7 +73,9 @@ public:
     // The ground stick's axes and the flight stick's.
     enum class Axis { ground_x, ground_y, flight_x, flight_y };
 
+    // One level button for each level of the engine's level table.
     Controls(Engine& engine, const std::int64_t& frames);
+    int level_count() const;
 
     // Finds the buttons of every binding in the running scene, once per scene.
     void index(Scene* scene);
@@ -81,6 +84,8 @@ public:
     // A click at the button's centre: pointer down and up in one frame. No click before the last one's
     // cooldown has passed (a player's pace, and one at a time); false when nothing was clicked.
     bool click(int b);
+    // The running scene has a button of that binding, usable or not.
+    bool has(int b) const { return !buttons_[static_cast<std::size_t>(b)].empty(); }
     // The cooldown of the last click has passed.
     bool ready() const { return frames_ >= cooldown_until_; }
 

@@ -1,5 +1,7 @@
 #include "level_driver.hpp"
 
+#include "core/levels.hpp"
+
 #include "app/selector.hpp"
 #include "core/level_manager.hpp"
 #include "core/store_keys.hpp"
@@ -74,7 +76,7 @@ void LevelDriver::trace(const char* what) {
 }
 
 std::string LevelDriver::step_text() const {
-    const Plan* p = plan_for(level_here_);
+    const Plan* p = plan_for(levels::table(engine_), level_here_);
     if (!p) return "no plan";
     if (step_index_ >= p->steps.size()) return "all steps done, no finish";
     return fmt::format("step {} of {}: {}", step_index_ + 1, p->steps.size(), describe(p->steps[step_index_]));
@@ -117,7 +119,7 @@ double LevelDriver::time_left() {
 }
 
 std::string LevelDriver::won_by() {
-    const Plan* p = plan_for(level_here_);
+    const Plan* p = plan_for(levels::table(engine_), level_here_);
     if (p && *p->won_by) return p->won_by;
     int down = 0;
     Fighter::active_in(*engine_.scene(), roster_);
@@ -147,7 +149,7 @@ void LevelDriver::advance() {
 
 void LevelDriver::play(Fighter& h) {
     if (trace_ && frame() % fps_ == 0) trace("");
-    const Plan* p = plan_for(level_here_);
+    const Plan* p = plan_for(levels::table(engine_), level_here_);
     if (!p || step_index_ >= p->steps.size()) {
         controls_.release_all();
         return;

@@ -1,6 +1,5 @@
 #include "menu_driver.hpp"
 
-#include "core/levels.hpp"
 
 #include <fmt/format.h>
 
@@ -34,10 +33,13 @@ void MenuDriver::frame(Run& run) {
     // Level selection is showing, and the wanted level's button is covered by its lock.
     if (!picked_ && controls_.ready() && !controls_.reachable(level_button(level))) {
         bool selection_shows = false;
-        for (int l = 1; l <= levels::level_count(); ++l)
+        for (int l = 1; l <= controls_.level_count(); ++l)
             selection_shows = selection_shows || controls_.reachable(level_button(l));
         if (selection_shows && ++locked_frames_ > 2 * fps_) {
-            run.level_ended(false, fmt::format("level {} is locked on level selection", level));
+            // A level of the table that the menu's scene file gives no button cannot be picked.
+            run.level_ended(false, controls_.has(level_button(level))
+                                       ? fmt::format("level {} is locked on level selection", level)
+                                       : fmt::format("level {} has no button on level selection", level));
             locked_frames_ = 0;
             return;
         }

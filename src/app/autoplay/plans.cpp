@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include <array>
+#include <iterator>
 
 namespace vantor::autoplay {
 
@@ -12,7 +12,7 @@ namespace {
 
 // The steps and the win's name of each plan the level table names (a new plan is one case here;
 // -Wswitch makes a missing one a build error).
-constexpr Plan plan_of(levels::Plan plan) {
+constexpr Plan plan_value(levels::Plan plan) {
     switch (plan) {
     case levels::Plan::fight_them_all:
         return {"", fight_them_all}; // counted at the finish: "knock-outs N"
@@ -32,13 +32,15 @@ constexpr Plan plan_of(levels::Plan plan) {
     return {"", {}};
 }
 
-// Every level's row of the level table with its plan, level 1 first.
-constexpr auto plans = [] {
-    std::array<LevelPlan, levels::table.size()> rows{};
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i] = {levels::table[i].number, plan_of(levels::table[i].plan)};
-    return rows;
-}();
+// Every plan, by the enumerator's value.
+constexpr Plan all_plans[] = {
+    plan_value(levels::Plan::fight_them_all),    plan_value(levels::Plan::rescue_the_passengers),
+    plan_value(levels::Plan::rescue_the_pedestrians), plan_value(levels::Plan::rescue_from_the_roof),
+    plan_value(levels::Plan::deliver_the_woman), plan_value(levels::Plan::carry_the_man),
+    plan_value(levels::Plan::save_the_girl),
+};
+static_assert(std::size(all_plans) == static_cast<std::size_t>(levels::Plan::save_the_girl) + 1,
+              "one plan for each enumerator, in order");
 
 } // namespace
 
@@ -76,12 +78,20 @@ std::string describe(const Step& s) {
     return "?";
 }
 
-std::span<const LevelPlan> level_plans() {
-    return plans;
+const Plan& plan_of(levels::Plan plan) {
+    return all_plans[static_cast<std::size_t>(plan)];
 }
 
-const Plan* plan_for(int level) {
-    return levels::is_level(level) ? &plans[static_cast<std::size_t>(level - 1)].plan : nullptr;
+std::vector<LevelPlan> level_plans(const levels::Table& table) {
+    std::vector<LevelPlan> rows;
+    for (const levels::Level& l : table.rows())
+        rows.push_back({l.number, plan_of(l.plan)});
+    return rows;
+}
+
+const Plan* plan_for(const levels::Table& table, int level) {
+    const levels::Level* l = table.level(level);
+    return l ? &plan_of(l->plan) : nullptr;
 }
 
 } // namespace vantor::autoplay

@@ -8,6 +8,7 @@
 // The step lists are constants that a level's row points at (`level_plans`, plans.cpp); a list serves
 // every level played the same way (the four fights).
 
+#include "core/levels.hpp"
 #include "core/tags.hpp"
 #include "missions/complete_finish.hpp"
 #include "missions/level2_complete.hpp"
@@ -17,6 +18,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 namespace vantor::autoplay {
 
@@ -140,9 +142,11 @@ struct LevelPlan {
     Plan plan;
 };
 
-// Every level's row, level 1 first.
-std::span<const LevelPlan> level_plans();
-// The plan of a level, or nullptr when it has none.
-const Plan* plan_for(int level);
+// The steps and the win's name of a plan of the level table.
+const Plan& plan_of(levels::Plan plan);
+// Every level's row of `table` with its plan, level 1 first.
+std::vector<LevelPlan> level_plans(const levels::Table& table);
+// The plan of a level of `table`, or nullptr when it is not a level.
+const Plan* plan_for(const levels::Table& table, int level);
 
 } // namespace vantor::autoplay

@@ -124,7 +124,9 @@ const ClassInfo& Effect::info() {
                                                                {"smoke", Kind::smoke},
                                                                {"glow", Kind::glow},
                                                                {"burst", Kind::burst},
-                                                               {"water", Kind::water}}))
+                                                               {"water", Kind::water},
+                                                               {"bolt", Kind::bolt},
+                                                               {"beam", Kind::beam}}))
                                        .field("size", &Effect::size)
                                        .field("duration", &Effect::duration)
                                        .build();

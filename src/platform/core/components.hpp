@@ -107,7 +107,7 @@ class Effect : public Component {
 public:
     static const ClassInfo& info();
     const ClassInfo& class_info() const override { return info(); }
-    enum class Kind { flames, smoke, glow, burst, water };
+    enum class Kind { flames, smoke, glow, burst, water, bolt, beam };
     Kind kind = Kind::glow;
     glm::vec3 size{1.0f};
     float duration = 1.0f;

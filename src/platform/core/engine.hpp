@@ -43,6 +43,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vantor {
@@ -89,6 +90,17 @@ public:
         for (const auto& s : systems_)
             if (auto* found = dynamic_cast<T*>(s.get())) return found;
         return nullptr;
+    }
+    // What a game keeps beside its scenes for this engine (its level table, read from the scenes
+    // folder): one object of each type, made on first use, kept for the engine's life.
+    template <class T> T& game_data() {
+        static const char key = 0;
+        for (auto& [k, data] : game_data_)
+            if (k == &key) return *static_cast<T*>(data.get());
+        auto made = std::make_shared<T>();
+        T& ref = *made;
+        game_data_.emplace_back(&key, std::move(made));
+        return ref;
     }
     // Steps `physics` in place of the engine's systems; null puts the systems back.
     void set_physics(PhysicsStepper* physics) { physics_ = physics; }
@@ -148,6 +160,7 @@ private:
     std::vector<std::unique_ptr<EngineSystem>> systems_;
     PhysicsStepper* physics_ = nullptr;
     glm::vec2 screen_size_{1280.0f, 720.0f};
+    std::vector<std::pair<const void*, std::shared_ptr<void>>> game_data_;
     std::unique_ptr<Scene> scene_;
     std::optional<std::string> pending_scene_;
     std::vector<std::function<void()>> input_;

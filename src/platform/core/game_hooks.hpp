@@ -6,14 +6,36 @@
 // has no words of its own in their place.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantor {
 
 class EnemyAI;
 class Engine;
 class GameController;
+class Scene;
+
+// What a game adds to a scene file of the scenes folder as it loads (the level table adds the level
+// files and contents that the Gameplay scene does not write itself). Each is built as though the
+// scene file wrote it: an include after the file's own, an instance as the last child of its parent.
+struct SceneAdditions {
+    // Messages about an addition name the file and JSON path of what asked for it.
+    struct Include {
+        std::string name; // a file of the scenes folder, as an "include" entry names it
+        std::string file, path;
+    };
+    struct Instance {
+        std::string parent; // the path of an object the scene file writes
+        std::string use;    // the template
+        std::string name;   // the instance's name under the parent
+        std::string file, path;
+    };
+    std::vector<Include> includes;
+    std::vector<Instance> instances;
+};
 
 struct GameHooks {
     // The tag of the hero's object. Its solid collider is in the hero group, which volumes meet
@@ -33,6 +55,14 @@ struct GameHooks {
     std::function<void(EnemyAI&)> knocked_out_selection;
     // The game controller's scene reset after the hero's defeat. Empty: the running scene is loaded again.
     std::function<void(GameController&)> scene_reset;
+    // A scene file of the scenes folder is about to be built (load_scene_file): what the game adds
+    // to it, or the game's own error, which refuses the scene as an error of its file does. Empty:
+    // nothing added.
+    std::function<std::optional<std::string>(Engine&, const std::string& scene, SceneAdditions&)>
+        scene_additions;
+    // A scene file of the scenes folder is built, not yet running: the game's checks across its
+    // objects (an error refuses the scene). Empty: none.
+    std::function<std::optional<std::string>(Engine&, Scene&)> check_scene;
     // A virtual axis is registered under a name already registered (after the error line, before the
     // old axis is replaced).
     std::function<void(Engine&, const std::string&)> second_axis_registration;

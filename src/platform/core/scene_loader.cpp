@@ -309,6 +309,11 @@ public:
     // `files` are the files whose includes lead here, the scene's own first.
     void collect_templates(const std::shared_ptr<const Json>& doc, const std::string& file,
                            std::vector<std::string>& files, TemplateTable& out);
+    // An include that the game adds (GameHooks::scene_additions), after the file's own.
+    void include_added(const SceneAdditions::Include& added, std::vector<std::string>& files,
+                       TemplateTable& out) {
+        include(Json(added.name), added.path, added.file, files, out);
+    }
     // An object, or an instance of a template; `rename` names the root instead of its own name.
     std::shared_ptr<GameObject> build_object(const Json& j, const std::string& path, const Place& place,
                                              const std::string* rename = nullptr);
@@ -966,7 +971,7 @@ void Builder::run_links() {
 }
 
 SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::string& text,
-                            const std::string& file_label) {
+                            const std::string& file_label, const SceneAdditions& added) {
     SceneLoadResult result;
     std::string problem;
     const std::shared_ptr<const Json> parsed = parse_document(text, problem);
@@ -995,6 +1000,8 @@ SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::
     TemplateTable templates;
     std::vector<std::string> files{name};
     b.collect_templates(parsed, file_label, files, templates);
+    for (const auto& inc : added.includes)
+        b.include_added(inc, files, templates);
     for (const auto& t : templates.order)
         scene->add_template(t);
 
@@ -1017,6 +1024,29 @@ SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::
             scene->add_root(std::move(o));
         }
     }
+    // The game's instances, each the last child of its parent as though the file wrote it there. Their
+    // documents live until the links have run.
+    std::deque<Json> added_docs;
+    for (const auto& inst : added.instances) {
+        const std::string& file = inst.file;
+        const std::string& path = inst.path;
+        GameObject* parent = scene->find_path(inst.parent);
+        if (!parent) {
+            b.error(file, path, "the scene has no object \"" + inst.parent + "\" to place \"" + inst.name + "\" in");
+            continue;
+        }
+        const Json& j = added_docs.emplace_back(Json{{"use", inst.use}, {"name", inst.name}});
+        const Place there{std::make_shared<Scope>(Scope{file, {}, nullptr}), {}, {}, 1};
+        auto o = b.build_object(j, path, there);
+        if (!o) continue;
+        if (parent->find_child(o->name())) {
+            b.error(file, path, "another child of " + parent->name() + " is named \"" + o->name() +
+                                    "\"; siblings need different names so that paths are unique");
+            b.keep(std::move(o));
+            continue;
+        }
+        parent->add_child(std::move(o));
+    }
     b.run_links();
     // Every template is built once here, on its own, to check it; copies are built again when the
     // game asks. A mistake inside a template is reported once, at its place in the template.
@@ -1035,11 +1065,11 @@ SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::
 } // namespace
 
 SceneLoadResult load_scene_text(Engine& engine, const std::string& name, const std::string& text,
-                                const std::string& file_label) {
+                                const std::string& file_label, const SceneAdditions& added) {
     // The checks read the document only where they have made sure of its shape; should one still
     // miss, the file is reported as bad rather than the program stopped.
     try {
-        return build_scene(engine, name, text, file_label);
+        return build_scene(engine, name, text, file_label, added);
     } catch (const nlohmann::json::exception& e) {
         SceneLoadResult result;
         result.error = file_label + ": could not be read (" + e.what() + ")";
@@ -1059,7 +1089,28 @@ SceneLoadResult load_scene_file(Engine& engine, const std::string& name) {
         result.error = file.string() + ": cannot be read (scene \"" + name + "\")";
         return result;
     }
-    return load_scene_text(engine, name, *text, file.string());
+    const GameHooks& hooks = engine.classes().hooks;
+    SceneAdditions added;
+    if (hooks.scene_additions)
+        if (auto err = hooks.scene_additions(engine, name, added)) {
+            result.error = std::move(err);
+            return result;
+        }
+    result = load_scene_text(engine, name, *text, file.string(), added);
+    if (result.scene && hooks.check_scene)
+        if (auto err = hooks.check_scene(engine, *result.scene)) {
+            result.scene.reset();
+            result.error = std::move(err);
+        }
+    return result;
+}
+
+std::shared_ptr<const Json> parse_json_document(const std::string& text, std::string& problem) {
+    return parse_document(text, problem);
+}
+
+std::optional<std::string> read_scenes_file(const std::filesystem::path& file) {
+    return read_file(file);
 }
 
 std::shared_ptr<GameObject> build_template_copy(Scene& scene, const Template& t) {

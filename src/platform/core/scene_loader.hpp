@@ -4,10 +4,13 @@
 // wrong types, dangling paths, bad indexes. Every error names the file, the JSON path and what was
 // expected, and a scene with errors is not loaded.
 
+#include "platform/core/game_hooks.hpp"
 #include "platform/core/reflection.hpp"
 #include "platform/core/scene.hpp"
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vantor {
@@ -21,9 +24,18 @@ struct SceneLoadResult {
 
 // Scene names are plain words (letters, digits, '_'); the file is SCENES_DIR/NAME.json.
 bool valid_scene_name(std::string_view name);
+// A file of the scenes folder, with what the game adds to it (GameHooks::scene_additions) and the
+// game's checks once it is built (GameHooks::check_scene).
 SceneLoadResult load_scene_file(Engine& engine, const std::string& name);
+// A scene from its text, with `added` built into it as load_scene_file builds the game's additions.
 SceneLoadResult load_scene_text(Engine& engine, const std::string& name, const std::string& text,
-                                const std::string& file_label);
+                                const std::string& file_label, const SceneAdditions& added = {});
+// The parsed document of a file of the scenes folder's text: JSON with comments, numbers a double
+// holds; nullptr with `problem` ("line L, column C: ...") when it is not. Documents are kept by their
+// text, so an unchanged file is parsed once.
+std::shared_ptr<const Json> parse_json_document(const std::string& text, std::string& problem);
+// The whole text of a file, or nullopt when it cannot be read.
+std::optional<std::string> read_scenes_file(const std::filesystem::path& file);
 // A run-time copy of a template of `scene` (checked when the scene loaded).
 std::shared_ptr<GameObject> build_template_copy(Scene& scene, const Template& t);
 

@@ -83,7 +83,9 @@ void EnemyAI::select_target() {
 
 void EnemyAI::chase_and_attack(double now) {
     GameObject* t = target_.get();
-    if (!t) {
+    // Sliding back from a blow, it does not walk against the slide.
+    const Fighter* self = fighter();
+    if (!t || (self && self->knock_back_left() > 0.0f)) {
         halt();
         return;
     }
@@ -95,6 +97,8 @@ void EnemyAI::chase_and_attack(double now) {
     }
     halt();
     transform().look_at({to.x, transform().position().y, to.z});
+    // Reeling from a blow, it cannot hit back yet.
+    if (self && self->staggered()) return;
     // Frame times add up in steps of the frame delta: allow for their rounding.
     if (now - last_attack_ + 1e-6 < attack_interval) return;
     last_attack_ = now;

@@ -4,7 +4,8 @@
 // in reach. An enemy whose Fighter is knocked out gets the knocked-out selection (the game's hook,
 // GameHooks::knocked_out_selection, or stand_down) in its next cycle, at most 0.5 s of game time after
 // the knock-out, and then stays down: it waits for as long as its health stays at 0 or less and runs
-// no selection in that time.
+// no selection in that time. A cycle that finds its enemy sliding back from a blow stops it; one
+// that finds it staggered (Fighter::staggered, just hit) lets it walk but not attack.
 //
 //   { "type": "EnemyAI", "fields": { "cycle": 0.25, "sight": 20, "attack_range": 1.5,
 //     "attack_damage": 10, "attack_interval": 1 } }
