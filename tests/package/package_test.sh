@@ -6,12 +6,15 @@
 # the whole game with the autoplay bot. The package depends on the package of every shared library
 # the executable loads. An executable without its scene files says where it looked.
 #
-# usage: package_test.sh BUILD_DIR VERSION ICON_SIZES("48;64;...") WITH_WINDOW(ON|OFF)
+# With the window built, the packaged copy also opens it on a virtual screen and saves a picture.
+#
+# usage: package_test.sh BUILD_DIR VERSION ICON_SIZES("48;64;...") WITH_WINDOW(ON|OFF) [XVFB_RUN]
 set -u
 build=$1
 version=$2
 sizes=$(printf '%s' "$3" | tr ';' ' ')
 window=$4
+xvfb_run=${5:-}
 bad=0
 fail() {
     echo "FAIL: $*"
@@ -127,5 +130,20 @@ of=$(printf '%s' "$summary" | sed 's/^autoplay: [0-9]* of \([0-9]*\) levels.*/\1
     fail "the packaged copy's autoplay summary: $(tail -n 3 autoplay.log)"
 tail -n 1 autoplay.log
 
-[ $bad -eq 0 ] && echo "package: installed and packaged copies complete, dependencies right, the whole game won from the package"
+# The packaged window: a few frames on a virtual screen, its text drawn with the system's font.
+if [ "$window" = ON ]; then
+    if [ -z "$xvfb_run" ]; then
+        fail "xvfb-run is missing (Debian package xvfb, scripts/deps.sh)"
+    else
+        "$xvfb_run" -a -s '-screen 0 1280x720x24' "$scratch/root/usr/bin/vantor" --quiet --fps 20 --window 640x360 \
+            --frames 20 --screenshot "$scratch/window.png" --save-dir "$scratch/window-save" >window.log 2>&1
+        rc=$?
+        [ $rc -eq 0 ] || { cat window.log; fail "the packaged window exited with $rc"; }
+        [ -s window.png ] || fail "the packaged window saved no picture"
+        ! grep -q "font" window.log || fail "the packaged window's font: $(grep font window.log)"
+        window_done=", its window drawn"
+    fi
+fi
+
+[ $bad -eq 0 ] && echo "package: installed and packaged copies complete, dependencies right, the whole game won from the package${window_done:-}"
 exit $bad
