@@ -17,6 +17,7 @@ VANTOR_PACKAGES=(
   libstb-dev                                 # PNG pictures of the drawn interface (tests)
   xvfb xauth libgl1-mesa-dri libegl-mesa0    # window tests without a screen (llvmpipe)
   libstb-dev                                 # PNG pictures of the 3D view from its tests
+  dpkg-dev desktop-file-utils                # the Debian package (cpack's dpkg-shlibdeps) and its test
 )
 
 vantor_install_deps() {

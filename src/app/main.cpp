@@ -5,6 +5,7 @@
 #include "game_classes.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/scene_loader.hpp"
+#include "scene_folder.hpp"
 #include "script_runner.hpp"
 #include "session.hpp"
 
@@ -70,6 +71,7 @@ void add_options(CLI::App& app, CommandLine& c) {
     app.add_option("--fps", c.fps, "frames per second of the run")->check(CLI::Range(1, 1000));
     app.add_flag("--quiet", c.quiet, "print no log lines");
     app.add_flag("--check-scenes", c.check, "load every scene file and report what is wrong");
+    app.set_version_flag("--version", std::string("vantor ") + VANTOR_VERSION, "print the version and exit");
 
     // The picture after the last frame of a --frames run.
     screenshot->needs(frames);
@@ -106,17 +108,18 @@ std::optional<std::string> empty_file_name(const CommandLine& c) {
     return std::nullopt;
 }
 
-// The scenes folder: --scenes, else the one beside the executable's source tree, else ./scenes.
-fs::path find_scenes_dir(const std::string& option, const char* argv0) {
-    if (!option.empty()) return option;
-    std::error_code ec;
-    const fs::path exe = fs::canonical("/proc/self/exe", ec);
-    for (fs::path dir = ec ? fs::path(argv0).parent_path() : exe.parent_path(); !dir.empty();
-         dir = dir.parent_path()) {
-        if (fs::exists(dir / "scenes" / "Gameplay.json", ec)) return dir / "scenes";
-        if (dir == dir.parent_path()) break;
+// The scenes folder: --scenes, else the copy installed with the executable or the one beside its
+// build folder (scene_folder.hpp); nullopt with the message printed when there is none.
+std::optional<fs::path> scenes_dir_for(const std::string& option) {
+    if (!option.empty()) return fs::path(option);
+    std::string error;
+    if (const auto exe = vantor::running_executable(error)) {
+        auto found = vantor::find_scene_folder(*exe, VANTOR_INSTALLED_SCENES);
+        if (found.dir) return found.dir;
+        error = found.error;
     }
-    return "scenes";
+    std::cerr << "vantor: " << error << '\n';
+    return std::nullopt;
 }
 
 int check_scenes(const fs::path& dir) {
@@ -228,14 +231,18 @@ int play(const CommandLine& c, const fs::path& scenes_dir, [[maybe_unused]] cons
 int main(int argc, char** argv) {
     CommandLine c;
     if (auto status = parse_command_line(argc, argv, c)) return *status;
-    const fs::path scenes_dir = find_scenes_dir(c.scenes, argv[0]);
-    if (c.check) return check_scenes(scenes_dir);
+    if (c.check) {
+        const auto scenes = scenes_dir_for(c.scenes);
+        return scenes ? check_scenes(*scenes) : 1;
+    }
     if (auto problem = empty_file_name(c)) {
         std::cerr << "vantor: " << *problem << '\n';
         return 2;
     }
-    if (auto status = check_levels(c, scenes_dir)) return *status;
+    const auto scenes = scenes_dir_for(c.scenes);
+    if (!scenes) return 1;
+    if (auto status = check_levels(c, *scenes)) return *status;
     const auto size = window_size(c);
     if (!size) return 2;
-    return c.autoplay ? autoplay(c, scenes_dir, *size) : play(c, scenes_dir, *size);
+    return c.autoplay ? autoplay(c, *scenes, *size) : play(c, *scenes, *size);
 }
