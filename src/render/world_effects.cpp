@@ -257,7 +257,8 @@ void WorldEffects::draw_fighter(InstanceLists& lists, const Seen& s, const glm::
     }
     if (!s.enemy) return;
     const glm::vec3 over{s.centre.x, s.top + 0.35f, s.centre.z};
-    if (glm::distance(over, eye) > bar_distance) return;
+    const float from_eye = glm::distance(over, eye);
+    if (from_eye > bar_distance || from_eye < bar_near) return;
     // The bar faces the camera: its length along the view's right axis, upright.
     glm::vec3 across{right.x, 0.0f, right.z};
     if (glm::dot(across, across) < 1e-6f) across = glm::vec3(1, 0, 0);

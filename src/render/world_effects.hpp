@@ -53,8 +53,10 @@ public:
     // and the view's shake, an offset to add to the eye.
     glm::vec3 finish(InstanceLists& lists, const glm::vec3& eye, const glm::vec3& right, const glm::vec3& up);
 
-    // Shown over standing enemies within this many metres of the eye.
+    // Shown over standing enemies within this many metres of the eye, and not nearer than bar_near:
+    // an enemy passing beside or before the camera would put a bar across much of the view.
     static constexpr float bar_distance = 35.0f;
+    static constexpr float bar_near = 3.0f;
     // Seconds of game time the stars circle over a knocked-out fighter, and the knock-out's burst.
     static constexpr float stars_time = 4.0f;
     static constexpr float burst_time = 0.4f;

@@ -344,6 +344,30 @@ TEST_F(WorldRendererTest, AnEnemyShowsItsHealthItsHitAndItsKnockOut) {
     EXPECT_LE(gold_pixels(draw(scene)), gold_standing + 2);
 }
 
+// An enemy right before the camera (between it and the hero, as in level 7's alley) shows no bar:
+// at that distance a bar would lie across the view and the buttons. A step farther it shows.
+TEST_F(WorldRendererTest, AnEnemyBesideTheCameraShowsNoBar) {
+    const auto scene_at = [](float eye_z) {
+        return R"({"name": "Cam", "position": [0, 1.9, )" + std::to_string(eye_z) +
+               R"(], "components": [{"type": "Camera"}]},
+           {"name": "Enemy", "components": [{"type": "Collider", "shape": "capsule", "radius": 0.35,
+             "height": 1.8, "center": [0, 0.9, 0]}, {"type": "Fighter", "health": 100, "team": "enemy"}],
+            "children": [{"name": "Body", "position": [0, 0.9, 0], "components": [{"type": "Mesh",
+             "shape": "person", "size": [0.7, 1.8, 0.7], "color": [0.17, 0.17, 0.2], "accent": [0.75, 0.22, 0.17]}]}]})";
+    };
+    const auto green_pixels = [](const Image& image) {
+        int n = 0;
+        for (int y = 0; y < image.h; ++y)
+            for (int x = 0; x < image.w; ++x) {
+                const glm::vec3 c = image.at(x, y);
+                n += c.y > c.x + 0.25f && c.y > c.z + 0.25f;
+            }
+        return n;
+    };
+    EXPECT_GT(green_pixels(draw(load(scene_at(-3.5f)))), 20) << "the bar 3.5 m from the eye";
+    EXPECT_EQ(green_pixels(draw(load(scene_at(-1.5f)))), 0) << "none 1.5 m from the eye";
+}
+
 // The electric bolt leaves a cyan trail where it travelled within the last 0.3 s, and none once it
 // has stood still a while; the laser's beam ends on the struck enemy in its line.
 TEST_F(WorldRendererTest, TheBoltLeavesATrailAndTheBeamEndsOnTheEnemyItHits) {
