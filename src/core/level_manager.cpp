@@ -157,7 +157,7 @@ void Level_Manager::update() {
         if (!time_recorded) record_time();
         return;
     }
-    run_seconds += engine().time().delta();
+    if (timing) run_seconds += engine().time().delta();
     time -= engine().time().delta_time();
     if (Text* t = need(Timertext)) t->text = format_seconds(time);
     if (time <= 0.0f && Add) {
@@ -206,6 +206,9 @@ void Level_Manager::SkipScene() {
 }
 
 void Level_Manager::LevelsCheck() {
+    // The briefing's OK: the run's time starts here, not with the level's clock (which may run from
+    // set-up on once an earlier briefing was confirmed).
+    timing = true;
     a = engine().store().get_int(keys::Levels);
     engine().log().debug(fmt::format("a = {}", a));
     const levels::Level* level = levels::table(engine()).level(a);

@@ -81,7 +81,8 @@ private:
 
     std::int32_t a = 0;
     std::int32_t SlectedCharacterIndex = 0;
-    double run_seconds = 0.0;  // game seconds since the briefing's OK
+    bool timing = false;        // the briefing's OK has come
+    double run_seconds = 0.0;   // game seconds since the briefing's OK
     bool time_recorded = false; // the won run's time is kept
 };
 
