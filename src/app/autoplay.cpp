@@ -5,6 +5,7 @@
 #include "autoplay/menu_driver.hpp"
 #include "autoplay/movement.hpp"
 #include "autoplay/run.hpp"
+#include "core/game_settings.hpp"
 #include "core/level_manager.hpp"
 #include "core/levels.hpp"
 #include "core/store_keys.hpp"
@@ -118,6 +119,11 @@ struct Autoplay::State final : autoplay::Run {
         l.how = how;
         l.frames = frame() - level_began;
         l.seconds = static_cast<double>(l.frames) * dt;
+        if (won)
+            if (const Level_Manager* manager = Level_Manager::instance.get()) {
+                l.run_time = manager->run_time();
+                l.best_time = settings_of(engine).best_time(l.level);
+            }
         result.levels.push_back(l);
         emit(l);
         controls.release_all();
@@ -288,9 +294,13 @@ const AutoplayResult& Autoplay::result() const {
 
 std::string Autoplay::line(const AutoplayLevel& l) {
     if (l.level < 1) return "autoplay: nothing played: " + l.how;
-    if (l.won)
-        return fmt::format("level {}: won by {} in {:.2f} game seconds ({} frames)", l.level, l.how,
-                           l.seconds, l.frames);
+    if (l.won) {
+        std::string line = fmt::format("level {}: won by {} in {:.2f} game seconds ({} frames)", l.level, l.how,
+                                       l.seconds, l.frames);
+        if (l.run_time) line += ", time " + Level_Manager::format_run_time(*l.run_time);
+        if (l.best_time) line += ", best " + Level_Manager::format_run_time(*l.best_time);
+        return line;
+    }
     return fmt::format("level {}: not won: {} after {:.2f} game seconds ({} frames)", l.level, l.how,
                        l.seconds, l.frames);
 }

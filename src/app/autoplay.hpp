@@ -49,6 +49,10 @@ struct AutoplayLevel {
     std::string how; // won: how ("knock-outs 2", "delivery"); not won: why ("time out at ...")
     std::int64_t frames = 0;
     double seconds = 0.0; // frames / fps
+    // A won level: the run's time from the briefing's OK to the win and the level's best time (the
+    // settings), when the level manager timed it.
+    std::optional<double> run_time;
+    std::optional<double> best_time;
 };
 
 struct AutoplayResult {
@@ -76,7 +80,8 @@ public:
     bool step();
     const AutoplayResult& result() const;
 
-    // One level's line: "level 3: won by knock-outs 2 in 9.85 game seconds (591 frames)".
+    // One level's line: "level 3: won by knock-outs 2 in 9.85 game seconds (591 frames), time 4.2 s,
+    // best 4.2 s".
     static std::string line(const AutoplayLevel& level);
     // The last line: the totals, and the wall time and speed factor the caller measured.
     static std::string summary(const AutoplayResult& result, double wall_seconds);

@@ -1,11 +1,13 @@
 #include "level_manager.hpp"
 
 #include "frontend/instruction.hpp"
+#include "game_settings.hpp"
 #include "missions/level_complete.hpp"
 #include "missions/mission_progress.hpp"
 #include "platform/core/engine.hpp"
 #include "store_keys.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
 
@@ -31,7 +33,9 @@ const ClassInfo& Level_Manager::info() {
             .field("Hud_Canvas", &Level_Manager::Hud_Canvas)
             .field("Level_Fail", &Level_Manager::Level_Fail)
             .field("SelectCharacter", &Level_Manager::SelectCharacter)
+            .field("TimeText", &Level_Manager::TimeText)
             .state("a", &Level_Manager::a)
+
             .state("SlectedCharacterIndex", &Level_Manager::SlectedCharacterIndex)
             .static_field("instance", &Level_Manager::instance, Ref<Level_Manager>{})
             .static_field("Add", &Level_Manager::Add, true)
@@ -149,7 +153,11 @@ void Level_Manager::start() {
 void Level_Manager::update() {
     if (!Instruction::TimeTrue) return;
     // The countdown stands still once the level is won: its clock never fails a won level.
-    if (LevelRun::won(scene())) return;
+    if (LevelRun::won(scene())) {
+        if (!time_recorded) record_time();
+        return;
+    }
+    if (timing) run_seconds += engine().time().delta();
     time -= engine().time().delta_time();
     if (Text* t = need(Timertext)) t->text = format_seconds(time);
     if (time <= 0.0f && Add) {
@@ -159,6 +167,28 @@ void Level_Manager::update() {
         Add = false;
         show_interstitial();
     }
+}
+
+void Level_Manager::record_time() {
+    time_recorded = true;
+    Engine& e = engine();
+    if (!levels::table(e).is_level(a)) return;
+    SettingsFile& settings = settings_of(e);
+    const double seconds = run_time();
+    const bool new_best = settings.record_time(a, seconds);
+    const double best = settings.best_time(a).value_or(seconds);
+    if (Text* t = TimeText.get()) t->text = time_line(seconds, new_best, best);
+}
+
+std::string Level_Manager::format_run_time(double seconds) {
+    const auto tenths = static_cast<std::int64_t>(std::llround(std::max(seconds, 0.0) * 10.0));
+    if (tenths < 600) return fmt::format("{}.{} s", tenths / 10, tenths % 10);
+    return fmt::format("{}:{:02}.{}", tenths / 600, (tenths / 10) % 60, tenths % 10);
+}
+
+std::string Level_Manager::time_line(double seconds, bool new_best, double best) {
+    if (new_best) return fmt::format("Time {}   New best!", format_run_time(seconds));
+    return fmt::format("Time {}   Best {}", format_run_time(seconds), format_run_time(best));
 }
 
 void Level_Manager::SkipScene() {
@@ -176,6 +206,9 @@ void Level_Manager::SkipScene() {
 }
 
 void Level_Manager::LevelsCheck() {
+    // The briefing's OK: the run's time starts here, not with the level's clock (which may run from
+    // set-up on once an earlier briefing was confirmed).
+    timing = true;
     a = engine().store().get_int(keys::Levels);
     engine().log().debug(fmt::format("a = {}", a));
     const levels::Level* level = levels::table(engine()).level(a);

@@ -1,7 +1,9 @@
 #pragma once
 // The level runtime of the "Gameplay" scene: sets the stored level up (time, knock-out counter and
 // check, environment, hero skin, cut scene, time limit), starts the mission when the briefing is
-// confirmed, counts the time limit down and shows the failure panel.
+// confirmed, counts the time limit down and shows the failure panel. It also times the run, in game
+// seconds from the briefing's OK to the win, and at the win keeps the level's best time in the
+// settings (settings_file.hpp) and writes the time and the best on the completion panel.
 
 #include "core/levels.hpp"
 #include "platform/core/assets.hpp"
@@ -12,6 +14,7 @@
 #include "platform/core/ui.hpp"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,6 +45,7 @@ public:
     ObjRef Hud_Canvas;
     ObjRef Level_Fail;
     std::vector<ObjRef> SelectCharacter;
+    Ref<Text> TimeText; // the completion panel's time line (optional)
 
     static inline Ref<Level_Manager> instance;
     static inline bool Add = true;
@@ -56,6 +60,13 @@ public:
 
     // The timer's text: the nearest whole number of seconds, halves away from zero, never "-0".
     static std::string format_seconds(float seconds);
+    // A run's time as the completion panel and the level selection show it: tenths of a second,
+    // with minutes from one minute on ("41.5 s", "2:05.3").
+    static std::string format_run_time(double seconds);
+    // The completion panel's time line for a run of SECONDS: "New best!" when it beat the best.
+    static std::string time_line(double seconds, bool new_best, double best);
+    // The run's time so far, in tenths of a second (what is compared and kept).
+    double run_time() const { return std::round(run_seconds * 10.0) / 10.0; }
 
 private:
     // The level's objects: its row's path, or the field of the level (logged when neither has one).
@@ -66,8 +77,13 @@ private:
     void switch_on(ObjRef& ref); // logs the field as not set when it holds nothing
     void show_interstitial();
 
+    void record_time();
+
     std::int32_t a = 0;
     std::int32_t SlectedCharacterIndex = 0;
+    bool timing = false;        // the briefing's OK has come
+    double run_seconds = 0.0;   // game seconds since the briefing's OK
+    bool time_recorded = false; // the won run's time is kept
 };
 
 // The level manager's fields of the first ten levels, level 1 first: the names scene files write and

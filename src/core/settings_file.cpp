@@ -54,6 +54,7 @@ namespace {
 constexpr const char* graphics_key = "graphics";
 constexpr const char* sensitivity_key = "camera_sensitivity";
 constexpr const char* invert_key = "invert_look";
+constexpr const char* best_times_key = "best_times";
 // The file has two levels; anything nested much deeper is not a settings file, and is refused before
 // the JSON reader builds it.
 constexpr int max_depth = 16;
@@ -84,6 +85,23 @@ std::string shown(const json& value) {
     return s;
 }
 
+// A best time's level: a number 1 ... max_best_level written plainly ("3", not "03" or "+3").
+std::optional<std::int32_t> best_level(std::string_view text) {
+    if (text.empty() || text.size() > 3 || text[0] == '0') return std::nullopt;
+    std::int32_t level = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        level = level * 10 + (c - '0');
+    }
+    return level <= max_best_level ? std::optional<std::int32_t>(level) : std::nullopt;
+}
+
+bool best_time_in_range(const json& seconds) {
+    if (!seconds.is_number()) return false;
+    const double s = seconds.get<double>();
+    return std::isfinite(s) && s > 0.0 && s <= max_best_time;
+}
+
 } // namespace
 
 std::string to_text(const Settings& settings) {
@@ -95,6 +113,12 @@ std::string to_text(const Settings& settings) {
     entries[graphics_key] = graphics_quality_names[static_cast<std::size_t>(settings.graphics)];
     if (settings.camera_sensitivity != Settings{}.camera_sensitivity) entries[sensitivity_key] = settings.camera_sensitivity;
     if (settings.invert_look) entries[invert_key] = true;
+    if (!settings.best_times.empty()) {
+        json times = json::object();
+        for (const auto& [level, seconds] : settings.best_times)
+            times[std::to_string(level)] = seconds;
+        entries[best_times_key] = std::move(times);
+    }
     const json file = {{"format", format_version}, {"settings", std::move(entries)}};
     return file.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }
@@ -161,6 +185,31 @@ Parsed parse(std::string_view text) {
                 s.invert_look = value.get<bool>();
             else
                 out.problems.push_back("\"invert_look\" is " + shown(value) + " (true or false); false is used");
+            continue;
+        }
+        if (name == best_times_key) {
+            if (!value.is_object()) {
+                out.problems.push_back("\"best_times\" is " + shown(value) +
+                                       " (an object of level numbers and seconds); no best times are used");
+                continue;
+            }
+            for (const auto& [level_text, seconds] : value.items()) {
+                const std::optional<std::int32_t> level = best_level(level_text);
+                if (!level) {
+                    out.problems.push_back("\"best_times\" has the level " + shown(json(level_text)) +
+                                           " (a level number from 1 to " + std::to_string(max_best_level) +
+                                           "); it is left out");
+                    continue;
+                }
+                if (!best_time_in_range(seconds)) {
+                    out.problems.push_back("\"best_times\" of level " + std::to_string(*level) + " is " +
+                                           shown(seconds) + " (seconds, more than 0 and at most " +
+                                           std::to_string(static_cast<std::int64_t>(max_best_time)) +
+                                           "); that level has no best time");
+                    continue;
+                }
+                s.best_times[*level] = seconds.get<double>();
+            }
             continue;
         }
         s.kept.emplace(name, value.dump(-1, ' ', false, json::error_handler_t::replace));
@@ -325,6 +374,22 @@ void SettingsFile::set_camera(float sensitivity, bool invert_look) {
     settings_.camera_sensitivity = sensitivity;
     settings_.invert_look = invert_look;
     write();
+}
+
+bool SettingsFile::record_time(std::int32_t level, double seconds) {
+    if (level < 1 || level > settings_file::max_best_level) return false;
+    if (!std::isfinite(seconds) || seconds <= 0.0 || seconds > settings_file::max_best_time) return false;
+    const auto best = settings_.best_times.find(level);
+    if (best != settings_.best_times.end() && best->second <= seconds) return false;
+    settings_.best_times[level] = seconds;
+    write();
+    return true;
+}
+
+std::optional<double> SettingsFile::best_time(std::int32_t level) const {
+    const auto best = settings_.best_times.find(level);
+    if (best == settings_.best_times.end()) return std::nullopt;
+    return best->second;
 }
 
 void SettingsFile::write() {

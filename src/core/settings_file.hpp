@@ -8,7 +8,13 @@
 //   "camera_sensitivity"  a number from 0.1 to 10                how fast the look stick or drag turns the
 //                                                              ground camera (default 1)
 //   "invert_look"         true | false                          a look up the stick looks down (default false)
-// The camera entries are written only when they differ from their defaults.
+//   "best_times"          {"3": 41.5, ...}                      each won level's best time: game seconds
+//                                                              from the briefing's OK to the win, by level
+//                                                              number (1 to max_best_level), each more than
+//                                                              0 and at most max_best_time
+// The camera entries are written only when they differ from their defaults, "best_times" only when a
+// level has one. A best time out of range costs an error line naming its level; that level has none and
+// the others are kept.
 // Room is kept for the settings that follow (music and effects volume, key bindings, captions): a new
 // setting is one entry here, one field in Settings and one line in parse() and to_text(). An entry this game does not know (a newer game's, say) is kept as it is and
 // written back with the rest, so a player who goes back to an older game loses nothing.
@@ -29,6 +35,7 @@
 // Errors are values: nothing here throws. Only the game thread uses a SettingsFile.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -52,6 +59,8 @@ struct Settings {
     GraphicsQuality graphics = GraphicsQuality::auto_;
     float camera_sensitivity = 1.0f; // min_camera_sensitivity ... max_camera_sensitivity
     bool invert_look = false;
+    // Each won level's best time in game seconds, by level number.
+    std::map<std::int32_t, double> best_times;
     // Entries this game does not know, as JSON text, by name: written back as they were.
     std::map<std::string, std::string, std::less<>> kept;
 
@@ -63,6 +72,10 @@ namespace settings_file {
 inline constexpr std::int64_t format_version = 1;
 inline constexpr float min_camera_sensitivity = 0.1f;
 inline constexpr float max_camera_sensitivity = 10.0f;
+// The level numbers and times a best time may have: far beyond the level table and any real run, so
+// that a file stays readable by a game with more levels, yet a damaged number is caught.
+inline constexpr std::int32_t max_best_level = 999;
+inline constexpr double max_best_time = 24.0 * 60.0 * 60.0;
 inline constexpr std::string_view file_name = "settings.json";
 // Every line a settings file reports starts so.
 inline constexpr std::string_view line_prefix = "settings: ";
@@ -100,6 +113,11 @@ public:
     void set_graphics(GraphicsQuality quality);
     // The ground camera's look speed (clamped to its range) and inverted vertical look.
     void set_camera(float sensitivity, bool invert_look);
+    // A won run of LEVEL that took SECONDS: kept (and written) when it beats the level's best time or the
+    // level has none. True when it did so ("New best!"). A level or time out of range is not kept.
+    bool record_time(std::int32_t level, double seconds);
+    // LEVEL's best time, or nullopt.
+    std::optional<double> best_time(std::int32_t level) const;
 
     // True while there is a file that this run does not write (see the rules above).
     bool writing_off() const { return !file_.empty() && !may_write_; }

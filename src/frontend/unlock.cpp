@@ -1,17 +1,24 @@
 #include "unlock.hpp"
 
+#include "core/game_settings.hpp"
+#include "core/level_manager.hpp"
 #include "core/levels.hpp"
 #include "core/store_keys.hpp"
 #include "platform/core/engine.hpp"
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <fmt/format.h>
 
 namespace vantor {
 
 const ClassInfo& unlock::info() {
-    static const ClassInfo table = ClassBuilder<unlock>("unlock").field("Locks", &unlock::Locks).build();
+    static const ClassInfo table = ClassBuilder<unlock>("unlock")
+                                       .field("Locks", &unlock::Locks)
+                                       .field("BestTimes", &unlock::BestTimes)
+                                       .build();
     return table;
 }
 
@@ -37,6 +44,11 @@ void unlock::start() {
     }
     for (std::size_t i = 0; i < Locks.size() && static_cast<std::int32_t>(i) <= status; ++i)
         if (GameObject* lock = need(Locks[i])) lock->set_active(false);
+    const SettingsFile& settings = settings_of(engine());
+    for (std::size_t i = 0; i < BestTimes.size(); ++i) {
+        const std::optional<double> best = settings.best_time(static_cast<std::int32_t>(i) + 1);
+        if (Text* t = need(BestTimes[i])) t->text = best ? Level_Manager::format_run_time(*best) : std::string();
+    }
 }
 
 } // namespace vantor

@@ -1,10 +1,11 @@
 #pragma once
 // Level selection's locks: at start, opens the levels won so far plus one by switching their lock
-// objects off.
+// objects off, and writes each won level's best time (the settings, settings_file.hpp) on its button.
 
 #include "platform/core/behaviour.hpp"
 #include "platform/core/object_ref.hpp"
 #include "platform/core/reflection.hpp"
+#include "platform/core/ui.hpp"
 
 #include <vector>
 
@@ -17,6 +18,8 @@ public:
 
     // The lock over each level button, level 1 first.
     std::vector<ObjRef> Locks;
+    // The best-time text of each level button, level 1 first (optional).
+    std::vector<Ref<Text>> BestTimes;
 
     void start() override;
 };

@@ -17,6 +17,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,6 +155,69 @@ TEST(SettingsText, CameraEntriesAndTheirRanges) {
     EXPECT_EQ(settings_file::to_text(s),
               "{\"format\":1,\"settings\":{\"camera_sensitivity\":2.5,\"graphics\":\"auto\",\"invert_look\":true}}\n");
     EXPECT_EQ(*settings_file::parse(settings_file::to_text(s)).settings, s);
+}
+
+// The best times: each level's entry in range is taken, any other costs its line and leaves that level
+// without a best time while the others are kept; the text holds them only when a level has one.
+TEST(SettingsText, BestTimesAndTheirRanges) {
+    const struct {
+        const char* entry;
+        std::map<std::int32_t, double> times;
+        const char* problem; // "" for none
+    } cases[] = {
+        {R"({"3":41.5,"10":120})", {{3, 41.5}, {10, 120.0}}, ""},
+        {R"({})", {}, ""},
+        {R"({"999":86400})", {{999, 86400.0}}, ""},
+        {R"({"3":0,"4":12})", {{4, 12.0}}, R"("best_times" of level 3 is 0 (seconds, more than 0 and at most 86400); that level has no best time)"},
+        {R"({"3":-2})", {}, R"("best_times" of level 3 is -2 (seconds, more than 0 and at most 86400); that level has no best time)"},
+        {R"({"3":86400.5})", {}, R"("best_times" of level 3 is 86400.5 (seconds, more than 0 and at most 86400); that level has no best time)"},
+        {R"({"3":"fast"})", {}, R"("best_times" of level 3 is "fast" (seconds, more than 0 and at most 86400); that level has no best time)"},
+        {R"({"3":null})", {}, R"("best_times" of level 3 is null (seconds, more than 0 and at most 86400); that level has no best time)"},
+        {R"({"0":5,"3":7})", {{3, 7.0}}, R"("best_times" has the level "0" (a level number from 1 to 999); it is left out)"},
+        {R"({"03":5})", {}, R"("best_times" has the level "03" (a level number from 1 to 999); it is left out)"},
+        {R"({"1000":5})", {}, R"("best_times" has the level "1000" (a level number from 1 to 999); it is left out)"},
+        {R"({"-1":5})", {}, R"("best_times" has the level "-1" (a level number from 1 to 999); it is left out)"},
+        {R"({"three":5})", {}, R"("best_times" has the level "three" (a level number from 1 to 999); it is left out)"},
+        {R"([41.5])", {}, R"("best_times" is [41.5] (an object of level numbers and seconds); no best times are used)"},
+    };
+    for (const auto& c : cases) {
+        const std::string text =
+            std::string(R"({"format":1,"settings":{"graphics":"low","best_times":)") + c.entry + "}}";
+        const auto parsed = settings_file::parse(text);
+        ASSERT_TRUE(parsed.settings) << text;
+        EXPECT_EQ(parsed.settings->best_times, c.times) << text;
+        EXPECT_EQ(parsed.settings->graphics, GraphicsQuality::low) << text;
+        EXPECT_TRUE(parsed.settings->kept.empty()) << text;
+        if (*c.problem) {
+            ASSERT_EQ(parsed.problems.size(), 1u) << text;
+            EXPECT_EQ(parsed.problems[0], c.problem);
+        } else {
+            EXPECT_TRUE(parsed.problems.empty()) << text;
+        }
+    }
+    Settings s;
+    s.best_times = {{3, 41.5}, {10, 120.0}};
+    EXPECT_EQ(settings_file::to_text(s),
+              "{\"format\":1,\"settings\":{\"best_times\":{\"10\":120.0,\"3\":41.5},\"graphics\":\"auto\"}}\n");
+    EXPECT_EQ(*settings_file::parse(settings_file::to_text(s)).settings, s);
+}
+
+TEST_F(SettingsFileTest, BestTimeIsKeptWhenBeatenAndSurvivesARestart) {
+    SettingsFile f = open();
+    EXPECT_FALSE(f.best_time(3));
+    EXPECT_TRUE(f.record_time(3, 41.5));   // the first win is a best
+    EXPECT_FALSE(f.record_time(3, 50.0));  // slower
+    EXPECT_FALSE(f.record_time(3, 41.5));  // the same is not beaten
+    EXPECT_TRUE(f.record_time(3, 30.25));  // faster
+    EXPECT_TRUE(f.record_time(4, 12.0));
+    EXPECT_FALSE(f.record_time(0, 5.0));   // out of range: not kept
+    EXPECT_FALSE(f.record_time(5, 0.0));
+    EXPECT_FALSE(f.record_time(5, std::numeric_limits<double>::quiet_NaN()));
+    SettingsFile again = open();
+    EXPECT_EQ(again.best_time(3), 30.25);
+    EXPECT_EQ(again.best_time(4), 12.0);
+    EXPECT_FALSE(again.best_time(5));
+    EXPECT_TRUE(lines_.empty());
 }
 
 TEST_F(SettingsFileTest, MissingFileGivesDefaultsAndAChoiceIsWrittenDurably) {
