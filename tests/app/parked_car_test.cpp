@@ -56,7 +56,7 @@ TEST(ParkedCar, StandsBesideTheStartAndNeverMovesInAnyLevel) {
             int frames = 0;
         };
         std::map<int, Seen> levels; // by level number
-        const Scene* scene_seen = nullptr;
+        std::uint64_t scene_seen = 0; // by serial: a new scene may sit at the old one's address
         int level = 0;
         long steps = 0;
         while (bot.step() && steps < 2000000) {
@@ -64,8 +64,8 @@ TEST(ParkedCar, StandsBesideTheStartAndNeverMovesInAnyLevel) {
             Engine& e = session.engine();
             const Scene* scene = e.scene();
             if (!scene || scene->name() != "Gameplay") continue;
-            if (scene != scene_seen) {
-                scene_seen = scene;
+            if (scene->serial() != scene_seen) {
+                scene_seen = scene->serial();
                 level = e.store().get_int(keys::Levels);
             }
             const GameObject* car = nullptr;
