@@ -49,13 +49,12 @@ protected:
     }
 
     // The game as play_in_window builds it, with the loop's phases run here one pass at a time.
-    void open(const char* phone, bool record) {
+    // Recorded to phone.play: every frame is then 1/fps long, the same game time every run.
+    void open(const char* phone) {
         std::string error;
-        if (record) {
-            window_options_.record = dir_ / "phone.play";
-            recorder_ = InputRecorder::open(window_options_.record, error);
-            ASSERT_TRUE(recorder_) << error;
-        }
+        window_options_.record = dir_ / "phone.play";
+        recorder_ = InputRecorder::open(window_options_.record, error);
+        ASSERT_TRUE(recorder_) << error;
         window_options_.phone = parse_phone(phone, error);
         ASSERT_TRUE(window_options_.phone) << error;
         window_ = open_game_window(window_options_, session_options_.save_dir);
@@ -74,7 +73,7 @@ protected:
         follow_size(*window_, engine, mapping_.get());
         apply_phone(*window_, engine, ads_, *window_options_.phone);
         engine.store().set_int(keys::Unlock, 2);
-        if (recorder_) recorder_->program_starting(engine, window_options_.fps);
+        recorder_->program_starting(engine, window_options_.fps);
         ASSERT_EQ(session_->start(), std::nullopt);
         game_ = std::make_unique<WindowGame>(*session_, *ads_, *mapping_, sound_);
         loop_ = std::make_unique<WindowLoop>(*window_, *session_, *game_, *mapping_, *sound_, *ads_,
@@ -201,7 +200,7 @@ glm::ivec3 colour_at(const char* file, glm::vec2 point) {
 
 TEST_F(PhoneWindowTest, TheMouseTapsThroughTheMenuIntoALevelAndFocusLossPausesAndSaves) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    open("iphone-14-landscape", true);
+    open("iphone-14-landscape");
     ASSERT_FALSE(HasFatalFailure());
     const PhoneScreen& phone = *window_options_.phone;
     EXPECT_EQ(window_->drawable_size(),
@@ -332,7 +331,7 @@ TEST_F(PhoneWindowTest, TheMouseTapsThroughTheMenuIntoALevelAndFocusLossPausesAn
 // Portrait: the notch at the top, and the banner below it.
 TEST_F(PhoneWindowTest, PortraitKeepsTheBannerAndTheMenuBelowTheNotch) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    open("pixel-7-portrait", false);
+    open("pixel-7-portrait");
     ASSERT_FALSE(HasFatalFailure());
     const PhoneScreen& phone = *window_options_.phone;
     const glm::vec2 size = engine().screen_size();
