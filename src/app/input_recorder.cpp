@@ -73,6 +73,8 @@ void InputRecorder::program_starting(Engine& engine, int fps, bool reload) {
     line("#   vantor --headless --script FILE --save-dir EMPTY_FOLDER");
     line(fmt::format("fps {}", fps_));
     line(fmt::format("screen {} {}", number(screen_.x), number(screen_.y)));
+    insets_ = engine.safe_insets();
+    if (insets_ != SafeInsets{}) safe_line();
     for (const auto& [key, value] : engine.store().values())
         line(fmt::format("store {} {}", word(key), value));
     line("launch");
@@ -80,12 +82,22 @@ void InputRecorder::program_starting(Engine& engine, int fps, bool reload) {
     engine.input().set_tap(this);
 }
 
+void InputRecorder::safe_line() {
+    line(fmt::format("safe {} {} {} {}", number(insets_.left), number(insets_.right), number(insets_.bottom),
+                     number(insets_.top)));
+}
+
 void InputRecorder::catch_up() {
     const glm::vec2 screen = engine_->screen_size();
-    if (screen != screen_) {
+    const SafeInsets insets = engine_->safe_insets();
+    if (screen != screen_ || insets != insets_) {
         if (frames_ > 0) line(fmt::format("frames {}", std::exchange(frames_, 0)));
+        if (screen != screen_) line(fmt::format("screen {} {}", number(screen.x), number(screen.y)));
         screen_ = screen;
-        line(fmt::format("screen {} {}", number(screen_.x), number(screen_.y)));
+        if (insets != insets_) {
+            insets_ = insets;
+            safe_line();
+        }
     }
     if (frames_ > 0) line(fmt::format("frames {}", std::exchange(frames_, 0)));
 }
@@ -98,7 +110,7 @@ void InputRecorder::frame_ran() {
     const double delta = engine_->time().unscaled_delta();
     const long rate = delta > 0 ? std::lround(1.0 / delta) : fps_;
     const bool new_rate = rate != fps_ && rate >= 1 && rate <= 1000; // a script's rates
-    if (screen != screen_ || new_rate) {
+    if (screen != screen_ || engine_->safe_insets() != insets_ || new_rate) {
         catch_up();
         if (new_rate) {
             fps_ = static_cast<int>(rate);

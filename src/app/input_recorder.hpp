@@ -49,14 +49,17 @@ public:
 
 private:
     explicit InputRecorder(durable::Writer out);
-    // A resize or a frame rate change since the last line, then the frames that passed.
+    // A resize (or new safe insets) or a frame rate change since the last line, then the frames that
+    // passed.
     void catch_up();
+    void safe_line();
     void line(const std::string& text);
 
     durable::Writer out_;
     Engine* engine_ = nullptr;
     int fps_ = 60;
     glm::vec2 screen_{0.0f};
+    SafeInsets insets_{}; // the screen's safe insets as last written (none: no line)
     long frames_ = 0;           // frames run and not yet written
     bool launch_frame_ = false; // the next frame is the launch's own
 };

@@ -40,6 +40,7 @@ struct CommandLine {
     std::string scenes;
     int fps = 60;
     std::string window_size = "1280x720";
+    std::string phone;
     long frames = 0;
     std::string screenshot;
     std::string record;
@@ -57,7 +58,10 @@ void add_options(CLI::App& app, CommandLine& c) {
     app.add_option("--levels", c.levels, "autoplay: only these levels, e.g. 3,5,6 (all levels open)")
         ->delimiter(',')
         ->check(CLI::PositiveNumber);
-    app.add_option("--window", c.window_size, "size of the window, WxH (default 1280x720)");
+    auto* window = app.add_option("--window", c.window_size, "size of the window, WxH (default 1280x720)");
+    auto* phone = app.add_option("--phone", c.phone,
+                                 "the window as a phone: NAME, NAME-portrait or NAME-landscape (an unknown NAME "
+                                 "lists the phones); touch only, focus loss as the app's pause");
     auto* frames = app.add_option("--frames", c.frames,
                                   "run N frames of 1/fps in the window, then close it (a script takes its "
                                   "pictures with its own screenshot lines)")
@@ -76,7 +80,9 @@ void add_options(CLI::App& app, CommandLine& c) {
     // The picture after the last frame of a --frames run.
     screenshot->needs(frames);
     // --frames, --screenshot and --record are the window's; a headless script run is a script already.
-    headless->excludes(frames)->excludes(screenshot)->excludes(record);
+    headless->excludes(frames)->excludes(screenshot)->excludes(record)->excludes(phone);
+    // A phone's window has the phone's size.
+    phone->excludes(window);
     // A script takes its pictures with its own screenshot lines.
     script->excludes(frames);
 
@@ -138,21 +144,37 @@ int check_scenes(const fs::path& dir) {
 }
 
 #ifdef VANTOR_HAVE_DESKTOP
-using WindowSize = glm::ivec2;
+// The window's size from --window, or the phone it is from --phone.
+struct WindowSize {
+    glm::ivec2 size;
+    std::optional<vantor::PhoneScreen> phone;
+};
 
-// The window's size from --window, or nullopt with the message printed.
+// nullopt with the message printed.
 std::optional<WindowSize> window_size(const CommandLine& c) {
+    if (!c.phone.empty()) {
+        std::string error;
+        auto phone = vantor::parse_phone(c.phone, error);
+        if (!phone) {
+            std::cerr << "vantor: --phone: " << error << '\n';
+            return std::nullopt;
+        }
+        return WindowSize{phone->window_size(), phone};
+    }
     const auto px = vantor::parse_window_size(c.window_size);
-    if (!px)
+    if (!px) {
         std::cerr << "vantor: --window: expected WxH (64 to 16384 each, such as 1280x720), found \""
                   << c.window_size << "\"\n";
-    return px;
+        return std::nullopt;
+    }
+    return WindowSize{*px, std::nullopt};
 }
 #else
 // No window in this build: nothing to size.
 struct WindowSize {};
 
-std::optional<WindowSize> window_size(const CommandLine&) {
+std::optional<WindowSize> window_size(const CommandLine& c) {
+    if (!c.phone.empty()) std::cerr << "vantor: this build has no window: --phone is not used\n";
     return WindowSize{};
 }
 #endif
@@ -186,7 +208,8 @@ int autoplay(const CommandLine& c, const fs::path& scenes_dir, [[maybe_unused]] 
     if (c.headless) return vantor::run_autoplay(options, std::cout, std::cerr);
 #ifdef VANTOR_HAVE_DESKTOP
     vantor::WindowOptions window;
-    window.size = size;
+    window.size = size.size;
+    window.phone = size.phone;
     return vantor::run_autoplay_in_window(options, window);
 #else
     std::cerr << "vantor: this build has no window: add --headless to --autoplay\n";
@@ -208,7 +231,8 @@ int play(const CommandLine& c, const fs::path& scenes_dir, [[maybe_unused]] cons
     }
 #ifdef VANTOR_HAVE_DESKTOP
     vantor::WindowOptions window;
-    window.size = size;
+    window.size = size.size;
+    window.phone = size.phone;
     window.fps = c.fps;
     window.frames = c.frames;
     window.screenshot = c.screenshot;

@@ -186,6 +186,7 @@ private:
     void raw_pointer(const Words& w); // pointer down|move|up ID X Y, as a recording writes them
     void raw_key(const Words& w);     // key down|up NAME
     void screen(const Words& w);
+    void safe(const Words& w);
     void knockout(const Words& w);
     void defeat(const Words& w);
     void put_hero(const Words& w); // touch, place
@@ -250,6 +251,7 @@ const Row Runner::commands[] = {
     {{"pointer", 4, 4}, &Runner::raw_pointer},
     {{"key", 2, 2}, &Runner::raw_key},
     {{"screen", 2, 2}, &Runner::screen},
+    {{"safe", 4, 4}, &Runner::safe},
     {{"knockout", 0, 1}, &Runner::knockout},
     {{"defeat", 0, 0}, &Runner::defeat},
     {{"touch", 1, 1}, &Runner::put_hero},
@@ -446,6 +448,19 @@ void Runner::screen(const Words& w) {
     if (!(x >= 64 && x <= 16384 && y >= 64 && y <= 16384))
         bad(fmt::format("expected a screen of 64 to 16384 pixels each way, found {} x {}", w[1], w[2]));
     engine_->set_screen_size({static_cast<float>(x), static_cast<float>(y)});
+}
+
+// The screen's safe insets (left, right, bottom, top, in pixels): the interface keeps inside them.
+void Runner::safe(const Words& w) {
+    float inset[4];
+    const char* const edges[] = {"a left inset", "a right inset", "a bottom inset", "a top inset"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const double v = number(w[i + 1], edges[i]);
+        if (!(v >= 0 && v <= 16384))
+            bad(fmt::format("expected safe insets of 0 to 16384 pixels each, found {}", w[i + 1]));
+        inset[i] = static_cast<float>(v);
+    }
+    engine_->set_safe_insets({inset[0], inset[1], inset[2], inset[3]});
 }
 
 // The fighters' health drops through Fighter::take_damage, as a blow would; what follows (the AI's

@@ -62,19 +62,19 @@ void DesktopAds::poll() {
         callback(completed, advertiser);
 }
 
-glm::vec4 DesktopAds::close_box(glm::vec2 screen) {
+glm::vec4 DesktopAds::close_box(glm::vec2 screen, float safe_top) {
     const float side = std::max(48.0f, screen.y * 0.07f);
-    return {screen.x - side - 24.0f, screen.y - side - 24.0f, side, side};
+    return {screen.x - side - 24.0f, screen.y - safe_top - side - 24.0f, side, side};
 }
 
-glm::vec4 DesktopAds::banner_rect(glm::vec2 screen) {
+glm::vec4 DesktopAds::banner_rect(glm::vec2 screen, float safe_top) {
     const float h = smart_banner_height(screen.y);
-    return {0.0f, screen.y - h, screen.x, h};
+    return {0.0f, screen.y - safe_top - h, screen.x, h};
 }
 
 bool DesktopAds::pointer_down(glm::vec2 point, glm::vec2 screen) {
     if (!shown_) return false;
-    const glm::vec4 box = close_box(screen);
+    const glm::vec4 box = close_box(screen, safe_top_);
     const bool on_box =
         point.x >= box.x && point.x <= box.x + box.z && point.y >= box.y && point.y <= box.y + box.w;
     if (shown_->kind == Overlay::interstitial || on_box) close(false);
@@ -87,8 +87,8 @@ bool DesktopAds::back() {
     return true;
 }
 
-void DesktopAds::draw_banner(UiRenderer& ui, glm::vec2 screen) {
-    const glm::vec4 r = banner_rect(screen);
+void DesktopAds::draw_banner(UiRenderer& ui, glm::vec2 screen, float safe_top) {
+    const glm::vec4 r = banner_rect(screen, safe_top);
     ui.fill_rect(r, {0.11f, 0.13f, 0.19f, 0.88f});
     ui.text("Ad placeholder: banner", {r.x + r.z * 0.5f, r.y + r.w * 0.5f}, std::max(18.0f, screen.y * 0.03f),
             {0.85f, 0.87f, 0.9f, 1.0f});
@@ -97,7 +97,7 @@ void DesktopAds::draw_banner(UiRenderer& ui, glm::vec2 screen) {
 void DesktopAds::draw(UiRenderer& ui, glm::vec2 screen) const {
     const glm::vec4 white{1.0f}, dim{0.85f, 0.87f, 0.9f, 1.0f};
     const float text = std::max(18.0f, screen.y * 0.03f);
-    if (banner_ && !shown_) draw_banner(ui, screen);
+    if (banner_ && !shown_) draw_banner(ui, screen, safe_top_);
     if (!shown_) return;
     ui.fill_rect({0.0f, 0.0f, screen.x, screen.y}, {0.11f, 0.13f, 0.19f, 0.94f});
     const glm::vec2 centre = screen * 0.5f;
@@ -113,7 +113,7 @@ void DesktopAds::draw(UiRenderer& ui, glm::vec2 screen) const {
         ui.text(std::string_view(line, static_cast<std::size_t>(end - line)),
                 centre - glm::vec2(0.0f, text * 1.5f), text, dim);
     }
-    const glm::vec4 box = close_box(screen);
+    const glm::vec4 box = close_box(screen, safe_top_);
     ui.fill_rect(box, {0.75f, 0.22f, 0.17f, 1.0f}, box.z * 0.5f);
     ui.text("X", {box.x + box.z * 0.5f, box.y + box.w * 0.5f}, box.w * 0.5f, white, true);
 }

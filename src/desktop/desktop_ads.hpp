@@ -54,12 +54,15 @@ public:
     // The pause key (Esc, a pad's Start) while an overlay is open: it closes as its close box would
     // (the interstitial at once, the rewarded video not completed). True when an overlay was open.
     bool back();
-    static glm::vec4 close_box(glm::vec2 screen); // x, y (bottom-left), width, height
-    static glm::vec4 banner_rect(glm::vec2 screen);
+    // The banner and the close box keep below the top `safe_top` pixels of the screen (a phone's
+    // notch and status bar; Engine::safe_insets).
+    static glm::vec4 close_box(glm::vec2 screen, float safe_top = 0.0f); // x, y (bottom-left), width, height
+    static glm::vec4 banner_rect(glm::vec2 screen, float safe_top = 0.0f);
+    void set_safe_top(float pixels) { safe_top_ = pixels; }
 
     void draw(UiRenderer& ui, glm::vec2 screen) const;
     // The banner's placeholder on its strip (also drawn for a script run's ads, which show nothing).
-    static void draw_banner(UiRenderer& ui, glm::vec2 screen);
+    static void draw_banner(UiRenderer& ui, glm::vec2 screen, float safe_top = 0.0f);
 
     static constexpr double interstitial_seconds = 3.0;
     static constexpr double rewarded_seconds = 5.0;
@@ -76,6 +79,7 @@ private:
 
     Clock clock_;
     bool banner_ = false;
+    float safe_top_ = 0.0f;
     std::deque<Shown> waiting_;
     std::optional<Shown> shown_;
     std::vector<std::pair<RewardedDone, bool>> finished_; // delivered in poll()

@@ -38,15 +38,13 @@ std::filesystem::path program_cache_dir(const std::filesystem::path& save_dir) {
     return {};
 }
 
-std::unique_ptr<DesktopWindow> open_window(glm::ivec2 size, const std::filesystem::path& save_dir) {
-    std::string error;
-    bool no_display = false;
-    auto window = DesktopWindow::open(size, error, no_display, program_cache_dir(save_dir));
-    if (!window) {
-        std::cerr << "vantor: " << error << '\n';
-        if (no_display) std::cerr << no_display_advice();
-    }
-    return window;
+// The scale at which the phone's window fits the desktop it opens on (1 when SDL cannot say).
+float desktop_phone_scale(const PhoneScreen& phone) {
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1.0f; // the window's own start says why
+    const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return known ? phone_scale(phone.points(), {usable.w, usable.h}) : 1.0f;
 }
 
 // How long the frames of a run took on the wall clock, in 0.25 ms bins to half a second (the last
@@ -86,13 +84,14 @@ private:
 // at High, the same picture every run).
 class WindowFrontEnd : public FrontEndHook {
 public:
-    WindowFrontEnd(DesktopWindow& window, InputRecorder* recorder, bool adapt = false)
-        : window_(window), recorder_(recorder), adapt_(adapt) {}
+    WindowFrontEnd(DesktopWindow& window, InputRecorder* recorder, bool adapt = false,
+                   const PhoneScreen* phone = nullptr)
+        : window_(window), recorder_(recorder), adapt_(adapt), phone_(phone) {}
 
     const FrameTimes& frame_times() const { return times_; }
 
     void attach(Engine& engine) override {
-        follow_size(window_, engine, nullptr);
+        fit(engine);
         std::string note;
         sound_ = DesktopAudio::open(note); // outlives the session: it is this front end's
         engine.audio().set_backend(sound_.get());
@@ -111,9 +110,8 @@ public:
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             if (e.type == SDL_QUIT) return false;
-            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                follow_size(window_, engine, nullptr);
-            if (window_.window_key(e)) follow_size(window_, engine, nullptr);
+            if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) fit(engine);
+            if (!phone_ && window_.window_key(e)) fit(engine); // a phone has no keys
         }
         if (sound_) sound_->follow(engine);
         if (adapt_) window_.set_graphics(settings_of(engine).settings().graphics);
@@ -137,9 +135,16 @@ public:
     }
 
 private:
+    // The layout follows the window's size, and a phone's shape with it.
+    void fit(Engine& engine) {
+        follow_size(window_, engine, nullptr);
+        if (phone_) apply_phone(window_, engine, nullptr, *phone_);
+    }
+
     DesktopWindow& window_;
     InputRecorder* recorder_;
     bool adapt_;
+    const PhoneScreen* phone_;
     bool started_ = false;
     std::chrono::steady_clock::time_point last_{};
     FrameTimes times_;
@@ -168,6 +173,29 @@ const char* no_display_advice() {
            "or play headless: build/vantor --headless --script examples/demo.play\n";
 }
 
+std::unique_ptr<DesktopWindow> open_game_window(WindowOptions& options, const std::filesystem::path& save_dir) {
+    glm::ivec2 size = options.size;
+    if (options.phone) {
+        options.phone->scale = desktop_phone_scale(*options.phone);
+        size = options.phone->window_size();
+    }
+    std::string error;
+    bool no_display = false;
+    auto window = DesktopWindow::open(size, error, no_display, program_cache_dir(save_dir));
+    if (!window) {
+        std::cerr << "vantor: " << error << '\n';
+        if (no_display) std::cerr << no_display_advice();
+        return window;
+    }
+    if (const auto& phone = options.phone) {
+        SDL_SetWindowResizable(window->sdl(), SDL_FALSE);
+        SDL_SetWindowTitle(window->sdl(), ("Vantor Rescue (" + phone->label() + ")").c_str());
+    } else {
+        window->ui().set_key_hints(key_hints()); // a phone has no keys to hint at
+    }
+    return window;
+}
+
 std::optional<glm::ivec2> parse_window_size(std::string_view text) {
     const auto x = text.find('x');
     if (x == std::string_view::npos) return std::nullopt;
@@ -186,7 +214,8 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
     bool record_failed = false;
     auto opened_recorder = open_recorder(options.record, record_failed);
     if (record_failed) return window_exit_failed;
-    auto window = open_window(options.size, session_options.save_dir);
+    WindowOptions shown_options = options; // a phone's with the scale it is drawn at
+    auto window = open_game_window(shown_options, session_options.save_dir);
     if (!window) return window_exit_failed;
     const double window_ms = ms_since_start();
 
@@ -213,7 +242,7 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
     }
     InputMapping input(engine);
     follow_size(*window, engine, &input);
-    window->ui().set_key_hints(key_hints());
+    if (shown_options.phone) apply_phone(*window, engine, &shown_ads, *shown_options.phone);
     // Held after the session is built, so that it stops watching the engine's input before the
     // engine goes.
     const std::unique_ptr<InputRecorder> recorder = std::move(opened_recorder);
@@ -224,7 +253,7 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
     }
 
     WindowGame game(session, shown_ads, input, &sound);
-    WindowLoop loop(*window, session, game, input, sound, shown_ads, recorder.get(), clock, options);
+    WindowLoop loop(*window, session, game, input, sound, shown_ads, recorder.get(), clock, shown_options);
     if (std::getenv("VANTOR_REPORT_START")) {
         // How long the start took, for the benchmark: after the first frame is shown.
         const double session_ms = ms_since_start();
@@ -247,10 +276,10 @@ int run_script_in_window(const std::filesystem::path& script, RunOptions options
     bool record_failed = false;
     const auto recorder = open_recorder(wo.record, record_failed);
     if (record_failed) return window_exit_failed;
-    auto window = open_window(wo.size, options.save_dir);
+    WindowOptions shown = wo;
+    auto window = open_game_window(shown, options.save_dir);
     if (!window) return window_exit_failed;
-    window->ui().set_key_hints(key_hints());
-    WindowFrontEnd front_end(*window, recorder.get());
+    WindowFrontEnd front_end(*window, recorder.get(), false, shown.phone ? &*shown.phone : nullptr);
     options.front_end = &front_end;
     int code = run_script_file(script, options);
     if (const auto& error = front_end.record_error()) {
@@ -261,10 +290,10 @@ int run_script_in_window(const std::filesystem::path& script, RunOptions options
 }
 
 int run_autoplay_in_window(AutoplayRunOptions options, const WindowOptions& wo) {
-    auto window = open_window(wo.size, {});
+    WindowOptions shown = wo;
+    auto window = open_game_window(shown, {});
     if (!window) return window_exit_failed;
-    window->ui().set_key_hints(key_hints());
-    WindowFrontEnd front_end(*window, nullptr, true);
+    WindowFrontEnd front_end(*window, nullptr, true, shown.phone ? &*shown.phone : nullptr);
     options.front_end = &front_end;
     const int code = run_autoplay(options, std::cout, std::cerr);
     // Each frame of the autoplay is 1/fps of game time, drawn as fast as the machine can: at no more

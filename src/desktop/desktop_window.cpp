@@ -159,10 +159,13 @@ void DesktopWindow::draw(Engine& engine, double time, DesktopAds* ads, float fra
         glClearColor(0.62f, 0.78f, 0.92f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
+    const float safe_top = engine.safe_insets().top;
     if (ads)
         ads->draw(ui_, glm::vec2(size));
     else if (engine.ads().top_kept(static_cast<float>(size.y)) > 0.0f) // a script run's ads show nothing
-        DesktopAds::draw_banner(ui_, glm::vec2(size));
+        DesktopAds::draw_banner(ui_, glm::vec2(size), safe_top);
+    for (const auto& [rect, radius] : cutout_)
+        ui_.fill_rect(rect, {0.0f, 0.0f, 0.0f, 1.0f}, radius);
     if (!notice_.empty()) {
         const float text = std::max(14.0f, static_cast<float>(size.y) * 0.026f);
         const float line = text * 1.5f;

@@ -76,6 +76,10 @@ public:
     // from now on (none: no strip): what the player must know about the whole run, such as its saving
     // being off.
     void set_notice(std::vector<std::string> lines) { notice_ = std::move(lines); }
+    // Shapes drawn black over everything but the notice and the inspector, in every frame from now on:
+    // where a phone's screen has no pixels (rectangles in drawable pixels from the bottom left, each
+    // with its corner radius).
+    void set_cutout(std::vector<std::pair<glm::vec4, float>> shapes) { cutout_ = std::move(shapes); }
 
     // The frame's picture into the back buffer: the 3D view, the canvases (laid out in the engine's
     // safe area), the ad overlays (when given; else the banner's placeholder while the engine's ads
@@ -99,6 +103,7 @@ private:
     bool vsync_ = false;
     bool sdl_started_ = false;
     std::vector<std::string> notice_;
+    std::vector<std::pair<glm::vec4, float>> cutout_;
     std::string renderer_;
     std::unique_ptr<render::ProgramCache> programs_;
     long swaps_ = 0;

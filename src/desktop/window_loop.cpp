@@ -102,16 +102,25 @@ bool WindowLoop::events() {
                 if (*app == AppEvent::resumed) {
                     if (session_.paused()) resumed();
                 } else {
+                    // A phone's app sent to the background comes back to its pause panel.
+                    if (options_.phone && !session_.paused()) {
+                        press_pause_for_background(engine);
+                        phone_touch_.lift();
+                    }
                     game_.lifecycle(*app);
                 }
             }
             if (e.type == SDL_WINDOWEVENT) continue;
         }
+        if (options_.phone && !phone_touch_.filter(e)) continue; // touch only: the mouse is a finger
         if (e.type == SDL_MOUSEMOTION) // the hover look follows the mouse, held or not
             window_.ui().set_hover_point(screen_point(window_, engine, e.motion.x, e.motion.y));
         if (e.type == SDL_WINDOWEVENT) {
             if (e.window.event == SDL_WINDOWEVENT_LEAVE) window_.ui().set_hover_point(std::nullopt);
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) follow_size(window_, engine, &input_);
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                follow_size(window_, engine, &input_);
+                if (options_.phone) apply_phone(window_, engine, &ads_, *options_.phone);
+            }
             continue;
         }
         if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F1 && !e.key.repeat) {

@@ -13,10 +13,12 @@
 //           paced.
 //
 // While the session is paused (focus lost, minimised) no phase after events runs: the loop waits for
-// the next event. A fixed run (--frames) is not paused by the focus.
+// the next event. A fixed run (--frames) is not paused by the focus. A phone's window (phone.hpp)
+// takes touch only, and going to the background presses the HUD's pause button first.
 
 #include "desktop_window.hpp"
 #include "desktop_app.hpp"
+#include "phone.hpp"
 
 #include <chrono>
 #include <functional>
@@ -107,6 +109,7 @@ private:
     Clock::time_point last_ = Clock::now(), pass_start_{};
     int code_ = window_exit_ok;
     std::function<void()> first_shown_;
+    PhoneTouch phone_touch_; // a phone's window: the mouse as its finger
 };
 
 } // namespace vantor

@@ -361,6 +361,10 @@ TEST_F(ScriptRunnerTest, RawPointerAndKeyEventsReachTheGameInTheNextFrame) {
         {widgets + "key hold Space\n", "t.play:4: expected down or up, found \"hold\""},
         {widgets + "screen 10 720\n",
          "t.play:4: expected a screen of 64 to 16384 pixels each way, found 10 x 720"},
+        {widgets + "safe 0 0 -1 0\n", "t.play:4: expected safe insets of 0 to 16384 pixels each, found -1"},
+        {widgets + "safe 0 0 0 nan\n", "t.play:4: expected safe insets of 0 to 16384 pixels each, found nan"},
+        {widgets + "safe 0 x 0 0\n", "t.play:4: expected a right inset, found \"x\""},
+        {widgets + "safe 0 0 0\n", "t.play:4: "},
     };
     for (const auto& [script, message] : bad) {
         EXPECT_EQ(run(script), 2) << script;

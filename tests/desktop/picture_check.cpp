@@ -1,9 +1,11 @@
 // Checks the window journey's pictures: none of them may be blank (almost one colour), and the HUD's
 // timer at the top centre must differ between the two pictures of the level in play. With --notice: the
-// picture shows the window's notice strip along the bottom (its red-brown fill, white text on it).
+// picture shows the window's notice strip along the bottom (its red-brown fill, white text on it). With
+// --size: the picture is W x H pixels and not blank.
 //
 //   picture_check --changed FIRST SECOND PICTURE...
 //   picture_check --notice PICTURE
+//   picture_check --size W H PICTURE
 //
 // Exit 0 when every check holds, 1 naming each one that does not, 2 when a picture cannot be read.
 
@@ -93,13 +95,30 @@ int check_notice(const char* file) {
     return 0;
 }
 
+// The picture's size, and more than one colour in it.
+int check_size(const char* file, int width, int height) {
+    Picture p;
+    if (!load(file, p)) return 2;
+    if (p.width != width || p.height != height) {
+        std::fprintf(stderr, "%s: %d x %d pixels, not %d x %d\n", file, p.width, p.height, width, height);
+        return 1;
+    }
+    if (commonest_share(p) > 0.98) {
+        std::fprintf(stderr, "%s: blank\n", file);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--notice") return check_notice(argv[2]);
+    if (argc == 5 && std::string(argv[1]) == "--size") return check_size(argv[4], std::atoi(argv[2]), std::atoi(argv[3]));
     if (argc < 4 || std::string(argv[1]) != "--changed") {
         std::fprintf(stderr, "usage: picture_check --changed FIRST SECOND PICTURE...\n"
-                             "       picture_check --notice PICTURE\n");
+                             "       picture_check --notice PICTURE\n"
+                             "       picture_check --size W H PICTURE\n");
         return 2;
     }
     constexpr double blank_share = 0.98;

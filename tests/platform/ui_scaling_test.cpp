@@ -170,5 +170,40 @@ TEST_F(UiScalingTest, TheEngineLaysOutBelowTheBannerItsAdsKeep) {
     EXPECT_EQ(smart_banner_height(0), 0);
 }
 
+// Safe insets (a notch at the left, a gesture bar at the bottom) and a banner: the area is the
+// screen less the insets, the banner's strip comes off its top, anchored rectangles keep to the
+// area's edges, the hit test meets a button at its laid-out centre, and nothing is reached in the
+// insets. Insets larger than the screen leave an empty area, never a negative one.
+TEST_F(UiScalingTest, SafeInsetsKeepTheLayoutOffTheScreensEdges) {
+    layout();
+    const glm::vec2 screen{844, 390};
+    const SafeInsets notch{47, 47, 21, 0};
+    const UiScreen safe = UiScreen::inside(screen, notch, 0);
+    EXPECT_EQ(safe.area, glm::vec4(47, 21, 750, 369));
+    EXPECT_EQ(UiScreen::inside(screen, {}, 31), UiScreen::below_top(screen, 31));
+    EXPECT_EQ(UiScreen::inside(screen, {0, 0, 34, 47}, 50).area, glm::vec4(0, 34, 844, 390 - 34 - 47 - 50));
+    const float scale = std::min(750.0f / 1280, 369.0f / 720);
+    EXPECT_FLOAT_EQ(ui_scale(safe), scale);
+    // The corner button (anchored at the top left, 60 across and 40 down) is inside the notch's inset.
+    const glm::vec4 corner = component<RectTransform>("/Canvas/Corner").screen_rect(safe);
+    EXPECT_NEAR(corner.x + corner.z * 0.5f, 47 + 60 * scale, 1e-3);
+    EXPECT_NEAR(corner.y + corner.w * 0.5f, 21 + 369 - 40 * scale, 1e-3);
+    EXPECT_EQ(Input::button_at(*engine.scene(), safe, *Input::centre_of(object("/Canvas/Corner"), safe)),
+              &component<Button>("/Canvas/Corner"));
+    EXPECT_EQ(Input::top_most_at(*engine.scene(), safe, {20, 300}), nullptr); // in the notch's strip
+    // The engine lays out in its insets, below its banner's strip.
+    engine.set_screen_size(screen);
+    engine.set_safe_insets(notch);
+    EXPECT_EQ(engine.ui_screen(), safe);
+    engine.ads().show_banner_top_smart();
+    EXPECT_EQ(engine.ui_screen(), UiScreen::inside(screen, notch, 50));
+    engine.ads().hide_banner();
+    // Kept within the screen.
+    EXPECT_EQ(UiScreen::inside(screen, {900, 900, 500, 500}, 0).area, glm::vec4(844, 390, 0, 0));
+    EXPECT_EQ(UiScreen::inside(screen, {-5, -5, -5, -5}, -5).area, glm::vec4(0, 0, 844, 390));
+    EXPECT_EQ(UiScreen::inside(screen, {0, 0, 300, 200}, 0).area, glm::vec4(0, 300, 844, 0));
+    EXPECT_FLOAT_EQ(ui_scale(UiScreen::inside(screen, {900, 0, 0, 0}, 0)), 1.0f);
+}
+
 } // namespace
 } // namespace vantor::test

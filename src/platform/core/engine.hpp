@@ -107,10 +107,15 @@ public:
 
     glm::vec2 screen_size() const { return screen_size_; }
     void set_screen_size(glm::vec2 s) { screen_size_ = s; }
-    // The screen as the interface lays out on it: below the strip the ads keep at the top (a banner
-    // that is up). The hit test, the drawing and every pointer at a button's centre use it.
+    // What the screen's shape takes from the interface at its edges, in screen pixels (a phone's
+    // notch or punch hole, its rounded corners, its gesture bar); none on a desktop window.
+    void set_safe_insets(SafeInsets insets) { safe_insets_ = insets; }
+    SafeInsets safe_insets() const { return safe_insets_; }
+    // The screen as the interface lays out on it: inside the safe insets, below the strip the ads keep
+    // at the top of that (a banner that is up). The hit test, the drawing and every pointer at a
+    // button's centre use it.
     UiScreen ui_screen() const {
-        return UiScreen::below_top(screen_size_, services_.ads->top_kept(screen_size_.y));
+        return UiScreen::inside(screen_size_, safe_insets_, services_.ads->top_kept(screen_size_.y));
     }
 
     // Program start: static fields at their initial values, time scale 1, full volume, no scene.
@@ -160,6 +165,7 @@ private:
     std::vector<std::unique_ptr<EngineSystem>> systems_;
     PhysicsStepper* physics_ = nullptr;
     glm::vec2 screen_size_{1280.0f, 720.0f};
+    SafeInsets safe_insets_{};
     std::vector<std::pair<const void*, std::shared_ptr<void>>> game_data_;
     std::unique_ptr<Scene> scene_;
     std::optional<std::string> pending_scene_;

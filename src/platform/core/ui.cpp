@@ -185,8 +185,16 @@ const ClassInfo& Slider::info() {
 }
 
 UiScreen UiScreen::below_top(glm::vec2 screen, float kept) {
+    return inside(screen, {}, kept);
+}
+
+UiScreen UiScreen::inside(glm::vec2 screen, SafeInsets insets, float kept) {
     UiScreen s(screen);
-    s.area.w = glm::clamp(screen.y - kept, 0.0f, screen.y);
+    const float left = glm::clamp(insets.left, 0.0f, screen.x);
+    const float right = glm::clamp(insets.right, 0.0f, screen.x - left);
+    const float bottom = glm::clamp(insets.bottom, 0.0f, screen.y);
+    const float top = glm::clamp(insets.top + std::max(kept, 0.0f), 0.0f, screen.y - bottom);
+    s.area = {left, bottom, screen.x - left - right, screen.y - bottom - top};
     return s;
 }
 

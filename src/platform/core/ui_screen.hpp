@@ -1,7 +1,8 @@
 #pragma once
 // The screen as the interface lays out on it: its size in pixels and the part of it that is free for
-// the interface (the safe area: the screen less what the front end keeps for itself, such as a banner
-// ad's strip at the top).
+// the interface (the safe area: the screen less what its own shape takes, such as a phone's notch or
+// punch hole, rounded corners and gesture bar, and less what the front end keeps for itself, such as
+// a banner ad's strip at the top of what is left).
 //
 // The interface is written for a reference screen of 1280x720 pixels. It is laid out in the safe area
 // and scaled by the side that is shorter against the reference: scale = min(width / 1280,
@@ -16,6 +17,13 @@ namespace vantor {
 
 inline constexpr glm::vec2 ui_reference_screen{1280.0f, 720.0f};
 
+// Pixels at each edge of the screen that the interface keeps clear of (a notch, a punch hole, rounded
+// corners, a gesture bar). The 3D view still fills the whole screen under them.
+struct SafeInsets {
+    float left = 0.0f, right = 0.0f, bottom = 0.0f, top = 0.0f;
+    bool operator==(const SafeInsets&) const = default;
+};
+
 struct UiScreen {
     glm::vec2 size{ui_reference_screen};
     // x, y (from the bottom-left corner), width, height in pixels.
@@ -26,6 +34,9 @@ struct UiScreen {
     UiScreen(glm::vec2 screen) : size(screen), area(0.0f, 0.0f, screen.x, screen.y) {} // NOLINT: implicit
     // A screen whose top `kept` pixels are not the interface's (kept from 0 to the screen's height).
     static UiScreen below_top(glm::vec2 screen, float kept);
+    // A screen less its `insets`, whose top `kept` pixels of what is left are not the interface's.
+    // Each inset is kept from 0 to what the screen has left that way, so the area is never negative.
+    static UiScreen inside(glm::vec2 screen, SafeInsets insets, float kept);
 
     bool operator==(const UiScreen&) const = default;
 };
