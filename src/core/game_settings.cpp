@@ -21,7 +21,6 @@ public:
     }
     void fixed_step(Scene&, double) override {}
     SettingsFile file;
-    bool capturing_key = false;
 
 private:
     Engine& engine_;
@@ -34,12 +33,6 @@ SettingsFile& settings_of(Engine& engine) {
     // another registry (a test's) gets one of its own here, kept as long as the program runs.
     if (auto* s = engine.system<SettingsSystem>()) return s->file;
     static SettingsFile loose;
-    return loose;
-}
-
-bool& key_capture_of(Engine& engine) {
-    if (auto* s = engine.system<SettingsSystem>()) return s->capturing_key;
-    static bool loose = false;
     return loose;
 }
 

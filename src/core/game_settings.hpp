@@ -13,10 +13,6 @@ class Engine;
 // The engine's settings (the game's registration adds the system that holds them).
 SettingsFile& settings_of(Engine& engine);
 
-// True while the key bindings panel waits for a key: the desktop's keys then do nothing but reach the
-// panel (a key pressed to bind it neither kicks nor pauses). Not kept in the file.
-bool& key_capture_of(Engine& engine);
-
 // Adds the system that holds an engine's settings to the registry.
 void register_settings(ClassRegistry& registry);
 

@@ -285,19 +285,16 @@ bool InputMapping::handle(const SDL_Event& e) {
         const SDL_Scancode code = e.key.keysym.scancode;
         if (code <= SDL_SCANCODE_UNKNOWN || code >= SDL_NUM_SCANCODES) return false;
         follow_bindings();
-        const bool capturing = key_capture_of(engine_);
-        bool used = capturing;
+        bool used = false;
         for (const auto& k : axis_keys_)
             used = used || key_of(k, code);
         if (e.key.repeat) return used;
-        // Waiting for a key to bind: a key going down reaches the panel only (one let go still counts).
-        if (!capturing || !down) keys_down_[code] = down;
+        keys_down_[code] = down;
         // The key itself too, by its name ("J", "Escape"), for game code that reads keys.
         if (down)
             input.key_down(SDL_GetScancodeName(code));
         else
             input.key_up(SDL_GetScancodeName(code));
-        if (capturing) return true;
         for (std::size_t i = 0; i < action_keys_.size(); ++i) {
             if (!key_of(action_keys_[i], code)) continue;
             // A binding with two keys holds while either is down.

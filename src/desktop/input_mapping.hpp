@@ -3,10 +3,10 @@
 // or pad button holds which HUD ability and which actions move which stick; the player's key bindings
 // (the settings file) say which key each action has. Some actions have a fixed second key as well:
 // the arrow keys walk, Right Shift runs, keypad 2 steers down and Escape always pauses; a second key
-// that the player binds to another action does that action only. While the key bindings panel waits
-// for a key (key_capture_of()), keys reach the game by name only and press nothing. A held ability is a pointer down at the centre
-// of the active HUD button bound to its handler (one pointer per key), released with the key, so a
-// key reaches a button exactly when a finger there would: a covered button is not pressed by a key.
+// that the player binds to another action does that action only. A held ability is a pointer down at
+// the centre of the active HUD button bound to its handler (one pointer per key), released with the
+// key, so a key reaches a button exactly when a finger there would: a covered button is not pressed by
+// a key (the key bindings panel is modal, so a key pressed there to bind presses nothing behind it).
 //
 // Axes are the ground stick's ("Horizontal", "Vertical") and the flight stick's ("Horizontal_1",
 // "Vertical_1"); each is the sum of its keys, the pad's stick and a mouse drag, posted when it

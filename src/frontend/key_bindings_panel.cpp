@@ -42,7 +42,6 @@ void KeyBindingsPanel::on_disable() {
 
 void KeyBindingsPanel::cancel() {
     waiting_.reset();
-    key_capture_of(engine()) = false;
 }
 
 void KeyBindingsPanel::update() {
@@ -61,7 +60,6 @@ void KeyBindingsPanel::Choose(const std::string& action) {
     }
     waiting_ = a;
     note_.clear();
-    key_capture_of(engine()) = true;
     show();
 }
 

@@ -9,7 +9,8 @@
 // action back to its default key. Each binding is kept in the settings file at once; the window's
 // keys follow it from the next key pressed.
 //
-// While a row waits, key_capture_of() is set, so that the window's keys only reach this panel.
+// The panel is modal (its backdrop's shade), so that a key pressed to bind a row reaches no HUD button
+// behind it: it neither kicks nor resumes the game.
 
 #include "core/key_bindings.hpp"
 #include "platform/core/behaviour.hpp"
