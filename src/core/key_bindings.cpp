@@ -16,11 +16,11 @@ constexpr std::array<KeyActionInfo, key_action_count> actions = {{
     {"bolts", "Electric bolts", "K"},
     {"laser", "Laser", "L"},
     {"fly", "Fly / land", "Space"},
-    {"lift", "Climb (flying)", "E"},
-    {"steer_up", "Steer up (flying)", "Keypad 8"},
-    {"steer_down", "Steer down (flying)", "Keypad 5"},
-    {"steer_left", "Steer left (flying)", "Keypad 4"},
-    {"steer_right", "Steer right (flying)", "Keypad 6"},
+    {"lift", "Climb (flight)", "E"},
+    {"steer_up", "Flight up", "Keypad 8"},
+    {"steer_down", "Flight down", "Keypad 5"},
+    {"steer_left", "Flight left", "Keypad 4"},
+    {"steer_right", "Flight right", "Keypad 6"},
     {"pause", "Pause", "P"},
 }};
 

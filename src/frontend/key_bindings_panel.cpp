@@ -139,8 +139,8 @@ void KeyBindingsPanel::show() {
         t->text = "Press a key for " + label_of(*waiting_) + " (Escape cancels)";
     } else if (shown_conflict) {
         const KeyAction other = *key_conflict(keys, *shown_conflict);
-        t->text = keys[static_cast<std::size_t>(*shown_conflict)] + " is bound to both " + label_of(*shown_conflict) +
-                  " and " + label_of(other) + ": bind one of them again" + (last_bound_ ? ", or Swap" : "");
+        t->text = keys[static_cast<std::size_t>(*shown_conflict)] + " is bound to " + label_of(*shown_conflict) +
+                  " and " + label_of(other) + ": bind one again" + (last_bound_ ? " or Swap" : "");
     } else {
         t->text = "Press a row, then the key for it";
     }
