@@ -21,10 +21,11 @@
 // the actions whose key differs, "best_times" only when a level has one. A best time out of range costs
 // an error line naming its level; that level has none and the others are kept. So does a binding of an
 // unknown action, or to a key this game does not know or keeps for itself (Escape, F1, F11): that
-// action keeps its default key and the other bindings are kept.
-// A new
-// setting is one entry here, one field in Settings and one line in parse() and to_text(). An entry this game does not know (a newer game's, say) is kept as it is and
-// written back with the rest, so a player who goes back to an older game loses nothing.
+// action keeps its default key and the other bindings are kept (an unknown action's entry is not
+// written back).
+// A new setting is one entry here, one field in Settings and one line in parse() and to_text(). An
+// entry this game does not know (a newer game's, say) is kept as it is and written back with the
+// rest, so a player who goes back to an older game loses nothing.
 //
 // Rules, the same as the progress store's (progress_store.hpp):
 // - Writes replace the file whole and durably (durable_file.hpp: a temporary file of a new name,
