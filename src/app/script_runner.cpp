@@ -198,7 +198,7 @@ private:
     void expect_store(const Words& w);
     void expect_scene(const Words& w);
     void expect_on_off(const Words& w);
-    void expect_number(const Words& w); // timescale, volume
+    void expect_number(const Words& w); // timescale, volume, music, effects
     void expect_text(const Words& w);
     void expect_log(const Words& w); // log, nolog, logcount
     void expect_ads(const Words& w);
@@ -265,6 +265,7 @@ const Row Runner::expect_forms[] = {
     {{"store", 2, 2}, &Runner::expect_store},      {{"scene", 1, 1}, &Runner::expect_scene},
     {{"on", 1, 1}, &Runner::expect_on_off},        {{"off", 1, 1}, &Runner::expect_on_off},
     {{"timescale", 1, 1}, &Runner::expect_number}, {{"volume", 1, 1}, &Runner::expect_number},
+    {{"music", 1, 1}, &Runner::expect_number},     {{"effects", 1, 1}, &Runner::expect_number},
     {{"text", 2, 2}, &Runner::expect_text},        {{"log", 1, 1}, &Runner::expect_log},
     {{"nolog", 1, 1}, &Runner::expect_log},        {{"logcount", 2, 2}, &Runner::expect_log},
     {{"ads", 2, 2}, &Runner::expect_ads},          {{"anim", 3, 3}, &Runner::expect_anim},
@@ -561,7 +562,11 @@ void Runner::expect_on_off(const Words& w) {
 void Runner::expect_number(const Words& w) {
     const std::string& form = w[1];
     const double want = number(w[2], "a number");
-    const double got = form == "timescale" ? engine_->time().time_scale() : engine_->audio().master_volume();
+    const AudioSystem& audio = engine_->audio();
+    const double got = form == "timescale" ? engine_->time().time_scale()
+                       : form == "music"   ? audio.music_volume()
+                       : form == "effects" ? audio.effects_volume()
+                                           : audio.master_volume();
     if (std::abs(got - want) > 0.001) failed("expected " + form + " " + w[2] + ", found " + num(got));
 }
 

@@ -10,12 +10,20 @@ namespace vantor {
 
 namespace {
 
-// Holds the settings; it has no work in the frame, and a fresh scene keeps what the player chose.
+// Holds the settings; it has no work in the frame, and a fresh scene keeps what the player chose. At
+// program start (and each scene) the sound takes the player's music and effects volumes.
 class SettingsSystem : public EngineSystem {
 public:
-    void fresh() override {}
+    explicit SettingsSystem(Engine& engine) : engine_(engine) {}
+    void fresh() override {
+        const Settings& s = file.settings();
+        engine_.audio().set_mix_volumes(s.music_volume, s.effects_volume);
+    }
     void fixed_step(Scene&, double) override {}
     SettingsFile file;
+
+private:
+    Engine& engine_;
 };
 
 } // namespace
@@ -29,7 +37,8 @@ SettingsFile& settings_of(Engine& engine) {
 }
 
 void register_settings(ClassRegistry& registry) {
-    registry.add_system([](Engine&) -> std::unique_ptr<EngineSystem> { return std::make_unique<SettingsSystem>(); });
+    registry.add_system(
+        [](Engine& engine) -> std::unique_ptr<EngineSystem> { return std::make_unique<SettingsSystem>(engine); });
 }
 
 } // namespace vantor

@@ -2,6 +2,7 @@
 
 #include "platform/core/durable_file.hpp"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -55,6 +57,9 @@ constexpr const char* graphics_key = "graphics";
 constexpr const char* sensitivity_key = "camera_sensitivity";
 constexpr const char* invert_key = "invert_look";
 constexpr const char* best_times_key = "best_times";
+constexpr const char* music_key = "music_volume";
+constexpr const char* effects_key = "effects_volume";
+constexpr const char* keys_key = "keys";
 // The file has two levels; anything nested much deeper is not a settings file, and is refused before
 // the JSON reader builds it.
 constexpr int max_depth = 16;
@@ -102,6 +107,43 @@ bool best_time_in_range(const json& seconds) {
     return std::isfinite(s) && s > 0.0 && s <= max_best_time;
 }
 
+// A float as the file writes it: its shortest spelling (0.7, not 0.699999988), read back as the same float.
+double as_written(float value) {
+    return std::strtod(fmt::format("{}", value).c_str(), nullptr);
+}
+
+// A volume: a number from 0 to 1.
+std::optional<float> volume_of(const json& value) {
+    if (!value.is_number()) return std::nullopt;
+    const double v = value.get<double>();
+    if (!std::isfinite(v) || v < 0.0 || v > 1.0) return std::nullopt;
+    return static_cast<float>(v);
+}
+
+void parse_keys(const json& value, KeyBindings& keys, std::vector<std::string>& problems) {
+    if (!value.is_object()) {
+        problems.push_back("\"keys\" is " + shown(value) + " (an object of actions and key names); the default keys are used");
+        return;
+    }
+    for (const auto& [action_name, key] : value.items()) {
+        const std::optional<KeyAction> action = key_action_named(action_name);
+        if (!action) {
+            problems.push_back("\"keys\" has the action " + shown(json(action_name)) + ", which this game does not have; it is left out");
+            continue;
+        }
+        const std::optional<std::string_view> name = key.is_string() ? key_named(key.get<std::string>()) : std::nullopt;
+        const std::string_view fallback = key_action_info(*action).default_key;
+        if (!name || key_reserved(*name)) {
+            const bool reserved = key.is_string() && key_reserved(key.get<std::string>());
+            problems.push_back("\"keys\" binds " + std::string(action_name) + " to " + shown(key) +
+                               (reserved ? " (a key the game keeps for itself)" : " (not a key this game knows)") +
+                               "; " + std::string(fallback) + " is used");
+            continue;
+        }
+        keys[static_cast<std::size_t>(*action)] = std::string(*name);
+    }
+}
+
 } // namespace
 
 std::string to_text(const Settings& settings) {
@@ -113,6 +155,12 @@ std::string to_text(const Settings& settings) {
     entries[graphics_key] = graphics_quality_names[static_cast<std::size_t>(settings.graphics)];
     if (settings.camera_sensitivity != Settings{}.camera_sensitivity) entries[sensitivity_key] = settings.camera_sensitivity;
     if (settings.invert_look) entries[invert_key] = true;
+    if (settings.music_volume != Settings{}.music_volume) entries[music_key] = as_written(settings.music_volume);
+    if (settings.effects_volume != Settings{}.effects_volume) entries[effects_key] = as_written(settings.effects_volume);
+    json keys = json::object();
+    for (std::size_t i = 0; i < key_action_count; ++i)
+        if (settings.keys[i] != default_key_bindings()[i]) keys[std::string(key_actions()[i].name)] = settings.keys[i];
+    if (!keys.empty()) entries[keys_key] = std::move(keys);
     if (!settings.best_times.empty()) {
         json times = json::object();
         for (const auto& [level, seconds] : settings.best_times)
@@ -185,6 +233,17 @@ Parsed parse(std::string_view text) {
                 s.invert_look = value.get<bool>();
             else
                 out.problems.push_back("\"invert_look\" is " + shown(value) + " (true or false); false is used");
+            continue;
+        }
+        if (name == music_key || name == effects_key) {
+            if (const auto v = volume_of(value))
+                (name == music_key ? s.music_volume : s.effects_volume) = *v;
+            else
+                out.problems.push_back("\"" + name + "\" is " + shown(value) + " (a number from 0 to 1); 1 is used");
+            continue;
+        }
+        if (name == keys_key) {
+            parse_keys(value, s.keys, out.problems);
             continue;
         }
         if (name == best_times_key) {
@@ -318,6 +377,7 @@ void SettingsFile::reload() {
 
 void SettingsFile::load() {
     settings_ = Settings{};
+    ++keys_revision_;
     may_write_ = folder_ours_;
     const ReadResult r = read_file(file_);
     const std::string name = file_.string();
@@ -373,6 +433,33 @@ void SettingsFile::set_camera(float sensitivity, bool invert_look) {
     if (settings_.camera_sensitivity == sensitivity && settings_.invert_look == invert_look) return;
     settings_.camera_sensitivity = sensitivity;
     settings_.invert_look = invert_look;
+    write();
+}
+
+void SettingsFile::set_volumes(float music, float effects) {
+    music = std::isfinite(music) ? std::clamp(music, 0.0f, 1.0f) : settings_.music_volume;
+    effects = std::isfinite(effects) ? std::clamp(effects, 0.0f, 1.0f) : settings_.effects_volume;
+    if (settings_.music_volume == music && settings_.effects_volume == effects) return;
+    settings_.music_volume = music;
+    settings_.effects_volume = effects;
+    write();
+}
+
+bool SettingsFile::set_key(KeyAction action, std::string_view key) {
+    const std::optional<std::string_view> name = key_named(key);
+    if (!name || key_reserved(*name) || action == KeyAction::count) return false;
+    std::string& bound = settings_.keys[static_cast<std::size_t>(action)];
+    if (bound == *name) return true;
+    bound = std::string(*name);
+    ++keys_revision_;
+    write();
+    return true;
+}
+
+void SettingsFile::reset_keys() {
+    if (settings_.keys == default_key_bindings()) return;
+    settings_.keys = default_key_bindings();
+    ++keys_revision_;
     write();
 }
 

@@ -8,16 +8,24 @@
 //   "camera_sensitivity"  a number from 0.1 to 10                how fast the look stick or drag turns the
 //                                                              ground camera (default 1)
 //   "invert_look"         true | false                          a look up the stick looks down (default false)
+//   "music_volume"        a number from 0 to 1                  the music's share of the master volume
+//   "effects_volume"      a number from 0 to 1                  the sound effects' share (both default 1)
+//   "keys"                {"kick": "J", ...}                    each game action's key (key_bindings.hpp), by
+//                                                              action name; an action not there has its
+//                                                              default key
 //   "best_times"          {"3": 41.5, ...}                      each won level's best time: game seconds
 //                                                              from the briefing's OK to the win, by level
 //                                                              number (1 to max_best_level), each more than
 //                                                              0 and at most max_best_time
-// The camera entries are written only when they differ from their defaults, "best_times" only when a
-// level has one. A best time out of range costs an error line naming its level; that level has none and
-// the others are kept.
-// Room is kept for the settings that follow (music and effects volume, key bindings, captions): a new
-// setting is one entry here, one field in Settings and one line in parse() and to_text(). An entry this game does not know (a newer game's, say) is kept as it is and
-// written back with the rest, so a player who goes back to an older game loses nothing.
+// The camera and volume entries are written only when they differ from their defaults, "keys" only with
+// the actions whose key differs, "best_times" only when a level has one. A best time out of range costs
+// an error line naming its level; that level has none and the others are kept. So does a binding of an
+// unknown action, or to a key this game does not know or keeps for itself (Escape, F1, F11): that
+// action keeps its default key and the other bindings are kept (an unknown action's entry is not
+// written back).
+// A new setting is one entry here, one field in Settings and one line in parse() and to_text(). An
+// entry this game does not know (a newer game's, say) is kept as it is and written back with the
+// rest, so a player who goes back to an older game loses nothing.
 //
 // Rules, the same as the progress store's (progress_store.hpp):
 // - Writes replace the file whole and durably (durable_file.hpp: a temporary file of a new name,
@@ -33,6 +41,8 @@
 //   another game (the store's lock) or one that cannot be written.
 //
 // Errors are values: nothing here throws. Only the game thread uses a SettingsFile.
+
+#include "key_bindings.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -59,6 +69,9 @@ struct Settings {
     GraphicsQuality graphics = GraphicsQuality::auto_;
     float camera_sensitivity = 1.0f; // min_camera_sensitivity ... max_camera_sensitivity
     bool invert_look = false;
+    float music_volume = 1.0f;   // 0 ... 1, under the master volume
+    float effects_volume = 1.0f; // 0 ... 1, under the master volume
+    KeyBindings keys = default_key_bindings();
     // Each won level's best time in game seconds, by level number.
     std::map<std::int32_t, double> best_times;
     // Entries this game does not know, as JSON text, by name: written back as they were.
@@ -113,6 +126,17 @@ public:
     void set_graphics(GraphicsQuality quality);
     // The ground camera's look speed (clamped to its range) and inverted vertical look.
     void set_camera(float sensitivity, bool invert_look);
+    // The music's and the effects' volumes, each clamped to 0 ... 1.
+    void set_volumes(float music, float effects);
+    // ACTION's key (a name key_named() knows, not a reserved one; another is refused and false is
+    // returned). Another action bound to the same key keeps it: the two are in conflict until one
+    // is bound again (key_conflict()).
+    bool set_key(KeyAction action, std::string_view key);
+    // Every action back to its default key.
+    void reset_keys();
+    // Counts the changes of the key bindings (a set_key, a reset, a reload): a reader of the bindings
+    // knows from it that they changed.
+    std::uint64_t keys_revision() const { return keys_revision_; }
     // A won run of LEVEL that took SECONDS: kept (and written) when it beats the level's best time or the
     // level has none. True when it did so ("New best!"). A level or time out of range is not kept.
     bool record_time(std::int32_t level, double seconds);
@@ -134,6 +158,7 @@ private:
     bool may_write_ = false;   // for this run: the folder is ours and the file could be read
     ErrorSink errors_;
     Settings settings_;
+    std::uint64_t keys_revision_ = 0;
 };
 
 } // namespace vantor

@@ -69,8 +69,21 @@ void SoundMix::set_volume(Handle sound, float volume, float fade) {
     }
 }
 
+void SoundMix::aim_buses() {
+    buses_[static_cast<std::size_t>(Bus::game)].go(master_ * effects_, short_fade, rate_);
+    buses_[static_cast<std::size_t>(Bus::interface)].go(effects_, short_fade, rate_);
+    buses_[static_cast<std::size_t>(Bus::music)].go(master_ * music_, short_fade, rate_);
+}
+
 void SoundMix::set_master(float volume) {
-    master_.go(std::clamp(volume, 0.0f, 1.0f), short_fade, rate_);
+    master_ = std::clamp(volume, 0.0f, 1.0f);
+    aim_buses();
+}
+
+void SoundMix::set_shares(float music, float effects) {
+    music_ = std::clamp(music, 0.0f, 1.0f);
+    effects_ = std::clamp(effects, 0.0f, 1.0f);
+    aim_buses();
 }
 
 void SoundMix::hold(bool held) {
@@ -85,7 +98,7 @@ bool SoundMix::playing(Handle sound) const {
 float SoundMix::volume(Handle sound) const {
     const Voice* v = find(sound);
     if (!v) return -1.0f;
-    return v->bus == Bus::game ? v->volume * master_.target : v->volume;
+    return v->volume * bus_gain(v->bus);
 }
 
 int SoundMix::voices_playing() const {
@@ -119,11 +132,13 @@ void SoundMix::render(std::span<float> stereo) {
             std::fill(stereo.begin() + static_cast<std::ptrdiff_t>(2 * f), stereo.end(), 0.0f);
             return;
         }
-        const float master = master_.next();
+        std::array<float, bus_count> bus{};
+        for (std::size_t b = 0; b < bus.size(); ++b)
+            bus[b] = buses_[b].next();
         float sum = 0.0f;
         for (Voice& v : voices_) {
             if (!v.in_use) continue;
-            const float g = v.gain.next() * (v.bus == Bus::game ? master : 1.0f);
+            const float g = v.gain.next() * bus[static_cast<std::size_t>(v.bus)];
             sum += v.samples[v.position] * g;
             if (++v.position >= v.length) {
                 if (v.loop) {

@@ -1,8 +1,9 @@
 #pragma once
 // The desktop's software mixer: up to voice_count clips at once, each with its own volume that moves
 // in a ramp, never a step (a loop fades in and out, a stopped sound fades out over a few
-// milliseconds), on one of two buses. The game bus follows the game's master volume; the interface
-// bus (the win and fail jingles, button clicks) plays whatever it is.
+// milliseconds), on one of three buses. The game bus (the sound effects) plays at the master volume
+// times the effects volume, the music bus at the master volume times the music volume; the interface
+// bus (the win and fail jingles, button clicks) at the effects volume alone, whatever the master.
 //
 // It makes no sound by itself: render() fills the device's buffer (the audio callback) or a test's.
 // Every call but render() comes from the game thread; whoever owns the mixer keeps them apart (the
@@ -22,7 +23,8 @@ public:
     // A stopped sound, or a change of volume given no fade of its own, ramps over this long.
     static constexpr float short_fade = 0.012f;
 
-    enum class Bus { game, interface };
+    enum class Bus { game, interface, music };
+    static constexpr int bus_count = 3;
     using Handle = std::uint32_t; // 0: none
 
     explicit SoundMix(int rate) : rate_(rate) {}
@@ -38,9 +40,15 @@ public:
     void stop(Handle sound, float fade = short_fade);
     // Moves the volume of `sound` to `volume` over `fade` seconds.
     void set_volume(Handle sound, float volume, float fade = short_fade);
-    // The game bus's gain, 0 to 1, ramped over short_fade.
+    // The master volume, 0 to 1, ramped over short_fade.
     void set_master(float volume);
-    float master() const { return master_.target; }
+    float master() const { return master_; }
+    // The music's and the effects' volumes under it, each 0 to 1, ramped the same way.
+    void set_shares(float music, float effects);
+    float music() const { return music_; }
+    float effects() const { return effects_; }
+    // The gain a bus is heading for.
+    float bus_gain(Bus bus) const { return buses_[static_cast<std::size_t>(bus)].target; }
     // Held: the mix ramps to silence and then stands still, every sound where it was.
     void hold(bool held);
     bool held() const { return held_; }
@@ -80,11 +88,13 @@ private:
         Ramp gain;
     };
     Voice* find(Handle sound);
+    void aim_buses();
     const Voice* find(Handle sound) const;
 
     int rate_;
     std::array<Voice, voice_count> voices_{};
-    Ramp master_{1.0f, 1.0f, 0.0f};
+    float master_ = 1.0f, music_ = 1.0f, effects_ = 1.0f;
+    std::array<Ramp, bus_count> buses_{{{1.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}}};
     Ramp hold_{1.0f, 1.0f, 0.0f};
     bool held_ = false;
 };

@@ -53,6 +53,7 @@ public:
     void play(SoundHandle sound, const std::string& clip, float volume, bool loop) override;
     void stop(SoundHandle sound) override;
     void set_master_volume(float volume) override;
+    void set_mix_volumes(float music, float effects) override;
     void follow(const Engine& engine) override;
     void hold(bool held) override;
 
@@ -62,10 +63,14 @@ public:
     void render(std::span<float> stereo);
     int channels_playing() const;
     bool playing(SoundHandle sound) const;
-    // The volume `sound` plays at (its own times its channel's: the master volume for the game's
-    // sounds, 1 for the interface's); -1 when it is not playing.
+    // The volume `sound` plays at (its own times its bus's: the master times the effects volume for
+    // the game's sounds, the master times the music volume for the music, the effects volume for the
+    // interface's); -1 when it is not playing.
     float volume_of(SoundHandle sound) const;
     float master_volume() const;
+    // The music's and the effects' volumes under the master volume.
+    float music_share() const;
+    float effects_share() const;
     bool held() const;
     MusicTheme music_theme() const { return music_theme_; }
 

@@ -46,6 +46,8 @@ MixerAudio::MixerAudio(int rate) : mix_(rate) {
         c.samples = synth::make(clip.name, rate);
         c.loop = clip.loop;
         c.bus = clip.interface ? SoundMix::Bus::interface : SoundMix::Bus::game;
+        for (const MusicTheme theme : {MusicTheme::menu, MusicTheme::calm, MusicTheme::fight})
+            if (c.name == theme_clip(theme)) c.bus = SoundMix::Bus::music; // under the music volume
     }
 }
 
@@ -103,6 +105,11 @@ void MixerAudio::stop(SoundHandle sound) {
 void MixerAudio::set_master_volume(float volume) {
     Lock lock(device_);
     mix_.set_master(volume);
+}
+
+void MixerAudio::set_mix_volumes(float music, float effects) {
+    Lock lock(device_);
+    mix_.set_shares(music, effects);
 }
 
 // Under the device's lock.
@@ -205,6 +212,20 @@ std::unique_ptr<DesktopAudio> DesktopAudio::open(std::string& note) {
     }
     mixer->attach(device);
     return mixer;
+}
+
+} // namespace vantor
+
+namespace vantor {
+
+float MixerAudio::music_share() const {
+    Lock lock(device_);
+    return mix_.music();
+}
+
+float MixerAudio::effects_share() const {
+    Lock lock(device_);
+    return mix_.effects();
 }
 
 } // namespace vantor

@@ -1,5 +1,6 @@
 #include "input_mapping.hpp"
 
+#include "core/game_settings.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/game_object.hpp"
 #include "platform/core/ui.hpp"
@@ -45,16 +46,18 @@ const char* stick_axis_name(StickAxis axis) {
     return names[static_cast<int>(axis)];
 }
 
-// Ground: WASD and the arrows. Flight: the keypad's 8 4 5 6 (and 2 as down).
+// Ground: the walk actions (W A S D) and the arrows. Flight: the steer actions (keypad 8 4 5 6) and
+// keypad 2 as down.
 const std::vector<AxisKey>& axis_keys() {
     static const std::vector<AxisKey> keys = {
-        {SDL_SCANCODE_W, StickAxis::ground_y, 1.0f},     {SDL_SCANCODE_UP, StickAxis::ground_y, 1.0f},
-        {SDL_SCANCODE_S, StickAxis::ground_y, -1.0f},    {SDL_SCANCODE_DOWN, StickAxis::ground_y, -1.0f},
-        {SDL_SCANCODE_A, StickAxis::ground_x, -1.0f},    {SDL_SCANCODE_LEFT, StickAxis::ground_x, -1.0f},
-        {SDL_SCANCODE_D, StickAxis::ground_x, 1.0f},     {SDL_SCANCODE_RIGHT, StickAxis::ground_x, 1.0f},
-        {SDL_SCANCODE_KP_8, StickAxis::flight_y, 1.0f},  {SDL_SCANCODE_KP_5, StickAxis::flight_y, -1.0f},
-        {SDL_SCANCODE_KP_2, StickAxis::flight_y, -1.0f}, {SDL_SCANCODE_KP_4, StickAxis::flight_x, -1.0f},
-        {SDL_SCANCODE_KP_6, StickAxis::flight_x, 1.0f},
+        {KeyAction::walk_forward, SDL_SCANCODE_UP, StickAxis::ground_y, 1.0f},
+        {KeyAction::walk_back, SDL_SCANCODE_DOWN, StickAxis::ground_y, -1.0f},
+        {KeyAction::walk_left, SDL_SCANCODE_LEFT, StickAxis::ground_x, -1.0f},
+        {KeyAction::walk_right, SDL_SCANCODE_RIGHT, StickAxis::ground_x, 1.0f},
+        {KeyAction::steer_up, SDL_SCANCODE_UNKNOWN, StickAxis::flight_y, 1.0f},
+        {KeyAction::steer_down, SDL_SCANCODE_KP_2, StickAxis::flight_y, -1.0f},
+        {KeyAction::steer_left, SDL_SCANCODE_UNKNOWN, StickAxis::flight_x, -1.0f},
+        {KeyAction::steer_right, SDL_SCANCODE_UNKNOWN, StickAxis::flight_x, 1.0f},
     };
     return keys;
 }
@@ -65,37 +68,44 @@ const std::vector<ActionBinding>& action_bindings() {
     static const std::vector<ActionBinding> bindings = {
         {"run",
          "Shift",
-         {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT},
+         KeyAction::run,
+         SDL_SCANCODE_RSHIFT,
          SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
          {{{"Game_Play", "Run", nullptr}, none}}},
         {"kick",
          "J",
-         {SDL_SCANCODE_J, SDL_SCANCODE_UNKNOWN},
+         KeyAction::kick,
+         SDL_SCANCODE_UNKNOWN,
          SDL_CONTROLLER_BUTTON_X,
          {{{"Game_Play", "kick", nullptr}, none}}},
         {"electric bolts",
          "K",
-         {SDL_SCANCODE_K, SDL_SCANCODE_UNKNOWN},
+         KeyAction::bolts,
+         SDL_SCANCODE_UNKNOWN,
          SDL_CONTROLLER_BUTTON_Y,
          {{{"Game_Play", "Elactric", nullptr}, none}}},
         {"laser",
          "L",
-         {SDL_SCANCODE_L, SDL_SCANCODE_UNKNOWN},
+         KeyAction::laser,
+         SDL_SCANCODE_UNKNOWN,
          SDL_CONTROLLER_BUTTON_B,
          {{{"Game_Play", "LazerOn", nullptr}, none}}},
         {"fly / land",
          "Space",
-         {SDL_SCANCODE_SPACE, SDL_SCANCODE_UNKNOWN},
+         KeyAction::fly,
+         SDL_SCANCODE_UNKNOWN,
          SDL_CONTROLLER_BUTTON_A,
          {{{"Game_Play", "fly", nullptr}, {"Game_Play", "flyNot", nullptr}}}},
         {"lift (flying)",
          "E",
-         {SDL_SCANCODE_E, SDL_SCANCODE_UNKNOWN},
+         KeyAction::lift,
+         SDL_SCANCODE_UNKNOWN,
          SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
          {{{"FlyingControl", "FlyBtn", nullptr}, none}}},
         {"pause / resume",
          "Esc",
-         {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_UNKNOWN},
+         KeyAction::pause,
+         SDL_SCANCODE_ESCAPE,
          SDL_CONTROLLER_BUTTON_START,
          {{{"Game_Play", "OnClickFunction", "Resume"}, {"Game_Play", "OnClickFunction", "Pause"}}}},
     };
@@ -114,14 +124,56 @@ const ActionBinding& pause_binding() {
     return action_bindings()[row];
 }
 
-std::vector<KeyHint> key_hints() {
+std::vector<KeyHint> key_hints(const KeyBindings& keys) {
     std::vector<KeyHint> hints;
-    for (const auto& b : action_bindings())
+    for (const auto& b : action_bindings()) {
+        const std::string& key = keys[static_cast<std::size_t>(b.action)];
+        const std::string label = b.action == KeyAction::pause || key == default_key_bindings()[static_cast<std::size_t>(b.action)]
+                                      ? std::string(b.label)
+                                      : key_hint_label(key);
         for (const auto& t : b.targets)
             if (t.class_name) // with an argument, "Handler(ARG)": only the button bound to that one
-                hints.push_back({t.class_name, t.arg ? std::string(t.handler) + "(" + t.arg + ")" : t.handler,
-                                 b.label});
+                hints.push_back({t.class_name, t.arg ? std::string(t.handler) + "(" + t.arg + ")" : t.handler, label});
+    }
     return hints;
+}
+
+SDL_Scancode scancode_of(std::string_view key) {
+    if (!key_named(key)) return SDL_SCANCODE_UNKNOWN;
+    return SDL_GetScancodeFromName(std::string(key).c_str());
+}
+
+void InputMapping::follow_bindings() {
+    const SettingsFile& settings = settings_of(engine_);
+    if (bindings_read_ && settings.keys_revision() == bindings_revision_) return;
+    for (std::size_t i = 0; i < key_held_.size(); ++i)
+        action(i, key_pointer_base + static_cast<int>(i), key_held_[i], false);
+    bindings_read_ = true;
+    bindings_revision_ = settings.keys_revision();
+    const KeyBindings& keys = settings.settings().keys;
+    std::array<SDL_Scancode, key_action_count> bound{};
+    for (std::size_t i = 0; i < key_action_count; ++i)
+        bound[i] = scancode_of(keys[i]);
+    // A fixed second key does its action unless the player bound it to another one.
+    const auto extra = [&](KeyAction action, SDL_Scancode key) {
+        for (std::size_t i = 0; i < key_action_count; ++i)
+            if (bound[i] == key && static_cast<KeyAction>(i) != action && key != SDL_SCANCODE_ESCAPE)
+                return SDL_SCANCODE_UNKNOWN;
+        return key;
+    };
+    const auto& bindings = action_bindings();
+    action_keys_.resize(bindings.size());
+    for (std::size_t i = 0; i < bindings.size(); ++i)
+        action_keys_[i] = {bound[static_cast<std::size_t>(bindings[i].action)], extra(bindings[i].action, bindings[i].extra)};
+    axis_keys_.resize(axis_keys().size());
+    for (std::size_t i = 0; i < axis_keys().size(); ++i) {
+        const AxisKey& k = axis_keys()[i];
+        axis_keys_[i] = {bound[static_cast<std::size_t>(k.action)], extra(k.action, k.extra)};
+    }
+}
+
+bool InputMapping::key_of(const std::array<SDL_Scancode, 2>& keys, SDL_Scancode code) const {
+    return code != SDL_SCANCODE_UNKNOWN && (keys[0] == code || keys[1] == code);
 }
 
 InputMapping::InputMapping(Engine& engine)
@@ -232,9 +284,10 @@ bool InputMapping::handle(const SDL_Event& e) {
         const bool down = e.type == SDL_KEYDOWN;
         const SDL_Scancode code = e.key.keysym.scancode;
         if (code <= SDL_SCANCODE_UNKNOWN || code >= SDL_NUM_SCANCODES) return false;
+        follow_bindings();
         bool used = false;
-        for (const auto& k : axis_keys())
-            used = used || k.key == code;
+        for (const auto& k : axis_keys_)
+            used = used || key_of(k, code);
         if (e.key.repeat) return used;
         keys_down_[code] = down;
         // The key itself too, by its name ("J", "Escape"), for game code that reads keys.
@@ -242,13 +295,11 @@ bool InputMapping::handle(const SDL_Event& e) {
             input.key_down(SDL_GetScancodeName(code));
         else
             input.key_up(SDL_GetScancodeName(code));
-        const auto& bindings = action_bindings();
-        for (std::size_t i = 0; i < bindings.size(); ++i) {
-            if (std::find(bindings[i].keys.begin(), bindings[i].keys.end(), code) == bindings[i].keys.end())
-                continue;
+        for (std::size_t i = 0; i < action_keys_.size(); ++i) {
+            if (!key_of(action_keys_[i], code)) continue;
             // A binding with two keys holds while either is down.
             bool any = false;
-            for (SDL_Scancode k : bindings[i].keys)
+            for (SDL_Scancode k : action_keys_[i])
                 any = any || (k != SDL_SCANCODE_UNKNOWN && keys_down_[k]);
             action(i, key_pointer_base + static_cast<int>(i), key_held_[i], any);
             used = true;
@@ -340,10 +391,15 @@ bool InputMapping::handle(const SDL_Event& e) {
 }
 
 void InputMapping::sync_axes() {
+    follow_bindings();
     // Keys: a direction is held when any of its keys is (W and Up together are one full stick).
     std::array<bool, 4> plus{}, minus{};
-    for (const auto& k : axis_keys())
-        if (keys_down_[k.key]) (k.direction > 0.0f ? plus : minus)[static_cast<int>(k.axis)] = true;
+    for (std::size_t i = 0; i < axis_keys_.size(); ++i) {
+        const AxisKey& k = axis_keys()[i];
+        for (const SDL_Scancode key : axis_keys_[i])
+            if (key != SDL_SCANCODE_UNKNOWN && keys_down_[key])
+                (k.direction > 0.0f ? plus : minus)[static_cast<int>(k.axis)] = true;
+    }
     std::array<float, 4> value = pad_axes_;
     for (int i = 0; i < 4; ++i)
         value[i] += (plus[i] ? 1.0f : 0.0f) - (minus[i] ? 1.0f : 0.0f);

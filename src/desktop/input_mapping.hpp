@@ -1,8 +1,12 @@
 #pragma once
-// Keyboard, mouse and game pad into the game's input: one table says which key or pad button holds
-// which HUD ability and which keys move which stick. A held ability is a pointer down at the centre
-// of the active HUD button bound to its handler (one pointer per key), released with the key, so a
-// key reaches a button exactly when a finger there would: a covered button is not pressed by a key.
+// Keyboard, mouse and game pad into the game's input: one table says which action (key_bindings.hpp)
+// or pad button holds which HUD ability and which actions move which stick; the player's key bindings
+// (the settings file) say which key each action has. Some actions have a fixed second key as well:
+// the arrow keys walk, Right Shift runs, keypad 2 steers down and Escape always pauses; a second key
+// that the player binds to another action does that action only. A held ability is a pointer down at
+// the centre of the active HUD button bound to its handler (one pointer per key), released with the
+// key, so a key reaches a button exactly when a finger there would: a covered button is not pressed by
+// a key (the key bindings panel is modal, so a key pressed there to bind presses nothing behind it).
 //
 // Axes are the ground stick's ("Horizontal", "Vertical") and the flight stick's ("Horizontal_1",
 // "Vertical_1"); each is the sum of its keys, the pad's stick and a mouse drag, posted when it
@@ -21,10 +25,14 @@
 #include "render/ui_renderer.hpp"
 #pragma GCC diagnostic pop
 
+#include "core/key_bindings.hpp"
+
 #include <SDL.h>
 #include <glm/glm.hpp>
 
 #include <array>
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace vantor {
@@ -36,7 +44,8 @@ enum class StickAxis { ground_x, ground_y, flight_x, flight_y, count };
 const char* stick_axis_name(StickAxis axis); // "Horizontal", "Vertical", "Horizontal_1", "Vertical_1"
 
 struct AxisKey {
-    SDL_Scancode key;
+    KeyAction action;
+    SDL_Scancode extra; // a fixed second key, or SDL_SCANCODE_UNKNOWN
     StickAxis axis;
     float direction; // +1 or -1
 };
@@ -50,8 +59,9 @@ struct ButtonTarget {
 
 struct ActionBinding {
     const char* name;  // what it does, for the controls table
-    const char* label; // key hint beside the button
-    std::array<SDL_Scancode, 2> keys;
+    const char* label; // key hint beside the button with the default keys
+    KeyAction action;
+    SDL_Scancode extra; // a fixed second key, or SDL_SCANCODE_UNKNOWN
     SDL_GameControllerButton pad;
     std::array<ButtonTarget, 2> targets; // tried in order
 };
@@ -60,8 +70,11 @@ const std::vector<AxisKey>& axis_keys();
 const std::vector<ActionBinding>& action_bindings();
 // The binding that pauses and resumes the game (Esc, a pad's Start); it also closes an ad overlay.
 const ActionBinding& pause_binding();
-// The hints the HUD shows beside each ability button, from the same table.
-std::vector<KeyHint> key_hints();
+// The hints the HUD shows beside each ability button, from the same table and the bindings (pause
+// shows "Esc", its fixed key).
+std::vector<KeyHint> key_hints(const KeyBindings& keys = default_key_bindings());
+// The scancode of a key name of key_names(), or SDL_SCANCODE_UNKNOWN.
+SDL_Scancode scancode_of(std::string_view key);
 
 class InputMapping {
 public:
@@ -107,6 +120,9 @@ private:
         glm::vec2 point{0.0f};
     };
     void action(std::size_t index, int pointer, Held& held, bool down);
+    // Reads the bindings again when they changed: every key-held ability is let go first.
+    void follow_bindings();
+    bool key_of(const std::array<SDL_Scancode, 2>& keys, SDL_Scancode code) const;
     bool touch(const SDL_TouchFingerEvent& event, Uint32 type);
     void drag_to(glm::vec2 point);
     void open_pad(int device_index);
@@ -115,6 +131,10 @@ private:
     Engine& engine_;
     glm::vec2 pixel_scale_{1.0f};
     std::vector<bool> keys_down_;           // by scancode
+    std::uint64_t bindings_revision_ = 0;   // of the bindings read
+    bool bindings_read_ = false;
+    std::vector<std::array<SDL_Scancode, 2>> action_keys_; // by action binding: its key and its extra
+    std::vector<std::array<SDL_Scancode, 2>> axis_keys_;   // by axis key
     std::vector<Held> key_held_, pad_held_; // by action binding
     std::array<float, 4> pad_axes_{};       // by StickAxis
     std::array<float, 4> posted_{};         // the last value posted per axis

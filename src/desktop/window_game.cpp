@@ -4,6 +4,7 @@
 #include "desktop_ads.hpp"
 #include "desktop_audio.hpp"
 #include "input_mapping.hpp"
+#include "core/game_settings.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -59,8 +60,10 @@ void WindowGame::handle(const SDL_Event& e) {
             ads_.pointer_down(input_.screen_point(e.button.x, e.button.y), session_.engine().screen_size());
         break;
     case SDL_KEYDOWN:
-        if (!e.key.repeat &&
-            std::find(pause.keys.begin(), pause.keys.end(), e.key.keysym.scancode) != pause.keys.end())
+        if (!e.key.repeat && (e.key.keysym.scancode == pause.extra ||
+                              e.key.keysym.scancode == scancode_of(settings_of(session_.engine())
+                                                                       .settings()
+                                                                       .keys[static_cast<std::size_t>(pause.action)])))
             ads_.back();
         break;
     case SDL_CONTROLLERBUTTONDOWN:

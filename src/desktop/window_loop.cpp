@@ -158,6 +158,11 @@ void WindowLoop::draw() {
     GraphicsQuality quality = settings_.settings().graphics;
     if (fixed_deltas_ && quality == GraphicsQuality::auto_) quality = GraphicsQuality::high;
     window_.set_graphics(quality);
+    // The hints beside the HUD's buttons follow the player's key bindings.
+    if (settings_.keys_revision() != hints_revision_) {
+        hints_revision_ = settings_.keys_revision();
+        window_.ui().set_key_hints(key_hints(settings_.settings().keys));
+    }
     window_.draw(engine, clock_.elapsed, &ads_, frame_ms_);
     sound_.follow(engine);
     frame_ms_ = static_cast<float>(seconds_between(pass_start_, Clock::now()) * 1000.0);

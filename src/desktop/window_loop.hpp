@@ -21,6 +21,7 @@
 #include "phone.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -97,7 +98,8 @@ private:
     InputRecorder* recorder_;
     WindowClock& clock_;
     const WindowOptions& options_;
-    const SettingsFile& settings_; // the session's, for the picture quality
+    const SettingsFile& settings_; // the session's, for the picture quality and the key hints
+    std::uint64_t hints_revision_ = ~std::uint64_t{0}; // of the key bindings the hints show
     const bool fixed_;        // a --frames run
     const bool fixed_deltas_; // fixed, or recorded: every frame 1/fps
     FramePacer pacer_;

@@ -2,9 +2,12 @@
 
 #include "graphics_settings.hpp"
 #include "instruction.hpp"
+#include "key_bindings_panel.hpp"
+#include "look_settings.hpp"
 #include "main_menu.hpp"
 #include "master_volume.hpp"
 #include "social_sharing.hpp"
+#include "sound_settings.hpp"
 #include "ui_slide_in.hpp"
 #include "unlock.hpp"
 
@@ -19,6 +22,9 @@ void register_frontend(ClassRegistry& registry) {
     registry.add<UI_SlideIn>();
     registry.add<MasterVolume>();
     registry.add<GraphicsSettings>();
+    registry.add<SoundSettings>();
+    registry.add<LookSettings>();
+    registry.add<KeyBindingsPanel>();
 }
 
 } // namespace vantor

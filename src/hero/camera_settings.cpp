@@ -13,6 +13,10 @@ const ClassInfo& CameraSettings::info() {
 }
 
 void CameraSettings::on_enable() {
+    apply();
+}
+
+void CameraSettings::apply() {
     auto* camera = game_object().get_component<OrbitCamera>();
     if (!camera) {
         engine().log().error("CameraSettings: " + game_object().path() + " has no OrbitCamera");

@@ -70,10 +70,10 @@ protected:
 TEST(SettingsText, RoundTripKeepsUnknownEntries) {
     Settings s;
     s.graphics = GraphicsQuality::medium;
-    s.kept["music_volume"] = "0.5";
-    s.kept["keys"] = R"({"kick":"J"})";
+    s.kept["hud_scale"] = "0.5";
+    s.kept["gamepad"] = R"({"kick":"X"})";
     const std::string text = settings_file::to_text(s);
-    EXPECT_EQ(text, R"({"format":1,"settings":{"graphics":"medium","keys":{"kick":"J"},"music_volume":0.5}})"
+    EXPECT_EQ(text, R"({"format":1,"settings":{"gamepad":{"kick":"X"},"graphics":"medium","hud_scale":0.5}})"
                     "\n");
     const auto parsed = settings_file::parse(text);
     ASSERT_TRUE(parsed.settings);
@@ -155,6 +155,133 @@ TEST(SettingsText, CameraEntriesAndTheirRanges) {
     EXPECT_EQ(settings_file::to_text(s),
               "{\"format\":1,\"settings\":{\"camera_sensitivity\":2.5,\"graphics\":\"auto\",\"invert_look\":true}}\n");
     EXPECT_EQ(*settings_file::parse(settings_file::to_text(s)).settings, s);
+}
+
+// The volumes: a number from 0 to 1 is taken, any other costs its line and takes 1; the text holds
+// them only when they differ from 1, as their shortest spelling.
+TEST(SettingsText, VolumeEntriesAndTheirRanges) {
+    const struct {
+        const char* entries;
+        float music;
+        float effects;
+        const char* problem; // "" for none
+    } cases[] = {
+        {R"("music_volume":0.7,"effects_volume":0)", 0.7f, 0.0f, ""},
+        {R"("music_volume":1,"effects_volume":0.3)", 1.0f, 0.3f, ""},
+        {R"("music_volume":0)", 0.0f, 1.0f, ""},
+        {R"("music_volume":1.5)", 1.0f, 1.0f, R"("music_volume" is 1.5 (a number from 0 to 1); 1 is used)"},
+        {R"("effects_volume":-0.1)", 1.0f, 1.0f, R"("effects_volume" is -0.1 (a number from 0 to 1); 1 is used)"},
+        {R"("effects_volume":"loud")", 1.0f, 1.0f, R"("effects_volume" is "loud" (a number from 0 to 1); 1 is used)"},
+        {R"("music_volume":null,"effects_volume":0.5)", 1.0f, 0.5f, R"("music_volume" is null (a number from 0 to 1); 1 is used)"},
+        {R"("music_volume":true)", 1.0f, 1.0f, R"("music_volume" is true (a number from 0 to 1); 1 is used)"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(R"({"format":1,"settings":{"graphics":"high",)") + c.entries + "}}";
+        const auto parsed = settings_file::parse(text);
+        ASSERT_TRUE(parsed.settings) << text;
+        EXPECT_EQ(parsed.settings->music_volume, c.music) << text;
+        EXPECT_EQ(parsed.settings->effects_volume, c.effects) << text;
+        EXPECT_EQ(parsed.settings->graphics, GraphicsQuality::high) << text;
+        EXPECT_TRUE(parsed.settings->kept.empty()) << text;
+        if (*c.problem) {
+            ASSERT_EQ(parsed.problems.size(), 1u) << text;
+            EXPECT_EQ(parsed.problems[0], c.problem);
+        } else {
+            EXPECT_TRUE(parsed.problems.empty()) << text;
+        }
+    }
+    Settings s;
+    s.music_volume = 0.7f;
+    s.effects_volume = 0.3f;
+    EXPECT_EQ(settings_file::to_text(s),
+              "{\"format\":1,\"settings\":{\"effects_volume\":0.3,\"graphics\":\"auto\",\"music_volume\":0.7}}\n");
+    EXPECT_EQ(*settings_file::parse(settings_file::to_text(s)).settings, s);
+}
+
+// The key bindings: each action bound to a key this game knows is taken (in any case, spelled as the
+// table spells it); an unknown action, a key it does not know or one the window keeps costs its line
+// and leaves that action at its default key, the others kept. Two actions on one key are kept as
+// they are (the panel shows the conflict).
+TEST(SettingsText, KeyEntriesAndTheirRanges) {
+    const struct {
+        const char* entry;
+        std::map<KeyAction, std::string> keys; // the actions not at their default
+        const char* problem;                   // "" for none
+    } cases[] = {
+        {R"({"kick":"G","walk_forward":"Up"})", {{KeyAction::kick, "G"}, {KeyAction::walk_forward, "Up"}}, ""},
+        {R"({"run":"right shift","pause":"f12"})", {{KeyAction::run, "Right Shift"}, {KeyAction::pause, "F12"}}, ""},
+        {R"({"kick":"K"})", {{KeyAction::kick, "K"}}, ""}, // the same key as the bolts: a conflict, kept
+        {R"({})", {}, ""},
+        {R"({"dance":"G","kick":"H"})", {{KeyAction::kick, "H"}}, R"("keys" has the action "dance", which this game does not have; it is left out)"},
+        {R"({"kick":"Hyper"})", {}, R"("keys" binds kick to "Hyper" (not a key this game knows); J is used)"},
+        {R"({"kick":7})", {}, R"("keys" binds kick to 7 (not a key this game knows); J is used)"},
+        {R"({"kick":""})", {}, R"("keys" binds kick to "" (not a key this game knows); J is used)"},
+        {R"({"pause":"Escape"})", {}, R"("keys" binds pause to "Escape" (a key the game keeps for itself); P is used)"},
+        {R"({"laser":"F11","bolts":"M"})", {{KeyAction::bolts, "M"}}, R"("keys" binds laser to "F11" (a key the game keeps for itself); L is used)"},
+        {R"({"pause":null})", {}, R"("keys" binds pause to null (not a key this game knows); P is used)"},
+        {R"(["J"])", {}, R"("keys" is ["J"] (an object of actions and key names); the default keys are used)"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(R"({"format":1,"settings":{"graphics":"low","keys":)") + c.entry + "}}";
+        const auto parsed = settings_file::parse(text);
+        ASSERT_TRUE(parsed.settings) << text;
+        KeyBindings want = default_key_bindings();
+        for (const auto& [action, key] : c.keys)
+            want[static_cast<std::size_t>(action)] = key;
+        EXPECT_EQ(parsed.settings->keys, want) << text;
+        EXPECT_EQ(parsed.settings->graphics, GraphicsQuality::low) << text;
+        EXPECT_TRUE(parsed.settings->kept.empty()) << text;
+        if (*c.problem) {
+            ASSERT_EQ(parsed.problems.size(), 1u) << text;
+            EXPECT_EQ(parsed.problems[0], c.problem);
+        } else {
+            EXPECT_TRUE(parsed.problems.empty()) << text;
+        }
+    }
+    Settings s;
+    s.keys[static_cast<std::size_t>(KeyAction::kick)] = "G";
+    s.keys[static_cast<std::size_t>(KeyAction::run)] = "Left Ctrl";
+    EXPECT_EQ(settings_file::to_text(s),
+              "{\"format\":1,\"settings\":{\"graphics\":\"auto\",\"keys\":{\"kick\":\"G\",\"run\":\"Left Ctrl\"}}}\n");
+    EXPECT_EQ(*settings_file::parse(settings_file::to_text(s)).settings, s);
+}
+
+TEST_F(SettingsFileTest, KeysAndVolumesAreWrittenAtOnceAndReadBack) {
+    SettingsFile f = open();
+    EXPECT_TRUE(f.set_key(KeyAction::kick, "g"));
+    EXPECT_FALSE(f.set_key(KeyAction::kick, "Escape")); // kept for pausing
+    EXPECT_FALSE(f.set_key(KeyAction::pause, "F1"));
+    EXPECT_FALSE(f.set_key(KeyAction::laser, "Hyper"));
+    const std::uint64_t revision = f.keys_revision();
+    f.set_volumes(0.4f, 2.0f); // clamped
+    EXPECT_EQ(f.keys_revision(), revision);
+    EXPECT_EQ(read(dir_ / "settings.json"),
+              "{\"format\":1,\"settings\":{\"graphics\":\"auto\",\"keys\":{\"kick\":\"G\"},\"music_volume\":0.4}}\n");
+    SettingsFile again = open();
+    EXPECT_EQ(again.settings().keys[static_cast<std::size_t>(KeyAction::kick)], "G");
+    EXPECT_EQ(again.settings().music_volume, 0.4f);
+    EXPECT_EQ(again.settings().effects_volume, 1.0f);
+    again.reset_keys();
+    EXPECT_EQ(again.settings().keys, default_key_bindings());
+    EXPECT_NE(again.keys_revision(), 0u);
+    EXPECT_EQ(read(dir_ / "settings.json"), "{\"format\":1,\"settings\":{\"graphics\":\"auto\",\"music_volume\":0.4}}\n");
+    EXPECT_TRUE(lines_.empty());
+}
+
+// Every action of the table has a default key of its own, one the table knows and does not keep.
+TEST(KeyBindingTable, DefaultsAreKnownAndApart) {
+    const KeyBindings& keys = default_key_bindings();
+    for (std::size_t i = 0; i < key_action_count; ++i) {
+        const auto action = static_cast<KeyAction>(i);
+        EXPECT_EQ(key_action_named(key_action_info(action).name), action);
+        EXPECT_EQ(key_named(keys[i]), keys[i]);
+        EXPECT_FALSE(key_reserved(keys[i]));
+        EXPECT_FALSE(key_conflict(keys, action)) << keys[i];
+    }
+    EXPECT_FALSE(key_named("Escape"));
+    EXPECT_EQ(key_hint_label("Left Shift"), "Shift");
+    EXPECT_EQ(key_hint_label("Keypad 8"), "Num 8");
+    EXPECT_EQ(key_hint_label("G"), "G");
 }
 
 // The best times: each level's entry in range is taken, any other costs its line and leaves that level

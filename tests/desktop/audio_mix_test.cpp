@@ -114,6 +114,46 @@ TEST(AudioMix, TheMasterVolumeRampsAndLeavesTheInterfaceAlone) {
     EXPECT_FLOAT_EQ(mix.volume(1), 0.0f);
 }
 
+// The music and the effects each play at their own volume under the master: the game's sounds at
+// master x effects, the music at master x music, the interface's at the effects volume alone. A
+// change ramps like the master.
+TEST(AudioMix, MusicAndEffectsVolumesApartUnderTheMaster) {
+    const std::vector<float> music = synth::make("music");
+    const std::vector<float> click = synth::make("click");
+    const struct {
+        float master, music, effects;
+    } cases[] = {
+        {1.0f, 1.0f, 1.0f}, {1.0f, 0.3f, 1.0f}, {1.0f, 1.0f, 0.3f}, {0.5f, 0.4f, 0.6f}, {0.0f, 1.0f, 0.5f}, {1.0f, 0.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SoundMix mix(rate);
+        mix.start(1, music, 0.5f, true, SoundMix::Bus::music, 0.0f);
+        mix.start(2, music, 0.5f, true, SoundMix::Bus::game, 0.0f);
+        mix.start(3, click, 0.5f, true, SoundMix::Bus::interface, 0.0f);
+        mix.set_master(c.master);
+        mix.set_shares(c.music, c.effects);
+        EXPECT_FLOAT_EQ(mix.volume(1), 0.5f * c.master * c.music);
+        EXPECT_FLOAT_EQ(mix.volume(2), 0.5f * c.master * c.effects);
+        EXPECT_FLOAT_EQ(mix.volume(3), 0.5f * c.effects);
+        EXPECT_FLOAT_EQ(mix.master(), c.master);
+    }
+    // Heard: music off, the game's sound plays on; the change is a ramp, never a step.
+    SoundMix mix(rate);
+    mix.start(1, music, 1.0f, true, SoundMix::Bus::music, 0.0f);
+    std::vector<float> out;
+    render(mix, out, 0.25f);
+    const std::size_t muted_at = out.size() / 2;
+    mix.set_shares(0.0f, 1.0f);
+    render(mix, out, 0.1f);
+    EXPECT_LE(hear(out).max_step, own_step(music, 1.0f) + 1e-4f);
+    const auto silent_from = muted_at + static_cast<std::size_t>(SoundMix::short_fade * rate) + 1;
+    EXPECT_EQ(hear(out, silent_from).peak, 0.0f) << "the music muted";
+    const std::size_t game_at = out.size() / 2;
+    mix.start(2, music, 1.0f, true, SoundMix::Bus::game, 0.0f);
+    render(mix, out, 0.1f);
+    EXPECT_GT(hear(out, game_at).peak, 0.05f) << "the game's sound at music 0";
+}
+
 // Held (an ad overlay): the mix ramps to silence and stands still; let go, it goes on from there.
 TEST(AudioMix, HoldRampsToSilenceAndKeepsTheSoundsWhereTheyAre) {
     const std::vector<float> horn = synth::make("horn");
@@ -283,6 +323,27 @@ TEST_F(Played, TheMusicCrossfadesWhenALevelLoads) {
     // Both halves of the crossfade are heard: the menu's loop at first, the level's theme after it.
     EXPECT_GT(hear(out, loaded, loaded + rate / 10).rms, 0.3 * menu.rms);
     EXPECT_GT(hear(out, loaded + 2 * rate).rms, 0.3 * menu.rms);
+}
+
+// The player's music volume reaches the menu's music, and their effects volume the game's sounds and
+// the clicks, from the engine's audio system as the settings panels set it.
+TEST_F(Played, TheMusicPlaysAtTheMusicVolumeAndTheClicksAtTheEffectsVolume) {
+    ASSERT_FALSE(engine.load_scene_now("Main_Menu"));
+    engine.audio().set_mix_volumes(0.5f, 0.2f);
+    frames(fps);
+    EXPECT_EQ(mixer->music_theme(), MusicTheme::menu);
+    EXPECT_FLOAT_EQ(mixer->music_share(), 0.5f);
+    EXPECT_FLOAT_EQ(mixer->effects_share(), 0.2f);
+    EXPECT_FLOAT_EQ(mixer->volume_of(MixerAudio::music_sound), 0.45f * 0.5f);
+    const Heard half = hear(out, now() - rate / 2);
+    engine.audio().set_mix_volumes(0.0f, 0.2f);
+    frames(fps / 2);
+    EXPECT_EQ(hear(out, now() - rate / 4).peak, 0.0f) << "music at 0";
+    EXPECT_GT(half.peak, 0.0f);
+    mixer->play(99, "click", 1.0f, false);
+    EXPECT_FLOAT_EQ(mixer->volume_of(99), 0.2f);
+    mixer->play(98, "punch", 1.0f, false);
+    EXPECT_FLOAT_EQ(mixer->volume_of(98), 0.2f * mixer->master_volume());
 }
 
 // Level 3's goons chase the hero from the start: the fight theme. Once he is out of their sight it

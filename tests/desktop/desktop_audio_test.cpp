@@ -102,6 +102,26 @@ TEST(DesktopAudio, TheEnginesMasterVolumeReachesTheMixer) {
     EXPECT_FLOAT_EQ(mixer->master_volume(), 0.75f);
 }
 
+// So do the music and effects volumes, and the backend keeps what was set before it came.
+TEST(DesktopAudio, TheEnginesMusicAndEffectsVolumesReachTheMixer) {
+    Engine engine{game_classes(), VANTOR_SOURCE_DIR "/scenes"};
+    engine.audio().set_mix_volumes(0.3f, 0.6f);
+    std::string note;
+    auto audio = open_with("dummy", note);
+    auto* mixer = dynamic_cast<MixerAudio*>(audio.get());
+    ASSERT_NE(mixer, nullptr);
+    Services services;
+    services.audio = std::move(audio);
+    engine.install(std::move(services));
+    EXPECT_FLOAT_EQ(mixer->music_share(), 0.3f);
+    EXPECT_FLOAT_EQ(mixer->effects_share(), 0.6f);
+    engine.audio().set_mix_volumes(1.5f, -1.0f); // kept within 0 to 1
+    EXPECT_FLOAT_EQ(engine.audio().music_volume(), 1.0f);
+    EXPECT_FLOAT_EQ(engine.audio().effects_volume(), 0.0f);
+    EXPECT_FLOAT_EQ(mixer->music_share(), 1.0f);
+    EXPECT_FLOAT_EQ(mixer->effects_share(), 0.0f);
+}
+
 TEST(DesktopAudio, AnUnknownClipIsSilentWithOneDebugLine) {
     Engine engine{game_classes(), VANTOR_SOURCE_DIR "/scenes"};
     engine.program_start();

@@ -4,6 +4,7 @@
 #include "desktop/input_mapping.hpp"
 
 #include "app/game_classes.hpp"
+#include "core/game_settings.hpp"
 #include "core/store_keys.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/kit/fly_mode.hpp"
@@ -424,6 +425,110 @@ TEST_F(InputMappingTest, EAndTheLeftShoulderLiftTheFlyingHeroWhileHeld) {
     }
 }
 
+// The player's bindings: a rebound action answers its new key and not its old one; a fixed second key
+// (the arrows, Right Shift) does its action until the player binds it to another; Escape always pauses.
+TEST_F(InputMappingTest, KeysFollowThePlayersBindings) {
+    start_level3();
+    SettingsFile& settings = settings_of(engine);
+    ASSERT_TRUE(settings.set_key(KeyAction::kick, "G"));
+    ASSERT_TRUE(settings.set_key(KeyAction::walk_forward, "I"));
+    ASSERT_TRUE(settings.set_key(KeyAction::laser, "Up"));
+    ASSERT_TRUE(settings.set_key(KeyAction::pause, "F12"));
+    Button* kick = button_bound_to(engine, "Game_Play", "kick");
+    Button* laser = button_bound_to(engine, "Game_Play", "LazerOn");
+    ASSERT_TRUE(kick && laser);
+    const struct {
+        SDL_Scancode key;
+        Button* pressed; // nullptr: none
+        float vertical;
+    } cases[] = {
+        {SDL_SCANCODE_G, kick, 0.0f},  {SDL_SCANCODE_J, nullptr, 0.0f}, {SDL_SCANCODE_I, nullptr, 1.0f},
+        {SDL_SCANCODE_W, nullptr, 0.0f}, {SDL_SCANCODE_UP, laser, 0.0f}, {SDL_SCANCODE_L, nullptr, 0.0f},
+        {SDL_SCANCODE_DOWN, nullptr, -1.0f},
+    };
+    for (const auto& c : cases) {
+        send(key(c.key, true));
+        EXPECT_EQ(kick->pressed(), c.pressed == kick) << SDL_GetScancodeName(c.key);
+        EXPECT_EQ(laser->pressed(), c.pressed == laser) << SDL_GetScancodeName(c.key);
+        EXPECT_FLOAT_EQ(engine.input().axis("Vertical"), c.vertical) << SDL_GetScancodeName(c.key);
+        send(key(c.key, false));
+        EXPECT_FALSE(kick->pressed() || laser->pressed());
+    }
+    // Pause on its key, and on Escape whatever it is bound to.
+    send(key(SDL_SCANCODE_F12, true));
+    send(key(SDL_SCANCODE_F12, false));
+    EXPECT_TRUE(engine.scene()->find_path("/PauseCanvas/Pause_Penal")->active_self());
+    send(key(SDL_SCANCODE_ESCAPE, true));
+    send(key(SDL_SCANCODE_ESCAPE, false));
+    EXPECT_FALSE(engine.scene()->find_path("/PauseCanvas/Pause_Penal")->active_self());
+    // A binding changed while its old key is held lets that key's ability go.
+    send(key(SDL_SCANCODE_G, true));
+    EXPECT_TRUE(kick->pressed());
+    settings.reset_keys();
+    frame();
+    EXPECT_FALSE(kick->pressed());
+    send(key(SDL_SCANCODE_G, false));
+    send(key(SDL_SCANCODE_J, true));
+    EXPECT_TRUE(kick->pressed());
+    send(key(SDL_SCANCODE_J, false));
+}
+
+// The key bindings panel on the pause panel, played with the window's keys: the key pressed to bind a
+// row reaches the panel and no button behind it (it neither kicks nor resumes), Escape cancels the wait
+// without resuming, and the new keys then do their actions.
+TEST_F(InputMappingTest, WhileTheBindingsPanelWaitsKeysReachOnlyIt) {
+    start_level3();
+    send(key(SDL_SCANCODE_ESCAPE, true));
+    send(key(SDL_SCANCODE_ESCAPE, false));
+    GameObject* pause = engine.scene()->find_path("/PauseCanvas/Pause_Penal");
+    ASSERT_TRUE(pause->active_self());
+    const auto click_at = [&](const char* path) {
+        GameObject* o = engine.scene()->find_path(path);
+        ASSERT_NE(o, nullptr) << path;
+        const glm::vec2 centre = *Input::centre_of(*o, engine.ui_screen());
+        ASSERT_EQ(Input::button_at(*engine.scene(), engine.ui_screen(), centre), o->get_component<Button>()) << path;
+        engine.input().pointer_down(50, centre);
+        engine.input().pointer_up(50, centre);
+        frame();
+    };
+    click_at("/PauseCanvas/Pause_Penal/KeyBindings");
+    click_at("/PauseCanvas/Keys_Penal/Row_laser");
+    send(key(SDL_SCANCODE_ESCAPE, true));
+    send(key(SDL_SCANCODE_ESCAPE, false));
+    EXPECT_TRUE(pause->active_self()) << "Escape cancelled the binding, and did not resume";
+    EXPECT_EQ(settings_of(engine).settings().keys[static_cast<std::size_t>(KeyAction::laser)], "L");
+    click_at("/PauseCanvas/Keys_Penal/Row_laser");
+    send(key(SDL_SCANCODE_J, true)); // the kick's key: bound to the laser too, kicking nothing
+    send(key(SDL_SCANCODE_J, false));
+    EXPECT_EQ(settings_of(engine).settings().keys[static_cast<std::size_t>(KeyAction::laser)], "J");
+    EXPECT_EQ(engine.scene()->find_path("/PauseCanvas/Keys_Penal/Row_laser")->get_component<Text>()->text, "! Laser: J");
+    click_at("/PauseCanvas/Keys_Penal/Swap");
+    EXPECT_EQ(settings_of(engine).settings().keys[static_cast<std::size_t>(KeyAction::kick)], "L");
+    click_at("/PauseCanvas/Keys_Penal/Back");
+    send(key(SDL_SCANCODE_ESCAPE, true));
+    send(key(SDL_SCANCODE_ESCAPE, false));
+    ASSERT_FALSE(pause->active_self());
+    Button* laser = button_bound_to(engine, "Game_Play", "LazerOn");
+    Button* kick = button_bound_to(engine, "Game_Play", "kick");
+    send(key(SDL_SCANCODE_J, true));
+    EXPECT_TRUE(laser->pressed());
+    EXPECT_FALSE(kick->pressed());
+    send(key(SDL_SCANCODE_J, false));
+    send(key(SDL_SCANCODE_L, true));
+    EXPECT_TRUE(kick->pressed());
+    send(key(SDL_SCANCODE_L, false));
+}
+
+// Every key name a binding may use is a key of the window's keyboard, and back.
+TEST(KeyNames, EachIsAScancodeOfTheWindow) {
+    for (const std::string_view name : key_names()) {
+        const SDL_Scancode code = scancode_of(name);
+        EXPECT_NE(code, SDL_SCANCODE_UNKNOWN) << name;
+        EXPECT_EQ(std::string_view(SDL_GetScancodeName(code)), name);
+    }
+    EXPECT_EQ(scancode_of("Escape"), SDL_SCANCODE_UNKNOWN);
+}
+
 TEST(KeyHints, ComeFromTheTable) {
     const auto hints = key_hints();
     auto label = [&](const std::string& handler) {
@@ -437,6 +542,20 @@ TEST(KeyHints, ComeFromTheTable) {
     EXPECT_EQ(label("Run"), "Shift");
     EXPECT_EQ(label("fly"), "Space");
     EXPECT_EQ(label("flyNot"), "Space");
+    // The player's keys: a rebound ability shows its key.
+    KeyBindings keys = default_key_bindings();
+    keys[static_cast<std::size_t>(KeyAction::kick)] = "Keypad 7";
+    keys[static_cast<std::size_t>(KeyAction::run)] = "Right Ctrl";
+    const auto bound = key_hints(keys);
+    auto bound_label = [&](const std::string& handler) {
+        for (const auto& h : bound)
+            if (h.class_name == "Game_Play" && h.handler == handler) return h.label;
+        return std::string("none");
+    };
+    EXPECT_EQ(bound_label("kick"), "Num 7");
+    EXPECT_EQ(bound_label("Run"), "Ctrl");
+    EXPECT_EQ(bound_label("LazerOn"), "L");
+    EXPECT_EQ(bound_label("OnClickFunction(Pause)"), "Esc");
 }
 
 } // namespace

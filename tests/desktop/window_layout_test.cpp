@@ -158,5 +158,51 @@ TEST_F(WindowLayoutTest, EveryTextAndButtonKeepsClearAtEveryWindowShape) {
     expect_clear("the failure panel");
 }
 
+// The settings panels and the key bindings panel, in the menu and over a level's pause panel: their
+// rows, a binding waiting for its key and a conflict with its Swap button keep clear at every shape.
+TEST_F(WindowLayoutTest, TheSettingsAndKeyBindingsPanelsKeepClearAtEveryWindowShape) {
+    engine().store().set_int(keys::check, 1);
+    ASSERT_EQ(session_->start(), std::nullopt);
+    frames(60);
+    click("/Canvas/Main_Penal/Settings");
+    frames(90); // the panel slides in
+    expect_clear("the settings panel");
+    click("/Canvas/Setting_Penal/KeyBindings");
+    frames(5);
+    expect_clear("the key bindings panel");
+    click("/Canvas/Keys_Penal/Row_steer_down");
+    frames(1);
+    expect_clear("the key bindings panel waiting for a key");
+    engine().input().key_down("K");
+    frames(1);
+    click("/Canvas/Keys_Penal/Row_laser");
+    engine().input().key_down("J");
+    frames(1);
+    ASSERT_TRUE(find("/Canvas/Keys_Penal/Swap")->active_self());
+    expect_clear("the key bindings panel with a conflict");
+    click("/Canvas/Keys_Penal/Reset");
+    click("/Canvas/Keys_Penal/Back");
+    frames(90);
+    click("/Canvas/Setting_Penal/Ok");
+    frames(30);
+
+    engine().store().set_int(keys::Levels, 3);
+    engine().load_scene("Gameplay");
+    frames(10);
+    ASSERT_EQ(engine().scene_name(), "Gameplay");
+    click("button:Level_Manager.SkipScene");
+    frames(400);
+    click("button:Instruction.InstructionOk");
+    frames(30);
+    click("button:Game_Play.OnClickFunction(Pause)");
+    ads_->pointer_down({640, 360}, engine().screen_size()); // the pause's interstitial, when it shows
+    frames(5);
+    ASSERT_TRUE(find("/PauseCanvas/Pause_Penal")->active_self());
+    expect_clear("the pause panel");
+    click("/PauseCanvas/Pause_Penal/KeyBindings");
+    frames(5);
+    expect_clear("the key bindings panel over the pause panel");
+}
+
 } // namespace
 } // namespace vantor

@@ -94,6 +94,8 @@ public:
     // Went down / up in this frame's input phase.
     bool key_went_down(std::string_view key) const { return went_down_.contains(key); }
     bool key_went_up(std::string_view key) const { return went_up_.contains(key); }
+    // Every key that went down in this frame's input phase, by name.
+    const std::set<std::string, std::less<>>& keys_went_down() const { return went_down_; }
     // Where a pointer that is down is, or nullopt.
     std::optional<glm::vec2> pointer(int pointer) const;
     // The pointer that holds `button` pressed, or nullopt.

@@ -86,6 +86,13 @@ void AudioSystem::set_master_volume(float v) {
     if (backend_) backend_->set_master_volume(master_volume_);
 }
 
+void AudioSystem::set_mix_volumes(float music, float effects) {
+    const auto unit = [](float v, float was) { return v >= 0.0f && v <= 1.0f ? v : v > 1.0f ? 1.0f : v < 0.0f ? 0.0f : was; };
+    music_volume_ = unit(music, music_volume_);
+    effects_volume_ = unit(effects, effects_volume_);
+    if (backend_) backend_->set_mix_volumes(music_volume_, effects_volume_);
+}
+
 SoundHandle AudioSystem::play(const AudioSource& source, const std::string& clip, float volume, bool loop,
                               std::uint64_t frame) {
     const SoundHandle sound = next_sound_++;

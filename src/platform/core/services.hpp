@@ -114,6 +114,8 @@ public:
     virtual void play(SoundHandle sound, const std::string& clip, float volume, bool loop) = 0;
     virtual void stop(SoundHandle sound) = 0;
     virtual void set_master_volume(float volume) = 0;
+    // The music's and the effects' volumes, 0 to 1 each, under the master volume.
+    virtual void set_mix_volumes(float /*music*/, float /*effects*/) {}
 };
 
 // What a front end gives the engine. Empty entries get the plain services above (no audio backend:
@@ -143,6 +145,11 @@ public:
 
     float master_volume() const { return master_volume_; }
     void set_master_volume(float v);
+    // The player's music and effects volumes (0 to 1 each; the backend multiplies them under the
+    // master volume). Kept here too, so that a run without sound can be asked what they are.
+    float music_volume() const { return music_volume_; }
+    float effects_volume() const { return effects_volume_; }
+    void set_mix_volumes(float music, float effects);
     SoundHandle play(const AudioSource& source, const std::string& clip, float volume, bool loop,
                      std::uint64_t frame);
     void stop(SoundHandle sound);
@@ -154,11 +161,16 @@ public:
     // A new backend starts at the current master volume.
     void set_backend(AudioBackend* backend) {
         backend_ = backend;
-        if (backend_) backend_->set_master_volume(master_volume_);
+        if (backend_) {
+            backend_->set_master_volume(master_volume_);
+            backend_->set_mix_volumes(music_volume_, effects_volume_);
+        }
     }
 
 private:
     float master_volume_ = 1.0f;
+    float music_volume_ = 1.0f;
+    float effects_volume_ = 1.0f;
     std::vector<Play> plays_;
     std::vector<SoundHandle> loops_;
     SoundHandle next_sound_ = 1;
