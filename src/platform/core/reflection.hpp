@@ -299,6 +299,9 @@ public:
     std::function<std::shared_ptr<Component>()> create;
     // Behaviours write their field values inside "fields"; built-in components beside "type".
     bool is_behaviour = false;
+    // A behaviour class of its own update(): false when it keeps Behaviour's empty one, and the
+    // frame's update phase passes its behaviours by. A table built by hand says true.
+    bool updates = true;
     std::vector<FieldInfo> fields;
     std::vector<StaticInfo> statics;
     std::vector<HandlerInfo> handlers;
@@ -324,6 +327,8 @@ public:
         if constexpr (std::is_base_of_v<Component, C>) {
             info_.create = [] { return std::make_shared<C>(); };
             info_.is_behaviour = std::is_base_of_v<Behaviour, C>;
+            if constexpr (std::is_base_of_v<Behaviour, C>)
+                info_.updates = !std::is_same_v<decltype(&C::update), void (Behaviour::*)()>;
         }
     }
 
