@@ -217,18 +217,26 @@ public:
     const ClassInfo& class_info() const override { return info(); }
 };
 
+// A subclass that gives its base's table and has an update of its own: the table's class has none,
+// and the update is called all the same.
+class StartsAndUpdates : public StartsOnly {
+public:
+    void update() override { trace().push_back("update:" + game_object().name()); }
+};
+
 TEST_F(FrameOrderTest, ClassesWithoutAnUpdateOfTheirOwnAreNotUpdated) {
-    EXPECT_FALSE(StartsOnly::info().updates);
-    EXPECT_TRUE(Probe::info().updates);
-    EXPECT_TRUE(ProbeKind::info().updates);
+    EXPECT_EQ(StartsOnly::info().update_call, nullptr);
+    EXPECT_NE(Probe::info().update_call, nullptr);
+    EXPECT_NE(ProbeKind::info().update_call, nullptr);
     registry.add<StartsOnly>();
     registry.add<ProbeKind>();
     run_scene("S", R"({"name": "Quiet", "components": [{"type": "StartsOnly"}]},)" + probe_object("A") +
-                       R"(, {"name": "Kind", "components": [{"type": "ProbeKind"}]})");
+                       R"(, {"name": "Kind", "components": [{"type": "ProbeKind"}]}, {"name": "Sub"})");
+    object("/Sub").add_component(std::make_shared<StartsAndUpdates>());
     trace().clear();
     frames(2);
-    EXPECT_THAT(trace(), ElementsAre("start:Quiet", "start:A", "start:Kind", "update:A", "update:Kind",
-                                     "update:A", "update:Kind"));
+    EXPECT_THAT(trace(), ElementsAre("start:Quiet", "start:A", "start:Kind", "start:Sub", "update:A",
+                                     "update:Kind", "update:Sub", "update:A", "update:Kind", "update:Sub"));
 }
 
 class CountingPhysics : public PhysicsStepper {

@@ -162,11 +162,12 @@ void Engine::run_phase(bool start) {
             scene.mark_started(at);
             b->start();
         } else {
-            // A behaviour on the list that has not started (made or switched on during this frame)
-            // or whose object waits to be destroyed is flagged so in the list.
-            if (!running[at].updates) continue;
+            // A behaviour on the list that has not started (made or switched on during this frame),
+            // whose object waits to be destroyed or whose class has no update holds no call.
+            const auto update = running[at].update;
+            if (!update) continue;
             assert(b->started_ && runs_now(*b));
-            b->update();
+            update(*b);
         }
         if (scene.running_changes() != changes) {
             changes = scene.running_changes();

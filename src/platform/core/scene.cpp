@@ -2,16 +2,31 @@
 
 #include "platform/core/behaviour.hpp"
 #include "platform/core/engine.hpp"
+#include "platform/core/reflection.hpp"
 #include "platform/core/scene_loader.hpp"
 
 #include <algorithm>
 #include <atomic>
+#include <typeinfo>
 #include <utility>
 
 namespace vantor {
 
 namespace {
 std::atomic<std::uint64_t> scenes_made{0};
+
+void call_virtual_update(Behaviour& b) {
+    b.update();
+}
+
+// How a frame calls the update of `b`: its class's own update directly, nothing for a class that
+// has none, and the virtual call for a behaviour whose class table is not its own (a subclass
+// giving its base's table) or was built by hand.
+void (*update_call(const Behaviour& b))(Behaviour&) {
+    const ClassInfo& info = b.class_info();
+    if (info.type && typeid(b) == *info.type) return info.update_call;
+    return &call_virtual_update;
+}
 } // namespace
 
 Scene::Scene(Engine& engine, std::string name)
@@ -240,7 +255,7 @@ std::vector<Scene::Running>::iterator Scene::find_running(const Behaviour& b) {
 
 void Scene::add_running(Behaviour& b) {
     running_.insert(running_.begin() + static_cast<std::ptrdiff_t>(running_after(&b)),
-                    Running{&b, b.started_ && !b.game_object().destroy_pending() && b.class_info().updates});
+                    Running{&b, b.started_ && !b.game_object().destroy_pending() ? update_call(b) : nullptr});
     ++running_changes_;
     if (!b.started_) ++unstarted_running_;
 }
@@ -254,7 +269,7 @@ void Scene::remove_running(Behaviour& b) {
 }
 
 void Scene::mark_started(std::size_t index) {
-    running_[index].updates = running_[index].behaviour->class_info().updates;
+    running_[index].update = update_call(*running_[index].behaviour);
 }
 
 void Scene::stop_updates(const GameObject& object) {
@@ -262,7 +277,7 @@ void Scene::stop_updates(const GameObject& object) {
         if (c->is_behaviour()) {
             auto* b = static_cast<Behaviour*>(c.get());
             if (!b->enable_sent_) continue;
-            if (auto it = find_running(*b); it != running_.end()) it->updates = false;
+            if (auto it = find_running(*b); it != running_.end()) it->update = nullptr;
         }
 }
 

@@ -73,11 +73,12 @@ public:
     // Kept by the switch hooks, so that a frame's cost follows what runs. Beside each, whether its
     // update runs in a frame: it has started, its object is not waiting to be destroyed (a
     // behaviour on the list is enabled and its object active, or it would have left it) and its
-    // class has an update of its own (ClassInfo::updates). The update phase reads that flag from
-    // the list itself, without going to the behaviour or its object.
+    // class has an update of its own: then the entry holds the call of that update
+    // (ClassInfo::update_call), else null. The update phase reads the list alone and calls, without
+    // going to the behaviour, its object or its class's virtual table first.
     struct Running {
         Behaviour* behaviour;
-        bool updates;
+        void (*update)(Behaviour&);
     };
     const std::vector<Running>& running_behaviours() const { return running_; }
     void add_running(Behaviour& b);
