@@ -149,6 +149,96 @@ TEST_F(FrameOrderTest, SwitchedOnDuringStartAheadOfTheWalkStartsInTheSameFrame) 
                                      "update:Fx"));
 }
 
+// What an object destroyed during a frame still runs in it: one destroyed at once ahead of the walk
+// neither starts nor updates again, one destroyed after a delay runs until it is due, and a
+// behaviour switched off and on again ahead of the walk updates in the same pass when it had started
+// in an earlier frame.
+TEST_F(FrameOrderTest, DestroyedAheadOfTheWalkRunsNoMore) {
+    struct Case {
+        const char* what;
+        bool in_start; // Early acts in its start (the first frame) rather than its update (the second)
+        std::function<void(Scene&, GameObject&)> act;
+        std::vector<std::string> late_first, late_second, late_third;
+    };
+    const Case cases[] = {
+        {"destroyed during update", false, [](Scene& s, GameObject& o) { s.destroy(o); },
+         {"start:Late", "update:Late"}, {"disable:Late"}, {}},
+        {"destroyed during start", true, [](Scene& s, GameObject& o) { s.destroy(o); },
+         {"disable:Late"}, {}, {}},
+        {"destroyed after a delay", false, [](Scene& s, GameObject& o) { s.destroy(o, 0.5 / 60); },
+         {"start:Late", "update:Late"}, {"update:Late"},
+         {"update:Late", "disable:Late"}},
+        {"switched off and on again", false,
+         [](Scene&, GameObject& o) {
+             o.set_active(false);
+             o.set_active(true);
+         },
+         {"start:Late", "update:Late"}, {"disable:Late", "enable:Late", "update:Late"},
+         {"update:Late"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene& scene = run_scene("S", probe_object("Early") + "," + probe_object("Late"));
+        int frame = 0;
+        auto act = [&](Probe&) {
+            if (frame == (c.in_start ? 1 : 2)) c.act(scene, object("/Late"));
+        };
+        (c.in_start ? probe("/Early").when_start : probe("/Early").when_update) = act;
+        std::vector<std::vector<std::string>> seen;
+        for (frame = 1; frame <= 3; ++frame) {
+            trace().clear();
+            engine.frame(1.0 / 60);
+            seen.push_back(trace_of("Late"));
+        }
+        EXPECT_EQ(seen[0], c.late_first);
+        EXPECT_EQ(seen[1], c.late_second);
+        EXPECT_EQ(seen[2], c.late_third);
+    }
+}
+
+// Behaviours that only start (their class keeps Behaviour's empty update) are passed by in the
+// update phase; a class with an update of its own, or one that inherits one, updates.
+class StartsOnly : public Behaviour {
+public:
+    static const ClassInfo& info() {
+        static const ClassInfo i = ClassBuilder<StartsOnly>("StartsOnly").build();
+        return i;
+    }
+    const ClassInfo& class_info() const override { return info(); }
+    void start() override { trace().push_back("start:" + game_object().name()); }
+};
+
+class ProbeKind : public Probe {
+public:
+    static const ClassInfo& info() {
+        static const ClassInfo i = ClassBuilder<ProbeKind>("ProbeKind").build();
+        return i;
+    }
+    const ClassInfo& class_info() const override { return info(); }
+};
+
+// A subclass that gives its base's table and has an update of its own: the table's class has none,
+// and the update is called all the same.
+class StartsAndUpdates : public StartsOnly {
+public:
+    void update() override { trace().push_back("update:" + game_object().name()); }
+};
+
+TEST_F(FrameOrderTest, ClassesWithoutAnUpdateOfTheirOwnAreNotUpdated) {
+    EXPECT_EQ(StartsOnly::info().update_call, nullptr);
+    EXPECT_NE(Probe::info().update_call, nullptr);
+    EXPECT_NE(ProbeKind::info().update_call, nullptr);
+    registry.add<StartsOnly>();
+    registry.add<ProbeKind>();
+    run_scene("S", R"({"name": "Quiet", "components": [{"type": "StartsOnly"}]},)" + probe_object("A") +
+                       R"(, {"name": "Kind", "components": [{"type": "ProbeKind"}]}, {"name": "Sub"})");
+    object("/Sub").add_component(std::make_shared<StartsAndUpdates>());
+    trace().clear();
+    frames(2);
+    EXPECT_THAT(trace(), ElementsAre("start:Quiet", "start:A", "start:Kind", "start:Sub", "update:A",
+                                     "update:Kind", "update:Sub", "update:A", "update:Kind", "update:Sub"));
+}
+
 class CountingPhysics : public PhysicsStepper {
 public:
     void step(Scene&, double) override { ++steps; }

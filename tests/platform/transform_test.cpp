@@ -141,6 +141,43 @@ TEST_F(TransformTest, ChangesShowInWorldReadsAndVersionsOfTheirSubtree) {
     }
 }
 
+// Changes and reads in any mix: a part of the tree changed again and again while some of the parts
+// below it were read and others not (a wheel turned every frame under a car that moves, its tyre
+// read by nobody headless) reads the same as its local values give, at every depth.
+TEST_F(TransformTest, ChangesBetweenReadsOfSomePartsShowInEveryRead) {
+    scene.find_path("/Root")->add_child(scene.make_object("Sibling"));
+    scene.find_path("/Root/Child")->add_child(scene.make_object("Leaf2"));
+    const char* paths[] = {"/Root", "/Root/Child", "/Root/Child/Leaf", "/Root/Child/Leaf2", "/Root/Sibling"};
+    auto from_locals = [&](std::string_view path) {
+        glm::mat4 m(1.0f);
+        for (const GameObject* o = scene.find_path(path); o; o = o->parent())
+            m = o->transform().local_matrix() * m;
+        return glm::vec3(m * glm::vec4(0, 0, 0, 1));
+    };
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int i = 0; i < 2000; ++i) {
+        const std::string_view path = paths[next(5)];
+        Transform& t = at(path);
+        switch (next(4)) {
+        case 0:
+            t.set_local_position(glm::vec3(static_cast<float>(next(7)), 1.0f, static_cast<float>(next(5))));
+            break;
+        case 1:
+            t.rotate({10.0f, 0.0f, 0.0f}, Space::self);
+            break;
+        default: {
+            SCOPED_TRACE(std::string(path) + " at step " + std::to_string(i));
+            ASSERT_TRUE(near(t.position(), from_locals(path), 1e-3f));
+            ASSERT_TRUE(near(t.world_matrix() * glm::vec4(0, 0, 0, 1), from_locals(path), 1e-3f));
+        }
+        }
+    }
+}
+
 TEST_F(TransformTest, SettingWorldValuesOfAChildKeepsItsParent) {
     Transform& leaf = at("/Root/Child/Leaf");
     leaf.set_position({5, -4, 7});

@@ -4,6 +4,7 @@
 #include "platform/core/scene_loader.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 namespace vantor {
@@ -132,7 +133,7 @@ void Engine::frame(double unscaled_delta) {
 namespace {
 
 // Component::is_active_and_enabled for a behaviour of the running list (it has its object), inline:
-// the frame asks it of every running behaviour.
+// the start phase asks it of every behaviour it starts.
 bool runs_now(const Behaviour& b) {
     const GameObject& o = b.game_object();
     return b.enabled() && o.active_in_hierarchy() && !o.destroy_pending();
@@ -141,29 +142,36 @@ bool runs_now(const Behaviour& b) {
 } // namespace
 
 // Walks the running behaviours in scene order while hooks change the list: one switched on behind
-// the walk is met in this pass, one switched on ahead of it or made during the pass is not.
+// the walk is met in this pass, one switched on ahead of it or made during the pass is not. When a
+// hook changed the list, the walk finds its place again after the behaviour it last called.
 void Engine::run_phase(bool start) {
+    Scene& scene = *scene_;
     // Nothing to start (the common frame): the start phase does not walk the list.
-    if (start && scene_->unstarted_running() == 0) return;
-    const std::uint64_t made_before = scene_->objects_made();
+    if (start && scene.unstarted_running() == 0) return;
+    const std::uint64_t made_before = scene.objects_made();
+    const std::vector<Scene::Running>& running = scene.running_behaviours();
+    std::uint64_t changes = scene.running_changes();
     std::size_t next = 0;
-    Behaviour* last = nullptr;
-    for (;;) {
-        const std::vector<Behaviour*>& running = scene_->running_behaviours();
-        if (last && (next == 0 || next > running.size() || running[next - 1] != last))
-            next = static_cast<std::size_t>(
-                std::upper_bound(running.begin(), running.end(), last, Scene::runs_before) - running.begin());
-        if (next >= running.size()) return;
-        Behaviour* b = running[next++];
-        last = b;
+    while (next < running.size()) {
+        const std::size_t at = next++;
+        Behaviour* b = running[at].behaviour;
         if (start) {
             if (b->started_ || b->game_object().number() > made_before || !runs_now(*b)) continue;
             b->started_ = true;
-            scene_->running_started();
+            scene.running_started();
+            scene.mark_started(at);
             b->start();
-        } else if (b->started_ && runs_now(*b)) {
-            // One made during this pass has not started: the started check leaves it out.
-            b->update();
+        } else {
+            // A behaviour on the list that has not started (made or switched on during this frame),
+            // whose object waits to be destroyed or whose class has no update holds no call.
+            const auto update = running[at].update;
+            if (!update) continue;
+            assert(b->started_ && runs_now(*b));
+            update(*b);
+        }
+        if (scene.running_changes() != changes) {
+            changes = scene.running_changes();
+            next = scene.running_after(b);
         }
     }
 }

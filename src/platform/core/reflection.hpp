@@ -17,6 +17,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json_fwd.hpp>
 
+#include <typeinfo>
+
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -299,6 +301,13 @@ public:
     std::function<std::shared_ptr<Component>()> create;
     // Behaviours write their field values inside "fields"; built-in components beside "type".
     bool is_behaviour = false;
+    // Behaviour classes: the class itself, and how the frame calls its update() (a direct call of
+    // the class's own, no virtual lookup); null when it keeps Behaviour's empty one, and the
+    // frame's update phase passes its behaviours by. Both hold for behaviours of exactly this class
+    // (a subclass that gives the same table is called through the virtual update). A table built
+    // by hand has neither.
+    const std::type_info* type = nullptr;
+    void (*update_call)(Behaviour&) = nullptr;
     std::vector<FieldInfo> fields;
     std::vector<StaticInfo> statics;
     std::vector<HandlerInfo> handlers;
@@ -324,6 +333,11 @@ public:
         if constexpr (std::is_base_of_v<Component, C>) {
             info_.create = [] { return std::make_shared<C>(); };
             info_.is_behaviour = std::is_base_of_v<Behaviour, C>;
+            if constexpr (std::is_base_of_v<Behaviour, C>) {
+                info_.type = &typeid(C);
+                if constexpr (!std::is_same_v<decltype(&C::update), void (Behaviour::*)()>)
+                    info_.update_call = [](Behaviour& b) { static_cast<C&>(b).C::update(); };
+            }
         }
     }
 

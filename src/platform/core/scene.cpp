@@ -2,16 +2,31 @@
 
 #include "platform/core/behaviour.hpp"
 #include "platform/core/engine.hpp"
+#include "platform/core/reflection.hpp"
 #include "platform/core/scene_loader.hpp"
 
 #include <algorithm>
 #include <atomic>
+#include <typeinfo>
 #include <utility>
 
 namespace vantor {
 
 namespace {
 std::atomic<std::uint64_t> scenes_made{0};
+
+void call_virtual_update(Behaviour& b) {
+    b.update();
+}
+
+// How a frame calls the update of `b`: its class's own update directly, nothing for a class that
+// has none, and the virtual call for a behaviour whose class table is not its own (a subclass
+// giving its base's table) or was built by hand.
+void (*update_call(const Behaviour& b))(Behaviour&) {
+    const ClassInfo& info = b.class_info();
+    if (info.type && typeid(b) == *info.type) return info.update_call;
+    return &call_virtual_update;
+}
 } // namespace
 
 Scene::Scene(Engine& engine, std::string name)
@@ -141,7 +156,10 @@ GameObject* Scene::instantiate(const Template& t) {
 
 void Scene::destroy(GameObject& object, double delay) {
     if (object.destroy_pending_) return;
-    if (delay <= 0.0) object.destroy_pending_ = true;
+    if (delay <= 0.0) {
+        object.destroy_pending_ = true;
+        stop_updates(object);
+    }
     destroys_.push_back({object.weak_from_this(), delay, delay, engine_->time().frame()});
 }
 
@@ -221,17 +239,46 @@ bool Scene::runs_before(const Behaviour* x, const Behaviour* y) {
     return GameObject::scene_before(x->game_object(), y->game_object());
 }
 
+std::size_t Scene::running_after(const Behaviour* b) const {
+    const auto it = std::upper_bound(running_.begin(), running_.end(), b,
+                                     [](const Behaviour* x, const Running& y) { return runs_before(x, y.behaviour); });
+    return static_cast<std::size_t>(it - running_.begin());
+}
+
+std::vector<Scene::Running>::iterator Scene::find_running(const Behaviour& b) {
+    auto it = std::lower_bound(running_.begin(), running_.end(), &b,
+                               [](const Running& x, const Behaviour* y) { return runs_before(x.behaviour, y); });
+    if (it == running_.end() || it->behaviour != &b)
+        it = std::find_if(running_.begin(), running_.end(), [&](const Running& r) { return r.behaviour == &b; });
+    return it;
+}
+
 void Scene::add_running(Behaviour& b) {
-    running_.insert(std::upper_bound(running_.begin(), running_.end(), &b, runs_before), &b);
+    running_.insert(running_.begin() + static_cast<std::ptrdiff_t>(running_after(&b)),
+                    Running{&b, b.started_ && !b.game_object().destroy_pending() ? update_call(b) : nullptr});
+    ++running_changes_;
     if (!b.started_) ++unstarted_running_;
 }
 
 void Scene::remove_running(Behaviour& b) {
-    auto it = std::lower_bound(running_.begin(), running_.end(), &b, runs_before);
-    if (it == running_.end() || *it != &b) it = std::find(running_.begin(), running_.end(), &b);
+    auto it = find_running(b);
     if (it == running_.end()) return;
     running_.erase(it);
+    ++running_changes_;
     if (!b.started_) --unstarted_running_;
+}
+
+void Scene::mark_started(std::size_t index) {
+    running_[index].update = update_call(*running_[index].behaviour);
+}
+
+void Scene::stop_updates(const GameObject& object) {
+    for (const auto& c : object.components_)
+        if (c->is_behaviour()) {
+            auto* b = static_cast<Behaviour*>(c.get());
+            if (!b->enable_sent_) continue;
+            if (auto it = find_running(*b); it != running_.end()) it->update = nullptr;
+        }
 }
 
 void Scene::activate() {

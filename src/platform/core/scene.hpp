@@ -70,16 +70,33 @@ public:
     void structure_changed() { order_dirty_ = true; }
 
     // The behaviours that got on_enable and no on_disable since, in scene order: what a frame runs.
-    // Kept by the switch hooks, so that a frame's cost follows what runs.
-    const std::vector<Behaviour*>& running_behaviours() const { return running_; }
+    // Kept by the switch hooks, so that a frame's cost follows what runs. Beside each, whether its
+    // update runs in a frame: it has started, its object is not waiting to be destroyed (a
+    // behaviour on the list is enabled and its object active, or it would have left it) and its
+    // class has an update of its own: then the entry holds the call of that update
+    // (ClassInfo::update_call), else null. The update phase reads the list alone and calls, without
+    // going to the behaviour, its object or its class's virtual table first.
+    struct Running {
+        Behaviour* behaviour;
+        void (*update)(Behaviour&);
+    };
+    const std::vector<Running>& running_behaviours() const { return running_; }
     void add_running(Behaviour& b);
     void remove_running(Behaviour& b);
+    // Grows whenever a behaviour joins or leaves the list: a walk that sees it change finds its
+    // place again.
+    std::uint64_t running_changes() const { return running_changes_; }
+    // The engine starts the behaviour at `index` of the list: from now on it updates.
+    void mark_started(std::size_t index);
     // How many of them have not started yet: a frame's start phase walks the list only when some
     // have not. The engine tells the scene as it starts one.
     std::size_t unstarted_running() const { return unstarted_running_; }
     void running_started() { --unstarted_running_; }
     // Scene order of behaviours: their objects' order, then their order on the object.
     static bool runs_before(const Behaviour* x, const Behaviour* y);
+    // Where the walk goes on after `b` (its place, or where it would be): the first entry that runs
+    // after it.
+    std::size_t running_after(const Behaviour* b) const;
     // Objects are numbered as they are made; a frame phase leaves out those made while it runs.
     std::uint64_t next_object_number() { return ++objects_made_; }
     std::uint64_t objects_made() const { return objects_made_; }
@@ -89,6 +106,9 @@ public:
 
 private:
     void destroy_now(GameObject& object);
+    // The behaviours of `object` on the running list update no more (it waits to be destroyed).
+    void stop_updates(const GameObject& object);
+    std::vector<Running>::iterator find_running(const Behaviour& b);
     // Marks the objects as destroyed, then sends on_destroyed to their components.
     static void send_destroyed(const std::vector<std::shared_ptr<GameObject>>& objects);
 
@@ -100,7 +120,8 @@ private:
     std::map<std::string, TemplateRef, std::less<>> templates_;
     std::vector<Behaviour*> order_;
     bool order_dirty_ = true;
-    std::vector<Behaviour*> running_;
+    std::vector<Running> running_;
+    std::uint64_t running_changes_ = 0;
     std::size_t unstarted_running_ = 0;
     std::uint64_t next_root_label_ = 0;
     std::uint64_t objects_made_ = 0;

@@ -47,12 +47,16 @@ void Transform::changed() {
     mark_stale();
 }
 
-// A stale object's children are all stale already: the walk stops there.
+// A stale object's children are all stale already: the walk stops there. An object changed again
+// and again while nothing reads its children's world values (a turning wheel's tyre, headless)
+// does not visit them after the first time.
 void Transform::mark_stale() {
     if (stale_) return;
     stale_ = true;
+    if (children_stale_) return;
     for (const auto& c : owner_->children())
         c->transform().mark_stale();
+    children_stale_ = true;
 }
 
 void Transform::refresh() const {
@@ -61,6 +65,7 @@ void Transform::refresh() const {
     if (parent) {
         const Transform& p = parent->transform();
         p.refresh();
+        p.children_stale_ = false;
         world_matrix_ = p.world_matrix_ * local_matrix();
         world_rotation_ = glm::normalize(p.world_rotation_ * local_rotation_);
         world_version_ = std::max(stamp_, p.world_version_);

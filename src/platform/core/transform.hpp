@@ -84,6 +84,9 @@ private:
     mutable glm::quat world_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable std::uint64_t world_version_ = 0;
     mutable bool stale_ = true;
+    // Every child is stale (and so is its subtree): marking this object stale again need not visit
+    // them. A child that refreshes clears it on its parent.
+    mutable bool children_stale_ = false;
 
     static inline std::uint64_t change_clock_ = 0;
 };
