@@ -49,6 +49,7 @@ struct Body {
     // carried by the solver): a volume and a body that both kept still keep their verdict.
     std::uint64_t moved_in = 0;
     bool solver_moves = false; // a dynamic body awake as the step began
+    bool live = false;         // a volume in the world's list of volumes with candidates
     bool recent = false;       // in the world's list of bodies that moved lately
     std::vector<BodyId> inside; // a volume's overlapping bodies, sorted
     glm::vec3 pre_velocity{0.0f};
@@ -89,6 +90,29 @@ struct SolidContact {
     glm::vec3 normal{0.0f};
 };
 
+// The broadphase's pairs with volumes go to the volumes' own pair lists (as Bullet's ghost callback
+// does), and a volume that gains one joins the world's list of volumes with candidates: the only
+// ones that a step's exact tests look at (a volume with no candidate and nothing inside can report
+// nothing).
+class VolumePairs : public btGhostPairCallback {
+public:
+    explicit VolumePairs(std::vector<Body*>& live) : live_(live) {}
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) override {
+        btGhostPairCallback::addOverlappingPair(proxy0, proxy1);
+        note(body_of(proxy0));
+        note(body_of(proxy1));
+        return nullptr;
+    }
+
+private:
+    void note(Body* b) {
+        if (!b || !b->ghost || b->live) return;
+        b->live = true;
+        live_.push_back(b);
+    }
+    std::vector<Body*>& live_;
+};
+
 } // namespace physics_internal
 
 namespace physics_internal {
@@ -126,6 +150,7 @@ struct PhysicsWorld::Impl {
 
     std::vector<std::unique_ptr<Body>> bodies; // sorted by id
     std::vector<Body*> triggers;               // enabled volumes, sorted by id
+    std::vector<Body*> live_volumes;           // enabled volumes with candidates or bodies inside
     std::vector<Body*> moving;                 // enabled dynamic and kinematic bodies, sorted by id
     std::vector<SolidPair> touching;           // solid pairs in contact, sorted
     std::vector<ContactEvent> pending;         // ends caused by removals, for the next step
@@ -139,7 +164,7 @@ struct PhysicsWorld::Impl {
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     physics_internal::StepWorld world{&dispatcher, &broadphase, &solver, &config, moving};
-    btGhostPairCallback ghost_pairs;
+    physics_internal::VolumePairs ghost_pairs{live_volumes};
 
     // Scratch space kept between steps so that a steady step allocates nothing.
     std::vector<BodyId> overlap_scratch;

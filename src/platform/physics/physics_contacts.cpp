@@ -48,6 +48,10 @@ void PhysicsWorld::Impl::leave(Body& b) {
             push_event(pending, ContactKind::trigger_end, b, other);
         b.inside.clear();
         erase_sorted(triggers, &b);
+        if (b.live) {
+            b.live = false;
+            std::erase(live_volumes, &b);
+        }
     } else {
         for (Body* t : triggers) {
             auto it = std::lower_bound(t->inside.begin(), t->inside.end(), b.id);
@@ -168,7 +172,15 @@ bool PhysicsWorld::Impl::touching_now(const Body& volume, const Body& other) {
 }
 
 void PhysicsWorld::Impl::collect_triggers(std::vector<ContactEvent>& events) {
-    for (Body* t : triggers) {
+    // Only volumes with candidates or bodies inside can report anything; one left with neither
+    // leaves the list until the broadphase pairs it again. (The order does not matter: the events
+    // are sorted after.)
+    std::erase_if(live_volumes, [](Body* t) {
+        if (t->ghost->getNumOverlappingObjects() > 0 || !t->inside.empty()) return false;
+        t->live = false;
+        return true;
+    });
+    for (Body* t : live_volumes) {
         btBroadphasePairArray& pairs = t->ghost->getOverlappingPairCache()->getOverlappingPairArray();
         // A volume that kept still beside bodies that all kept still keeps what it held: the same
         // bodies stay inside (removals and switches left it already, with their ends). Those
