@@ -130,11 +130,43 @@ public:
             if (b->desc.kind == BodyKind::dynamic && b->rigid->isActive()) update_bounds(*b);
     }
     void update_bounds(const Body& b) {
-        updateSingleAabb(b.object());
         ++bounds_updates;
+        if (b.ghost) {
+            update_volume_bounds(b);
+            return;
+        }
+        updateSingleAabb(b.object());
     }
     // The same bounds again, for the broadphase's record of what moves (keep_recent_fresh).
-    void refresh_bounds(const Body& b) { updateSingleAabb(b.object()); }
+    void refresh_bounds(const Body& b) {
+        btBroadphaseProxy* p = b.object()->getBroadphaseHandle();
+        getBroadphase()->setAabb(p, p->m_aabbMin, p->m_aabbMax, getDispatcher());
+    }
+
+    // A volume's bounds in the broadphase are loose by this much (metres) each way: a volume that
+    // moves within them (a door sliding, a zone carried to and fro) keeps them, with no broadphase
+    // work. Volumes pair with bodies only as candidates, which the exact test then looks at, and no
+    // solid contact comes of a volume's pair, so looser bounds change no event.
+    static constexpr btScalar volume_slack = 0.5f;
+
+private:
+    void update_volume_bounds(const Body& b) {
+        btCollisionObject* o = b.object();
+        btVector3 lo;
+        btVector3 hi;
+        o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+        btBroadphaseProxy* p = o->getBroadphaseHandle();
+        if (p->m_aabbMin.x() <= lo.x() && p->m_aabbMin.y() <= lo.y() && p->m_aabbMin.z() <= lo.z() &&
+            hi.x() <= p->m_aabbMax.x() && hi.y() <= p->m_aabbMax.y() && hi.z() <= p->m_aabbMax.z()) {
+            // Still within: the same bounds again, so that it stays among the moving things.
+            getBroadphase()->setAabb(p, p->m_aabbMin, p->m_aabbMax, getDispatcher());
+            return;
+        }
+        const btVector3 slack(volume_slack, volume_slack, volume_slack);
+        getBroadphase()->setAabb(p, lo - slack, hi + slack, getDispatcher());
+    }
+
+public:
     std::uint64_t bounds_updates = 0;
 
 private:
