@@ -142,7 +142,16 @@ bool PhysicsWorld::Impl::kinematic_beside_sleeper() {
 bool PhysicsWorld::Impl::touching_now(const Body& volume, const Body& other) {
     const btTransform ta = volume.convex_transform();
     const btTransform tb = other.convex_transform();
-    // First the shapes' cores (each shape less its margin, which Bullet's shapes add all round): a
+    // Shapes whose bounding boxes do not meet do not meet either (the broadphase's candidates come
+    // from its looser bounds).
+    btVector3 amin;
+    btVector3 amax;
+    btVector3 bmin;
+    btVector3 bmax;
+    volume.convex->getAabb(ta, amin, amax);
+    other.convex->getAabb(tb, bmin, bmax);
+    if (!TestAabbAgainstAabb2(amin, amax, bmin, bmax)) return false;
+    // Then the shapes' cores (each shape less its margin, which Bullet's shapes add all round): a
     // quick distance search, with no penetration depth. Cores that overlap mean shapes that overlap
     // (a body deep inside a volume, the common case, where the full test works out how deep); cores
     // farther apart than both margins (and a centimetre for the two searches' rounding) mean shapes
