@@ -177,6 +177,38 @@ TEST(PhysicsCost, ABodyThatStopsAndGoesTakesNoHeapBlock) {
     btAlignedAllocSetCustom(std::malloc, std::free);
 }
 
+// A volume sliding a little to and fro in every step (a door, a carried zone) beside the hero: it
+// meets the hero in exactly the steps in which their shapes overlap, and takes no heap block,
+// whether it moves within its loose bounds in the broadphase or out of them.
+TEST(PhysicsCost, AVolumeSlidingToAndFroMeetsTheHeroWhereItIsAndTakesNoHeapBlock) {
+    btAlignedAllocSetCustom(counted_malloc, std::free);
+    Street s;
+    // The hero stands at x = 1.9: its capsule (radius 0.4) meets the 3 m volume when the volume's
+    // centre is within 1.9 m of it, so between x = 0 and 3.8.
+    s.world.set_pose(s.hero_id, at({1.9f, 0, 0}));
+    int enters = 0;
+    auto slide = [&](int steps) {
+        for (int i = 0; i < steps; ++i) {
+            const float x = 2.0f * std::sin(0.05f * static_cast<float>(i)) - 0.05f;
+            s.world.set_pose(s.volumes[50], at({x, 1.5f, 0}));
+            s.world.step(1.0f / 50.0f);
+            bool inside = false;
+            for (const ContactEvent& e : s.world.events())
+                if (e.a == s.volumes[50] && e.b == s.hero_id) {
+                    inside = e.kind != ContactKind::trigger_end;
+                    enters += e.kind == ContactKind::trigger_begin;
+                }
+            EXPECT_EQ(inside, x > 0.0f) << "step " << i << ", the volume at x = " << x;
+        }
+    };
+    slide(300);
+    const std::uint64_t before = test::heap_allocations;
+    slide(300);
+    EXPECT_EQ(test::heap_allocations - before, 0u);
+    EXPECT_GE(enters, 4);
+    btAlignedAllocSetCustom(std::malloc, std::free);
+}
+
 // Steps that leave Bullet's solver out while every dynamic body sleeps still wake a sleeper that a
 // kinematic body comes to: a crate asleep on the ground is pushed away by a kinematic block.
 TEST(PhysicsCost, ASleepingCrateIsStillPushedByAKinematicBlock) {

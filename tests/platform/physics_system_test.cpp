@@ -233,6 +233,47 @@ TEST_F(PhysicsSystemTest, AStaticColliderFollowsATeleportOfItsObjectOrOfAParent)
     EXPECT_THAT(found, IsEmpty());
 }
 
+// A step looks only at the static colliders whose objects moved since the last one: whatever moved
+// them (a grandparent, moves read in between, a switch while away) and however many share an object.
+TEST_F(PhysicsSystemTest, AStaticColliderFollowsEveryMoveBetweenTwoStepsHoweverItCame) {
+    const std::string twin =
+        R"({"name": "Twin", "components": [{"type": "Collider", "size": [2, 2, 2], "trigger": true},
+            {"type": "Collider", "shape": "sphere", "radius": 0.5, "trigger": true}, {"type": "ContactProbe"}]})";
+    run_scene("S", R"({"name": "Holder", "position": [20, 1, 0], "children": [{"name": "Mid", "children": [)" + twin +
+                       "]}]}," + walker("Hero", "[0, 0, 0]"));
+    EXPECT_THAT(step(), IsEmpty());
+
+    // Moved, read and moved again by its grandparent: the last place counts, for both colliders.
+    object("/Holder").transform().set_position({10, 1, 0});
+    EXPECT_FLOAT_EQ(object("/Holder/Mid/Twin").transform().position().x, 10.0f);
+    object("/Holder").transform().set_position({0, 1, 0});
+    EXPECT_THAT(step(), ElementsAre("enter:Twin<Hero", "enter:Hero<Twin", "enter:Twin<Hero", "enter:Hero<Twin"));
+    EXPECT_THAT(step(), ElementsAre("stay:Twin<Hero", "stay:Hero<Twin", "stay:Twin<Hero", "stay:Hero<Twin"));
+
+    // Its parent moved it away twice without a read between, then back by its own hand.
+    move("/Holder/Mid", {0, 1, 30});
+    move("/Holder/Mid", {0, 1, 40});
+    EXPECT_THAT(step(), ElementsAre("exit:Twin<Hero", "exit:Hero<Twin", "exit:Twin<Hero", "exit:Hero<Twin"));
+    move("/Holder/Mid/Twin", {0, 1, 0});
+    EXPECT_THAT(step(), ElementsAre("enter:Twin<Hero", "enter:Hero<Twin", "enter:Twin<Hero", "enter:Hero<Twin"));
+
+    // Switched off, moved away and on again: it is back where its object is now.
+    object("/Holder/Mid/Twin").set_active(false);
+    EXPECT_THAT(step(), ElementsAre("exit:Hero<Twin", "exit:Hero<Twin"));
+    move("/Holder", {0, 1, 50});
+    object("/Holder/Mid/Twin").set_active(true);
+    EXPECT_THAT(step(), IsEmpty());
+    move("/Holder", {0, 1, 0});
+    EXPECT_THAT(step(), ElementsAre("enter:Twin<Hero", "enter:Hero<Twin", "enter:Twin<Hero", "enter:Hero<Twin"));
+
+    // Moved and destroyed before the step: no hook names it.
+    move("/Holder/Mid/Twin", {0, 1, 5});
+    engine.scene()->destroy(object("/Holder/Mid/Twin"));
+    EXPECT_THAT(step(), IsEmpty());
+    EXPECT_THAT(step(), IsEmpty());
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(PhysicsSystemTest, ADynamicBodyFallsOntoTheGroundAndBothSidesHearTheHit) {
     run_scene(
         "S",

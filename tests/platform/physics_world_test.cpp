@@ -143,6 +143,17 @@ const std::vector<VolumeCase> volume_cases = {
      {{[](NamedWorld& w) { w.world.set_pose(w["Hero"], at(0)); }, {"enter Zone Hero"}},
       {[](NamedWorld& w) { w.world.remove_body(w["Zone"]); }, {"exit Zone Hero"}},
       {[](NamedWorld&) {}, {}}}},
+    {"volume reshaped around the body, then shrunk away from it and grown back",
+     {{[](NamedWorld& w) { w.world.set_pose(w["Hero"], at(1.4f)); }, {"enter Zone Hero"}},
+      {[](NamedWorld& w) { w.world.set_shape(w["Zone"], {ShapeKind::box, {4, 2, 4}, 0.5f, 2.0f, 1, {}}); },
+       {"stay Zone Hero"}},
+      {[](NamedWorld& w) { w.world.set_shape(w["Zone"], {ShapeKind::box, {1, 2, 1}, 0.5f, 2.0f, 1, {}}); },
+       {"exit Zone Hero"}},
+      {[](NamedWorld&) {}, {}},
+      {[](NamedWorld& w) { w.world.set_shape(w["Zone"], {ShapeKind::box, {4, 2, 4}, 0.5f, 2.0f, 1, {}}); },
+       {"enter Zone Hero"}},
+      {[](NamedWorld& w) { w.world.set_pose(w["Hero"], at(20)); }, {"exit Zone Hero"}},
+      {[](NamedWorld&) {}, {}}}},
     {"switched to dynamic and back inside: the contact carries on",
      {{[](NamedWorld& w) { w.world.set_pose(w["Hero"], at(0)); }, {"enter Zone Hero"}},
       {[](NamedWorld& w) {
@@ -169,6 +180,52 @@ TEST_P(VolumeContacts, EventsAreExactToTheStep) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, VolumeContacts, testing::ValuesIn(volume_cases),
                          [](const auto& p) { return test_name(p.param.name); });
+
+// Each shape of volume against each shape of body, the body coming in along x a millimetre or so
+// at a time up to its face and then to the volume's centre: inside exactly from the step in which
+// the surfaces meet (a 1 mm gap is out, a 1 mm overlap in), and deep inside too.
+TEST(PhysicsWorld, AVolumeMeetsEachShapeWhereItsSurfaceIs) {
+    struct Shape {
+        const char* name;
+        ShapeDesc desc;
+        float half_x; // its half extent along x
+    };
+    const Shape shapes[] = {
+        {"box", {ShapeKind::box, {2.0f, 2.0f, 2.0f}, 0.5f, 2.0f, 1, {}}, 1.0f},
+        {"sphere", {ShapeKind::sphere, {}, 0.75f, 2.0f, 1, {}}, 0.75f},
+        {"capsule", {ShapeKind::capsule, {}, 0.4f, 1.8f, 1, {0.0f, 0.9f, 0.0f}}, 0.4f},
+        {"lying capsule", {ShapeKind::capsule, {}, 0.3f, 1.6f, 0, {}}, 0.8f},
+    };
+    for (const Shape& v : shapes)
+        for (const Shape& b : shapes) {
+            NamedWorld w;
+            BodyDesc vd;
+            vd.trigger = true;
+            vd.shape = v.desc;
+            vd.position = {0, 1, 0};
+            w.add("Zone", vd);
+            BodyDesc bd;
+            bd.kind = BodyKind::kinematic;
+            bd.group = collision_group::hero;
+            bd.shape = b.desc;
+            // Both centres at the same height, whatever the shapes' offsets.
+            bd.position = {20, 1 + v.desc.center.y - b.desc.center.y, 0};
+            w.add("Body", bd);
+            w.step();
+            const float touch = v.half_x + b.half_x;
+            bool inside = false;
+            for (int k = 5; k >= -5; --k) {
+                const float gap = 0.002f * static_cast<float>(k) - 0.001f; // never exactly 0
+                w.world.set_pose(w["Body"], at(touch + gap, bd.position.y));
+                const Events e = w.step();
+                const Events want = gap < 0.0f ? Events{inside ? "stay Zone Body" : "enter Zone Body"} : Events{};
+                EXPECT_EQ(e, want) << b.name << " in " << v.name << " with a gap of " << gap;
+                inside = !e.empty();
+            }
+            w.world.set_pose(w["Body"], at(0.0f, bd.position.y));
+            EXPECT_EQ(w.step(), Events{"stay Zone Body"}) << b.name << " deep in " << v.name;
+        }
+}
 
 // A volume whose box sits 5 m off its origin along its own z, turned a quarter about y: its box is
 // at x = 5, where the hero is reported inside; at z = 5 (where it would be unturned) it is not.

@@ -53,10 +53,26 @@ void Transform::changed() {
 void Transform::mark_stale() {
     if (stale_) return;
     stale_ = true;
+    for (TransformWatcher* w = watchers_; w; w = w->next_watcher_)
+        w->transform_changed();
     if (children_stale_) return;
     for (const auto& c : owner_->children())
         c->transform().mark_stale();
     children_stale_ = true;
+}
+
+void Transform::add_watcher(TransformWatcher& w) {
+    w.next_watcher_ = watchers_;
+    watchers_ = &w;
+}
+
+void Transform::remove_watcher(TransformWatcher& w) {
+    for (TransformWatcher** at = &watchers_; *at; at = &(*at)->next_watcher_)
+        if (*at == &w) {
+            *at = w.next_watcher_;
+            w.next_watcher_ = nullptr;
+            return;
+        }
 }
 
 void Transform::refresh() const {

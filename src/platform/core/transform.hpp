@@ -18,6 +18,21 @@ glm::vec3 euler_deg_from_quat(const glm::quat& q);
 
 enum class Space { self, world };
 
+// Told when an object's world values go stale: a set position, rotation or scale of the object or of
+// a parent, or a new parent. Told at least once after each such change, and again only once the
+// object's world values were read since (whoever follows the object reads them when told).
+class TransformWatcher {
+public:
+    virtual void transform_changed() = 0;
+
+protected:
+    virtual ~TransformWatcher() = default;
+
+private:
+    friend class Transform;
+    TransformWatcher* next_watcher_ = nullptr;
+};
+
 class Transform {
 public:
     explicit Transform(GameObject& owner) : owner_(&owner) {}
@@ -69,12 +84,17 @@ public:
     // Internal: the object was given a parent or lost it.
     void parent_changed() { changed(); }
 
+    // Watchers of the object's moves (colliders that follow it), told as TransformWatcher says.
+    void add_watcher(TransformWatcher& w);
+    void remove_watcher(TransformWatcher& w);
+
 private:
     void changed();
     void mark_stale();
     void refresh() const;
 
     GameObject* owner_;
+    TransformWatcher* watchers_ = nullptr;
     glm::vec3 local_position_{0.0f};
     glm::quat local_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 local_scale_{1.0f};

@@ -145,6 +145,10 @@ bool Collider::shapes_ground() const {
 void Collider::join() {
     PhysicsSystem& sys = physics_of(engine());
     if (system_ != &sys) {
+        // A body in a system that is gone: nothing of it is kept, nor its watch of the object.
+        if (following_) transform().remove_watcher(*this);
+        following_ = false;
+        queued_ = false;
         system_ = nullptr;
         body_ = {};
     }
@@ -168,13 +172,14 @@ void Collider::join() {
         const BodyDesc d = describe();
         kind_ = d.kind;
         seen_scale_ = world_scale(transform());
+        system_ = &sys; // before the body: from here on its object's moves reach the system
         body_ = sys.add_collider(*this, d);
         if (!body_) {
+            system_ = nullptr;
             engine().log().error("Collider on " + game_object().path() +
                                  ": its shape or place is not a finite number; it has no body");
             return;
         }
-        system_ = &sys;
     }
     seen_version_ = transform().world_version();
     if (shapes_ground()) sys.static_geometry_changed();

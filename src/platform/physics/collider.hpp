@@ -15,6 +15,7 @@
 // height counting the caps. Contact hooks and their delivery: physics_system.hpp, docs/physics.md.
 
 #include "platform/core/component.hpp"
+#include "platform/core/transform.hpp"
 #include "platform/physics/physics_world.hpp"
 
 #include <glm/glm.hpp>
@@ -35,7 +36,7 @@ struct Collision {
     glm::vec3 relative_velocity; // the receiver's velocity minus the other's, before the step
 };
 
-class Collider : public Component {
+class Collider : public Component, public TransformWatcher {
 public:
     static const ClassInfo& info();
     const ClassInfo& class_info() const override { return info(); }
@@ -78,8 +79,14 @@ public:
 
 private:
     friend class RigidBody;
+    friend class PhysicsSystem;
     void join();
+    // A static collider in the world is told of its object's moves: it goes on its system's list of
+    // moved colliders, once until the next step looks at it.
+    void transform_changed() override;
     PhysicsSystem* system_ = nullptr; // where the body lives, while it exists
+    bool following_ = false;          // watching its object's transform
+    bool queued_ = false;             // on the system's list of moved static colliders
     BodyId body_;
     BodyKind kind_ = BodyKind::static_body;
     std::uint64_t seen_version_ = 0;

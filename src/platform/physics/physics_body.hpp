@@ -49,6 +49,7 @@ struct Body {
     // carried by the solver): a volume and a body that both kept still keep their verdict.
     std::uint64_t moved_in = 0;
     bool solver_moves = false; // a dynamic body awake as the step began
+    bool live = false;         // a volume in the world's list of volumes with candidates
     bool recent = false;       // in the world's list of bodies that moved lately
     std::vector<BodyId> inside; // a volume's overlapping bodies, sorted
     glm::vec3 pre_velocity{0.0f};
@@ -89,6 +90,29 @@ struct SolidContact {
     glm::vec3 normal{0.0f};
 };
 
+// The broadphase's pairs with volumes go to the volumes' own pair lists (as Bullet's ghost callback
+// does), and a volume that gains one joins the world's list of volumes with candidates: the only
+// ones that a step's exact tests look at (a volume with no candidate and nothing inside can report
+// nothing).
+class VolumePairs : public btGhostPairCallback {
+public:
+    explicit VolumePairs(std::vector<Body*>& live) : live_(live) {}
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) override {
+        btGhostPairCallback::addOverlappingPair(proxy0, proxy1);
+        note(body_of(proxy0));
+        note(body_of(proxy1));
+        return nullptr;
+    }
+
+private:
+    void note(Body* b) {
+        if (!b || !b->ghost || b->live) return;
+        b->live = true;
+        live_.push_back(b);
+    }
+    std::vector<Body*>& live_;
+};
+
 } // namespace physics_internal
 
 namespace physics_internal {
@@ -106,11 +130,43 @@ public:
             if (b->desc.kind == BodyKind::dynamic && b->rigid->isActive()) update_bounds(*b);
     }
     void update_bounds(const Body& b) {
-        updateSingleAabb(b.object());
         ++bounds_updates;
+        if (b.ghost) {
+            update_volume_bounds(b);
+            return;
+        }
+        updateSingleAabb(b.object());
     }
     // The same bounds again, for the broadphase's record of what moves (keep_recent_fresh).
-    void refresh_bounds(const Body& b) { updateSingleAabb(b.object()); }
+    void refresh_bounds(const Body& b) {
+        btBroadphaseProxy* p = b.object()->getBroadphaseHandle();
+        getBroadphase()->setAabb(p, p->m_aabbMin, p->m_aabbMax, getDispatcher());
+    }
+
+    // A volume's bounds in the broadphase are loose by this much (metres) each way: a volume that
+    // moves within them (a door sliding, a zone carried to and fro) keeps them, with no broadphase
+    // work. Volumes pair with bodies only as candidates, which the exact test then looks at, and no
+    // solid contact comes of a volume's pair, so looser bounds change no event.
+    static constexpr btScalar volume_slack = 0.5f;
+
+private:
+    void update_volume_bounds(const Body& b) {
+        btCollisionObject* o = b.object();
+        btVector3 lo;
+        btVector3 hi;
+        o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+        btBroadphaseProxy* p = o->getBroadphaseHandle();
+        if (p->m_aabbMin.x() <= lo.x() && p->m_aabbMin.y() <= lo.y() && p->m_aabbMin.z() <= lo.z() &&
+            hi.x() <= p->m_aabbMax.x() && hi.y() <= p->m_aabbMax.y() && hi.z() <= p->m_aabbMax.z()) {
+            // Still within: the same bounds again, so that it stays among the moving things.
+            getBroadphase()->setAabb(p, p->m_aabbMin, p->m_aabbMax, getDispatcher());
+            return;
+        }
+        const btVector3 slack(volume_slack, volume_slack, volume_slack);
+        getBroadphase()->setAabb(p, lo - slack, hi + slack, getDispatcher());
+    }
+
+public:
     std::uint64_t bounds_updates = 0;
 
 private:
@@ -126,6 +182,7 @@ struct PhysicsWorld::Impl {
 
     std::vector<std::unique_ptr<Body>> bodies; // sorted by id
     std::vector<Body*> triggers;               // enabled volumes, sorted by id
+    std::vector<Body*> live_volumes;           // enabled volumes with candidates or bodies inside
     std::vector<Body*> moving;                 // enabled dynamic and kinematic bodies, sorted by id
     std::vector<SolidPair> touching;           // solid pairs in contact, sorted
     std::vector<ContactEvent> pending;         // ends caused by removals, for the next step
@@ -139,7 +196,7 @@ struct PhysicsWorld::Impl {
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     physics_internal::StepWorld world{&dispatcher, &broadphase, &solver, &config, moving};
-    btGhostPairCallback ghost_pairs;
+    physics_internal::VolumePairs ghost_pairs{live_volumes};
 
     // Scratch space kept between steps so that a steady step allocates nothing.
     std::vector<BodyId> overlap_scratch;

@@ -3,6 +3,8 @@
 
 #include "platform/physics/physics_body.hpp"
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
 namespace vantor {
 
 using namespace physics_internal;
@@ -46,6 +48,10 @@ void PhysicsWorld::Impl::leave(Body& b) {
             push_event(pending, ContactKind::trigger_end, b, other);
         b.inside.clear();
         erase_sorted(triggers, &b);
+        if (b.live) {
+            b.live = false;
+            std::erase(live_volumes, &b);
+        }
     } else {
         for (Body* t : triggers) {
             auto it = std::lower_bound(t->inside.begin(), t->inside.end(), b.id);
@@ -134,11 +140,35 @@ bool PhysicsWorld::Impl::kinematic_beside_sleeper() {
 }
 
 bool PhysicsWorld::Impl::touching_now(const Body& volume, const Body& other) {
+    const btTransform ta = volume.convex_transform();
+    const btTransform tb = other.convex_transform();
+    // Shapes whose bounding boxes do not meet do not meet either (the broadphase's candidates come
+    // from its looser bounds).
+    btVector3 amin;
+    btVector3 amax;
+    btVector3 bmin;
+    btVector3 bmax;
+    volume.convex->getAabb(ta, amin, amax);
+    other.convex->getAabb(tb, bmin, bmax);
+    if (!TestAabbAgainstAabb2(amin, amax, bmin, bmax)) return false;
+    // Then the shapes' cores (each shape less its margin, which Bullet's shapes add all round): a
+    // quick distance search, with no penetration depth. Cores that overlap mean shapes that overlap
+    // (a body deep inside a volume, the common case, where the full test works out how deep); cores
+    // farther apart than both margins (and a centimetre for the two searches' rounding) mean shapes
+    // that do not, as the full test measures the cores' distance less the margins. Only in between
+    // does the full test decide.
+    btVector3 guess = tb.getOrigin() - ta.getOrigin();
+    if (guess.fuzzyZero()) guess = btVector3(1, 0, 0);
+    btGjkEpaSolver2::sResults cores;
+    if (btGjkEpaSolver2::Distance(volume.convex.get(), ta, other.convex.get(), tb, guess, cores)) {
+        const btScalar margins = volume.convex->getMargin() + other.convex->getMargin();
+        if (cores.distance > margins + btScalar(0.01)) return false;
+    } else if (cores.status == btGjkEpaSolver2::sResults::Penetrating) {
+        return true;
+    }
     // Each convex shape where its centre puts it, tested through the dispatcher's closest-point
     // algorithm for the pair (from its pool): Bullet's contact test would build a compound algorithm,
     // its child arrays and pair caches (heap blocks) on every call for a shape off its body's origin.
-    const btTransform ta = volume.convex_transform();
-    const btTransform tb = other.convex_transform();
     const btCollisionObjectWrapper a(nullptr, volume.convex.get(), volume.object(), ta, -1, -1);
     const btCollisionObjectWrapper b(nullptr, other.convex.get(), other.object(), tb, -1, -1);
     btCollisionAlgorithm* algorithm = dispatcher.findAlgorithm(&a, &b, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
@@ -151,7 +181,15 @@ bool PhysicsWorld::Impl::touching_now(const Body& volume, const Body& other) {
 }
 
 void PhysicsWorld::Impl::collect_triggers(std::vector<ContactEvent>& events) {
-    for (Body* t : triggers) {
+    // Only volumes with candidates or bodies inside can report anything; one left with neither
+    // leaves the list until the broadphase pairs it again. (The order does not matter: the events
+    // are sorted after.)
+    std::erase_if(live_volumes, [](Body* t) {
+        if (t->ghost->getNumOverlappingObjects() > 0 || !t->inside.empty()) return false;
+        t->live = false;
+        return true;
+    });
+    for (Body* t : live_volumes) {
         btBroadphasePairArray& pairs = t->ghost->getOverlappingPairCache()->getOverlappingPairArray();
         // A volume that kept still beside bodies that all kept still keeps what it held: the same
         // bodies stay inside (removals and switches left it already, with their ends). Those

@@ -50,17 +50,28 @@ BodyId PhysicsSystem::add_collider(Collider& c, const BodyDesc& desc) {
     if (!id) return id;
     // Ids only grow: the new one goes last.
     colliders_.emplace_back(id, &c);
-    (desc.kind == BodyKind::static_body ? statics_ : moving_).push_back(&c);
+    if (desc.kind == BodyKind::static_body) {
+        statics_.push_back(&c);
+        follow(c);
+    } else {
+        moving_.push_back(&c);
+    }
     return id;
 }
 
 void PhysicsSystem::enable_collider(Collider& c) {
     world_.set_enabled(c.body(), true);
-    insert_by_body(c.is_static() ? statics_ : moving_, &c);
+    if (c.is_static()) {
+        insert_by_body(statics_, &c);
+        follow(c);
+    } else {
+        insert_by_body(moving_, &c);
+    }
 }
 
 void PhysicsSystem::disable_collider(Collider& c) {
     world_.set_enabled(c.body(), false);
+    unfollow(c);
     erase_by_body(statics_, &c);
     erase_by_body(moving_, &c);
 }
@@ -68,6 +79,7 @@ void PhysicsSystem::disable_collider(Collider& c) {
 void PhysicsSystem::remove_collider(Collider& c) {
     const BodyId id = c.body();
     world_.remove_body(id);
+    unfollow(c);
     erase_by_body(statics_, &c);
     erase_by_body(moving_, &c);
     auto it = std::lower_bound(colliders_.begin(), colliders_.end(), id,
@@ -75,6 +87,41 @@ void PhysicsSystem::remove_collider(Collider& c) {
     if (it != colliders_.end() && it->first == id) colliders_.erase(it);
     // Its pairs end with it; no exit names a collider that is gone.
     std::erase_if(entered_, [id](const auto& p) { return p.first == id || p.second == id; });
+}
+
+void PhysicsSystem::follow(Collider& c) {
+    if (c.following_) return;
+    c.following_ = true;
+    c.transform().add_watcher(c);
+    // The collider has just read where its object stands (Collider::join): the next move tells it.
+}
+
+void PhysicsSystem::unfollow(Collider& c) {
+    if (!c.following_) return;
+    c.following_ = false;
+    c.transform().remove_watcher(c);
+    if (c.queued_) {
+        c.queued_ = false;
+        std::erase(moved_statics_, &c);
+    }
+}
+
+void Collider::transform_changed() {
+    if (queued_) return;
+    queued_ = true;
+    system_->static_collider_moved(*this);
+}
+
+// The static colliders whose objects moved since they were last looked at, in body order (the
+// order in which the bodies' bounds then go to the broadphase, so the same scene steps the same way).
+void PhysicsSystem::push_moved_statics() {
+    if (moved_statics_.empty()) return;
+    std::sort(moved_statics_.begin(), moved_statics_.end(), by_body);
+    for (Collider* c : moved_statics_) {
+        c->queued_ = false;
+        c->push_transform();
+    }
+    moved_statics_.clear();
 }
 
 void PhysicsSystem::add_mover(FixedMover& m) {
@@ -106,13 +153,11 @@ void PhysicsSystem::step(double fixed_delta) {
     // Nothing runs game code between here and the delivery: the lists hold still. Static geometry
     // first, so that agents walk on a mesh that knows where it went; then the agents, whose moves
     // their kinematic bodies carry.
-    for (Collider* c : statics_)
-        c->push_transform();
+    push_moved_statics();
     if (!agents_.empty()) {
         step_agents(dt);
         // Volumes and parts on the agents' objects go with them in this step.
-        for (Collider* c : statics_)
-            c->push_transform();
+        push_moved_statics();
     }
     for (FixedMover* m : movers_)
         m->fixed_step(dt);

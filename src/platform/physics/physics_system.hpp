@@ -107,12 +107,19 @@ public:
     void disable_collider(Collider& c);
     void remove_collider(Collider& c);
     void static_geometry_changed() { nav_dirty_ = true; }
+    void static_collider_moved(Collider& c) { moved_statics_.push_back(&c); }
     void add_agent(NavAgent& a);
     void remove_agent(NavAgent& a);
     void add_mover(FixedMover& m);
     void remove_mover(FixedMover& m);
 
 private:
+    // Static colliders follow their objects' moves: a moved one is queued (Collider::transform_changed)
+    // and written to its body before the next step, so that the step looks at no collider that
+    // kept still.
+    void follow(Collider& c);
+    void unfollow(Collider& c);
+    void push_moved_statics();
     void step_agents(float dt);
     void rebuild_crowd();
     void deliver();
@@ -128,6 +135,7 @@ private:
     std::vector<std::pair<BodyId, Collider*>> colliders_; // every body, sorted by id
     std::vector<Collider*> statics_;                      // active static colliders, by body id
     std::vector<Collider*> moving_;                       // active kinematic and dynamic, by body id
+    std::vector<Collider*> moved_statics_;                // static colliders whose objects moved
     std::vector<std::pair<BodyId, BodyId>> entered_;      // volume pairs whose enter was delivered
     std::vector<BodyId> awake_;
     std::vector<Behaviour*> scratch_;
