@@ -181,12 +181,17 @@ void OrbitCamera::follow(float dt, bool at_once) {
 
     // Blocked behind: the lowest lift that leaves the camera min_distance from the pivot (or the
     // clearest one), eased.
+    // The last way tried and its room: the way the camera then takes is most often the same one
+    // (no lift, the way back clear), and a cast along it again would find the same.
+    glm::vec3 tried(0.0f);
+    float tried_room = -1.0f;
     float lift_wanted = 0.0f;
     if (min_distance > 0.0f && full > min_distance) {
         float best = -1.0f;
         for (const float step : lift_steps) {
             const float p = std::min(pitch_ + step, std::max(highest_lift_pitch, pitch_));
-            const float room = reach(pivot, orbit_turn(yaw_, p) * camera_now_);
+            tried = orbit_turn(yaw_, p) * camera_now_;
+            const float room = tried_room = reach(pivot, tried);
             if (room > best + 0.25f) best = room, lift_wanted = p - pitch_;
             if (room >= min_distance || p >= highest_lift_pitch) break;
         }
@@ -196,7 +201,8 @@ void OrbitCamera::follow(float dt, bool at_once) {
     // Pulled in at once in front of what is in the way, eased back out when it is clear.
     const glm::vec3 dir = orbit_turn(yaw_, pitch_ + lift_) * camera_now_;
     // As a share of the orbit's length, so that new offsets (flight) take effect at once.
-    const float room = full > 1e-6f ? reach(pivot, dir) / full : 0.0f;
+    const float along = tried_room >= 0.0f && dir == tried ? tried_room : reach(pivot, dir);
+    const float room = full > 1e-6f ? along / full : 0.0f;
     if (at_once || room < share_)
         share_ = room;
     else
