@@ -658,6 +658,38 @@ TEST_F(LocomotionTest, ABlockedOrbitLiftsOverWhatIsBehindTheHero) {
     EXPECT_EQ(orbit.lift(), 0.0f);
 }
 
+// With the hero and the camera at rest, each frame casts along the same ways as the last: what a
+// wall coming, going or being destroyed changes is still seen in the next frame.
+TEST_F(LocomotionTest, AtRestTheCameraStillSeesAWallComeAndGo) {
+    struct Case {
+        const char* what;
+        bool wall_at_start; // else switched on for the first time after the rest
+        bool destroyed;     // else switched off
+    };
+    for (const Case c : {Case{"switched on", false, false}, Case{"switched off", true, false},
+                         Case{"destroyed", true, true}}) {
+        SCOPED_TRACE(c.what);
+        std::string wall = box("Wall", "[-3, 5, 0]", "[1, 10, 30]");
+        if (!c.wall_at_start) wall.insert(1, R"("active": false, )");
+        run_scene("S", ground + "," + hero("[0, 0, 0]") + "," + wall + "," +
+                           R"({"name": "Cam", "components": [{"type": "Camera"}, {"type": "OrbitCamera", "fields":
+                                {"smoothing": 0, "min_distance": 0, "return_speed": 0}}]})");
+        run_for(0.5f); // at rest: the same casts frame after frame
+        GameObject& cam = object("/Cam");
+        const glm::vec3 rest = cam.transform().position();
+        EXPECT_NEAR(rest.x, c.wall_at_start ? -2.5f + 0.35f + 0.3f : -6.0f, 0.05f);
+        if (!c.wall_at_start)
+            object("/Wall").set_active(true);
+        else if (c.destroyed)
+            engine.scene()->destroy(object("/Wall"));
+        else
+            object("/Wall").set_active(false);
+        engine.frame(Engine::fixed_delta);
+        engine.frame(Engine::fixed_delta);
+        EXPECT_NEAR(cam.transform().position().x, c.wall_at_start ? -6.0f : -2.5f + 0.35f + 0.3f, 0.05f);
+    }
+}
+
 TEST_F(LocomotionTest, TheSameInputsMoveTheHeroTheSameWayEveryRun) {
     auto run = [this] {
         run_scene("S", ground + "," + box("Wall", "[0, 5, 6]", "[8, 10, 1]") + "," +
