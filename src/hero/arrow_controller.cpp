@@ -20,19 +20,6 @@ GameObject* find_in(GameObject& o, std::string_view tag) {
     return nullptr;
 }
 
-// The first active objects tagged `a` and `b` below `o`, in the order find_in meets them, in one
-// walk: true once both are found.
-bool find_both_in(GameObject& o, std::string_view a, std::string_view b, GameObject*& found_a,
-                  GameObject*& found_b) {
-    if (!o.active_in_hierarchy() || o.destroy_pending()) return false;
-    if (!found_a && o.tag() == a) found_a = &o;
-    if (!found_b && o.tag() == b) found_b = &o;
-    if (found_a && found_b) return true;
-    for (const auto& child : o.children())
-        if (find_both_in(*child, a, b, found_a, found_b)) return true;
-    return false;
-}
-
 } // namespace
 
 GameObject* find_active_tagged(const Scene& scene, std::string_view tag) {
@@ -75,13 +62,8 @@ void ArrowController::start() {
 }
 
 void ArrowController::update() {
-    // The checkpoint and the player in one walk of the scene.
-    GameObject* checkpoint_object = nullptr;
-    GameObject* player_object = nullptr;
-    for (const auto& root : scene().roots())
-        if (find_both_in(*root, tags::Arrow, tags::Player, checkpoint_object, player_object)) break;
-    Transform* checkpoint = checkpoint_object ? &checkpoint_object->transform() : nullptr;
-    Transform* player = player_object ? &player_object->transform() : nullptr;
+    Transform* checkpoint = GetActiveCheckPoint();
+    Transform* player = GetActivePlayer();
     if (player && ring_radius > 0.0f) {
         const glm::vec3 feet = player->position();
         glm::vec3 way = checkpoint ? checkpoint->position() - feet : player->forward();
