@@ -166,7 +166,6 @@ void Locomotion::on_enable() {
     manager_.set_default(this);
     velocity_ = glm::vec3(0.0f);
     grounded_ = true; // placed by the game: start from the ground below, if it is near
-    rest_.held = false;
     physics_of(engine()).add_mover(*this);
 }
 
@@ -181,9 +180,7 @@ std::uint64_t Locomotion::mover_order() const {
 
 void Locomotion::fixed_step(float dt) {
     if (!is_active_and_enabled()) return;
-    LocomotionBehaviour* now = manager_.step(*this, dt);
-    if (now != this) rest_.held = false; // another behaviour moves him: the rest starts again after
-    if (now) now->locomotion_step(*this, dt);
+    if (LocomotionBehaviour* now = manager_.step(*this, dt)) now->locomotion_step(*this, dt);
     // The motion is this package's: a body switched to dynamic keeps no speed of its own.
     if (RigidBody* body = body_.get(); body && body->is_active_and_enabled() && !body->is_kinematic())
         body->set_velocity(glm::vec3(0.0f));
@@ -258,17 +255,10 @@ glm::vec3 Locomotion::sweep(glm::vec3 from, glm::vec3 delta, bool horizontal_onl
 }
 
 std::optional<float> Locomotion::ground_below(glm::vec3 feet, float above, float below) const {
-    const Collider* by = nullptr;
-    return ground_under(feet, above, below, &by);
-}
-
-std::optional<float> Locomotion::ground_under(glm::vec3 feet, float above, float below,
-                                              const Collider** by) const {
     const glm::vec3 top = feet + glm::vec3(0.0f, above, 0.0f);
     const glm::vec3 bottom = feet - glm::vec3(0.0f, below, 0.0f);
     const auto hit = physics_of(engine()).ray_cast(top, bottom, collision_group::static_geometry);
     if (!hit || hit->normal.y < 0.5f) return std::nullopt;
-    *by = hit->collider;
     if (hit->collider && hit->collider->shape == Collider::Shape::box) {
         // Corrected by an exact test of the box hit, a hair beyond the reported point.
         const glm::vec3 past = hit->point + glm::normalize(bottom - top) * 0.1f;
@@ -278,42 +268,11 @@ std::optional<float> Locomotion::ground_under(glm::vec3 feet, float above, float
 }
 
 bool Locomotion::embedded(glm::vec3 feet) {
-    return embedding(feet) != nullptr;
-}
-
-const Collider* Locomotion::embedding(glm::vec3 feet) {
     physics_of(engine()).overlap_sphere(feet, 0.01f, near_, collision_group::static_geometry);
-    const auto box =
-        std::find_if(near_.begin(), near_.end(), [&](const Collider* c) { return inside_box(*c, feet); });
-    const Collider* inside = box == near_.end() ? nullptr : *box;
+    const bool inside =
+        std::any_of(near_.begin(), near_.end(), [&](const Collider* c) { return inside_box(*c, feet); });
     near_.clear();
     return inside;
-}
-
-bool Locomotion::at_rest(glm::vec3 at, std::size_t bodies) const {
-    if (!rest_.held || at != rest_.at || bodies != rest_.bodies) return false;
-    if (transform().rotation() != rest_.rotation || direction_ != CapsuleDirection::y) return false;
-    const CapsuleShape s = capsule();
-    if (s.radius != rest_.capsule.radius || s.height != rest_.capsule.height || s.center != rest_.capsule.center)
-        return false;
-    if (step_height != rest_.step_height || ground_snap != rest_.ground_snap) return false;
-    const Collider* support = rest_.support.get();
-    return support && support->in_world() &&
-           support->game_object().transform().world_version() == rest_.support_version;
-}
-
-void Locomotion::keep_rest(glm::vec3 at, bool embedded, const Collider* support, std::size_t bodies) {
-    rest_.held = support != nullptr && direction_ == CapsuleDirection::y;
-    if (!rest_.held) return;
-    rest_.embedded = embedded;
-    rest_.at = at;
-    rest_.rotation = transform().rotation();
-    rest_.capsule = capsule();
-    rest_.step_height = step_height;
-    rest_.ground_snap = ground_snap;
-    rest_.bodies = bodies;
-    rest_.support = ref_to(const_cast<Collider*>(support));
-    rest_.support_version = support->game_object().transform().world_version();
 }
 
 void Locomotion::turn_towards(glm::vec3 direction, float max_degrees) {
@@ -361,34 +320,21 @@ void Locomotion::locomotion_step(Locomotion&, float dt) {
     set_moving(glm::dot(wish, wish) > 0.0f);
     if (moving_) turn_towards(wish, turn_speed * dt);
 
-    const glm::vec3 start = transform().position();
-    const std::size_t bodies = physics_of(engine()).world().body_count();
-    if (!moving_ && grounded_ && at_rest(start, bodies)) {
-        // Standing where the last step left him: it would end here again.
-        transform().set_position(rest_.at);
-        velocity_ = glm::vec3(0.0f);
-        return;
-    }
-    rest_.held = false;
-
     // Feet inside a solid box: the game put the hero there (a touch of a building, a point inside
     // the ground). It stays at that height and walks freely until it is out.
-    if (const Collider* box = embedding(start)) {
-        const glm::vec3 to = start + flat * dt;
-        transform().set_position(to);
+    if (embedded(transform().position())) {
+        transform().set_position(transform().position() + flat * dt);
         velocity_ = flat;
         grounded_ = true;
-        if (!moving_ && to == start) keep_rest(to, true, box, bodies);
         return;
     }
-    glm::vec3 feet = sweep(start, flat * dt, true);
+    glm::vec3 feet = sweep(transform().position(), flat * dt, true);
 
     const RigidBody* body = body_.get();
     const bool falls = !body || body->use_gravity();
     float vy = grounded_ || !falls ? 0.0f : std::max(velocity_.y - gravity * dt, -max_fall_speed);
     const float below = grounded_ ? ground_snap : std::max(0.0f, -vy * dt);
-    const Collider* ground_by = nullptr;
-    const auto ground = ground_under(feet, step_height + 0.01f, below + 0.001f, &ground_by);
+    const auto ground = ground_below(feet, step_height + 0.01f, below + 0.001f);
     if (ground && vy <= 0.0f) {
         feet.y = *ground;
         vy = 0.0f;
@@ -400,7 +346,6 @@ void Locomotion::locomotion_step(Locomotion&, float dt) {
     }
     velocity_ = glm::vec3(flat.x, vy, flat.z);
     transform().set_position(feet);
-    if (!moving_ && grounded_ && feet == start) keep_rest(feet, false, ground_by, bodies);
 }
 
 } // namespace vantor

@@ -13,10 +13,6 @@
 //     step_height, which slides it along walls;
 //   - feet inside a static solid box (placed there by the game) stay at their height and are not
 //     pushed out;
-//   - standing still where the last step left it (no wish), on the same ground or in the same box,
-//     it is not tested against the static geometry again while that support stays in the world
-//     where it was and no body came or went (a wall switched on again beside it is met when it
-//     next moves);
 //   - the animator bool moving_parameter ("waik" unless configured) follows whether it walks,
 //     written when that changes.
 //
@@ -33,9 +29,6 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include <cstddef>
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,29 +101,6 @@ public:
 
 private:
     void push_out(glm::vec3& feet, bool horizontal_only);
-    // The static solid box that `feet` are inside (embedded), or null.
-    const Collider* embedding(glm::vec3 feet);
-    // ground_below, with the collider that gave the ground.
-    std::optional<float> ground_under(glm::vec3 feet, float above, float below, const Collider** by) const;
-    // A ground step without a wish that left the character where it found him: the next one, from
-    // the same place, the same way up, with the same capsule, on the same support (the ground or
-    // the box he is inside, still in the world and not moved) while no body came or went, ends the
-    // same, and its queries are left out.
-    struct Rest {
-        bool held = false;
-        bool embedded = false;
-        glm::vec3 at{0.0f};
-        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-        CapsuleShape capsule;
-        float step_height = 0.0f;
-        float ground_snap = 0.0f;
-        std::size_t bodies = 0;
-        Ref<Collider> support;
-        std::uint64_t support_version = 0;
-    };
-    bool at_rest(glm::vec3 at, std::size_t bodies) const;
-    void keep_rest(glm::vec3 at, bool embedded, const Collider* support, std::size_t bodies);
-    Rest rest_;
     BehaviourManager manager_;
     // The object's body, capsule and animator, found when the locomotion is switched on.
     Ref<RigidBody> body_;
