@@ -690,6 +690,29 @@ TEST_F(LocomotionTest, AtRestTheCameraStillSeesAWallComeAndGo) {
     }
 }
 
+// What changes under a hero standing still is felt at once: his platform switched off, destroyed
+// or moved away, and he falls to the ground.
+TEST_F(LocomotionTest, AHeroAtRestFallsWhenHisPlatformGoes) {
+    enum class Change { switched_off, destroyed, moved };
+    for (const Change change : {Change::switched_off, Change::destroyed, Change::moved}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        run_scene("S", ground + "," + box("Platform", "[0, 1.5, 0]", "[4, 1, 4]") + "," + hero("[0, 2, 0]"));
+        run_for(0.5f); // standing still
+        EXPECT_NEAR(hero_at().y, 2.0f, 1e-4f);
+        EXPECT_TRUE(loco().grounded());
+        GameObject& platform = object("/Platform");
+        if (change == Change::switched_off)
+            platform.set_active(false);
+        else if (change == Change::destroyed)
+            engine.scene()->destroy(platform);
+        else
+            platform.transform().set_position({20.0f, 1.5f, 0.0f});
+        run_for(1.0f);
+        EXPECT_NEAR(hero_at().y, 0.0f, 1e-3f);
+        EXPECT_NEAR(hero_at().x, 0.0f, 1e-4f);
+    }
+}
+
 TEST_F(LocomotionTest, TheSameInputsMoveTheHeroTheSameWayEveryRun) {
     auto run = [this] {
         run_scene("S", ground + "," + box("Wall", "[0, 5, 6]", "[8, 10, 1]") + "," +
