@@ -159,7 +159,14 @@ void Level_Manager::update() {
     }
     if (timing) run_seconds += engine().time().delta();
     time -= engine().time().delta_time();
-    if (Text* t = need(Timertext)) t->text = format_seconds(time);
+    if (Text* t = need(Timertext)) {
+        const double whole = std::round(static_cast<double>(time));
+        if (whole != shown_whole_ || t->text != shown_text_) {
+            shown_whole_ = whole;
+            shown_text_ = format_seconds(time);
+            t->text = shown_text_;
+        }
+    }
     if (time <= 0.0f && Add) {
         LevelRun::fail(scene());
         engine().time().set_time_scale(0.0f);

@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,10 @@ private:
     bool timing = false;        // the briefing's OK has come
     double run_seconds = 0.0;   // game seconds since the briefing's OK
     bool time_recorded = false; // the won run's time is kept
+    // The whole seconds the timer's text was last written with, and that text: it is written again
+    // only when the number changes (or something else wrote the text).
+    double shown_whole_ = std::numeric_limits<double>::quiet_NaN();
+    std::string shown_text_;
 };
 
 // The level manager's fields of the first ten levels, level 1 first: the names scene files write and

@@ -62,12 +62,15 @@ void FlyingControl::update() {
 
     // Anything but the hero within reach of the capsule forbids flying; a held lift allows it again
     // once nothing is close.
+    // Without a held lift there is nothing to forbid: no test.
     canFly = lift_held_;
-    const auto* capsule = game_object().get_component<Collider>();
-    const glm::vec3 centre = transform().position() + (capsule ? capsule->center : glm::vec3(0.0f));
-    physics_of(engine()).overlap_sphere(centre, probe_radius, near_);
-    for (const Collider* c : near_)
-        if (c->game_object().tag() != tags::Player) canFly = false;
+    if (canFly) {
+        const auto* capsule = game_object().get_component<Collider>();
+        const glm::vec3 centre = transform().position() + (capsule ? capsule->center : glm::vec3(0.0f));
+        physics_of(engine()).overlap_sphere(centre, probe_radius, near_);
+        for (const Collider* c : near_)
+            if (c->game_object().tag() != tags::Player) canFly = false;
+    }
 
     // The lift in flight: the fly mode climbs while flying is allowed.
     if (auto* mode = game_object().get_component<FlyMode>())

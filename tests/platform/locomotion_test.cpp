@@ -658,6 +658,61 @@ TEST_F(LocomotionTest, ABlockedOrbitLiftsOverWhatIsBehindTheHero) {
     EXPECT_EQ(orbit.lift(), 0.0f);
 }
 
+// With the hero and the camera at rest, each frame casts along the same ways as the last: what a
+// wall coming, going or being destroyed changes is still seen in the next frame.
+TEST_F(LocomotionTest, AtRestTheCameraStillSeesAWallComeAndGo) {
+    struct Case {
+        const char* what;
+        bool wall_at_start; // else switched on for the first time after the rest
+        bool destroyed;     // else switched off
+    };
+    for (const Case c : {Case{"switched on", false, false}, Case{"switched off", true, false},
+                         Case{"destroyed", true, true}}) {
+        SCOPED_TRACE(c.what);
+        std::string wall = box("Wall", "[-3, 5, 0]", "[1, 10, 30]");
+        if (!c.wall_at_start) wall.insert(1, R"("active": false, )");
+        run_scene("S", ground + "," + hero("[0, 0, 0]") + "," + wall + "," +
+                           R"({"name": "Cam", "components": [{"type": "Camera"}, {"type": "OrbitCamera", "fields":
+                                {"smoothing": 0, "min_distance": 0, "return_speed": 0}}]})");
+        run_for(0.5f); // at rest: the same casts frame after frame
+        GameObject& cam = object("/Cam");
+        const glm::vec3 rest = cam.transform().position();
+        EXPECT_NEAR(rest.x, c.wall_at_start ? -2.5f + 0.35f + 0.3f : -6.0f, 0.05f);
+        if (!c.wall_at_start)
+            object("/Wall").set_active(true);
+        else if (c.destroyed)
+            engine.scene()->destroy(object("/Wall"));
+        else
+            object("/Wall").set_active(false);
+        engine.frame(Engine::fixed_delta);
+        engine.frame(Engine::fixed_delta);
+        EXPECT_NEAR(cam.transform().position().x, c.wall_at_start ? -6.0f : -2.5f + 0.35f + 0.3f, 0.05f);
+    }
+}
+
+// What changes under a hero standing still is felt at once: his platform switched off, destroyed
+// or moved away, and he falls to the ground.
+TEST_F(LocomotionTest, AHeroAtRestFallsWhenHisPlatformGoes) {
+    enum class Change { switched_off, destroyed, moved };
+    for (const Change change : {Change::switched_off, Change::destroyed, Change::moved}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        run_scene("S", ground + "," + box("Platform", "[0, 1.5, 0]", "[4, 1, 4]") + "," + hero("[0, 2, 0]"));
+        run_for(0.5f); // standing still
+        EXPECT_NEAR(hero_at().y, 2.0f, 1e-4f);
+        EXPECT_TRUE(loco().grounded());
+        GameObject& platform = object("/Platform");
+        if (change == Change::switched_off)
+            platform.set_active(false);
+        else if (change == Change::destroyed)
+            engine.scene()->destroy(platform);
+        else
+            platform.transform().set_position({20.0f, 1.5f, 0.0f});
+        run_for(1.0f);
+        EXPECT_NEAR(hero_at().y, 0.0f, 1e-3f);
+        EXPECT_NEAR(hero_at().x, 0.0f, 1e-4f);
+    }
+}
+
 TEST_F(LocomotionTest, TheSameInputsMoveTheHeroTheSameWayEveryRun) {
     auto run = [this] {
         run_scene("S", ground + "," + box("Wall", "[0, 5, 6]", "[8, 10, 1]") + "," +

@@ -3,6 +3,7 @@
 #include "platform/kit/orbit_camera.hpp"
 
 #include "platform/core/engine.hpp"
+#include "platform/physics/collider.hpp"
 #include "platform/core/game_object.hpp"
 #include "platform/physics/physics_system.hpp"
 #include "platform/core/reflection.hpp"
@@ -86,6 +87,7 @@ void OrbitCamera::reset_target_offsets() {
 
 void OrbitCamera::on_enable() {
     followed_.reset(); // found again and the camera put behind it at once
+    count_ = 0;        // nothing kept from before it was switched off
 }
 
 GameObject* OrbitCamera::find_target() {
@@ -111,12 +113,36 @@ void OrbitCamera::set_yaw(float yaw) {
     since_look_ = 0.0f;
 }
 
-float OrbitCamera::reach(glm::vec3 pivot, glm::vec3 dir) const {
+std::optional<float> OrbitCamera::cast(glm::vec3 from, glm::vec3 to) {
+    const std::size_t n = count_++;
+    if (n < last_count_) {
+        const KeptCast& k = last_casts_[n];
+        if (k.from == from && k.to == to && k.radius == probe_radius) {
+            const Collider* hit = k.hit.get();
+            if (!k.distance || (hit && hit->in_world())) {
+                if (n < kept_casts) casts_[n] = k;
+                return k.distance;
+            }
+        }
+    }
+    const auto hit =
+        physics_of(engine()).sphere_cast(from, to, probe_radius, collision_group::static_geometry);
+    if (n < kept_casts) {
+        KeptCast& k = casts_[n];
+        k.from = from;
+        k.to = to;
+        k.radius = probe_radius;
+        k.distance = hit ? std::optional<float>(hit->distance) : std::nullopt;
+        k.hit = hit ? ref_to(hit->collider) : Ref<Collider>();
+    }
+    return hit ? std::optional<float>(hit->distance) : std::nullopt;
+}
+
+float OrbitCamera::reach(glm::vec3 pivot, glm::vec3 dir) {
     const float length = glm::length(dir);
     if (length < 1e-6f) return 0.0f;
-    const auto hit = physics_of(engine()).sphere_cast(pivot, pivot + dir, probe_radius,
-                                                      collision_group::static_geometry);
-    return hit ? std::max(0.0f, hit->distance - clip_margin) : length;
+    const auto hit = cast(pivot, pivot + dir);
+    return hit ? std::max(0.0f, *hit - clip_margin) : length;
 }
 
 namespace {
@@ -141,6 +167,12 @@ constexpr float highest_lift_pitch = 80.0f;
 void OrbitCamera::follow(float dt, bool at_once) {
     GameObject* t = find_target();
     if (!t) return;
+    // Last frame's casts stand for this frame's only while no body came into or left the world.
+    const std::size_t bodies = physics_of(engine()).world().body_count();
+    last_count_ = bodies == bodies_ && !at_once ? std::min(count_, kept_casts) : 0;
+    std::swap(last_casts_, casts_);
+    count_ = 0;
+    bodies_ = bodies;
     const Transform& tt = t->transform();
     const glm::vec3 at = tt.position();
     const float heading = heading_of(tt);
@@ -181,12 +213,17 @@ void OrbitCamera::follow(float dt, bool at_once) {
 
     // Blocked behind: the lowest lift that leaves the camera min_distance from the pivot (or the
     // clearest one), eased.
+    // The last way tried and its room: the way the camera then takes is most often the same one
+    // (no lift, the way back clear), and a cast along it again would find the same.
+    glm::vec3 tried(0.0f);
+    float tried_room = -1.0f;
     float lift_wanted = 0.0f;
     if (min_distance > 0.0f && full > min_distance) {
         float best = -1.0f;
         for (const float step : lift_steps) {
             const float p = std::min(pitch_ + step, std::max(highest_lift_pitch, pitch_));
-            const float room = reach(pivot, orbit_turn(yaw_, p) * camera_now_);
+            tried = orbit_turn(yaw_, p) * camera_now_;
+            const float room = tried_room = reach(pivot, tried);
             if (room > best + 0.25f) best = room, lift_wanted = p - pitch_;
             if (room >= min_distance || p >= highest_lift_pitch) break;
         }
@@ -196,7 +233,8 @@ void OrbitCamera::follow(float dt, bool at_once) {
     // Pulled in at once in front of what is in the way, eased back out when it is clear.
     const glm::vec3 dir = orbit_turn(yaw_, pitch_ + lift_) * camera_now_;
     // As a share of the orbit's length, so that new offsets (flight) take effect at once.
-    const float room = full > 1e-6f ? reach(pivot, dir) / full : 0.0f;
+    const float along = tried_room >= 0.0f && dir == tried ? tried_room : reach(pivot, dir);
+    const float room = full > 1e-6f ? along / full : 0.0f;
     if (at_once || room < share_)
         share_ = room;
     else
@@ -207,11 +245,10 @@ void OrbitCamera::follow(float dt, bool at_once) {
     glm::vec3 place = wanted;
     if (!at_once && smoothing > 0.0f) place = glm::mix(self.position(), wanted, ease(smoothing, dt));
     // The eased place may cut a corner the wanted one does not: nothing solid between it and the pivot.
-    if (const auto hit = physics_of(engine()).sphere_cast(pivot, place, probe_radius,
-                                                          collision_group::static_geometry)) {
+    if (const auto hit = cast(pivot, place)) {
         const glm::vec3 way = place - pivot;
         const float length = glm::length(way);
-        const float keep = std::max(0.0f, hit->distance - clip_margin);
+        const float keep = std::max(0.0f, *hit - clip_margin);
         place = length > 1e-6f ? pivot + way * (keep / length) : pivot;
     }
     self.set_position(place);

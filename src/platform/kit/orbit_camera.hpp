@@ -35,9 +35,14 @@
 
 #include <glm/glm.hpp>
 
+#include <array>
+#include <cstddef>
+#include <optional>
 #include <string>
 
 namespace vantor {
+
+class Collider;
 
 class OrbitCamera : public Behaviour {
 public:
@@ -90,7 +95,25 @@ private:
     GameObject* find_target();
     void follow(float dt, bool at_once);
     // How far from the pivot the camera may stand along `dir` (its full length when nothing is hit).
-    float reach(glm::vec3 pivot, glm::vec3 dir) const;
+    float reach(glm::vec3 pivot, glm::vec3 dir);
+    // How far the probe sphere gets from `from` to `to` before static solid geometry (none: clear).
+    // The casts of a frame are kept: a cast of the next frame along the same way (the camera and its
+    // target at rest) is answered from them while what it hit is still in the world and no body came
+    // or went. Static geometry switched on in a way that was clear is met when either moves again.
+    std::optional<float> cast(glm::vec3 from, glm::vec3 to);
+    struct KeptCast {
+        glm::vec3 from{0.0f};
+        glm::vec3 to{0.0f};
+        float radius = 0.0f;
+        std::optional<float> distance;
+        Ref<Collider> hit;
+    };
+    static constexpr std::size_t kept_casts = 8;
+    std::array<KeptCast, kept_casts> last_casts_{}; // the last frame's casts, in order
+    std::array<KeptCast, kept_casts> casts_{};      // this frame's
+    std::size_t last_count_ = 0;
+    std::size_t count_ = 0;
+    std::size_t bodies_ = 0; // bodies in the world when the last frame's casts were made
     ObjRef followed_;
     glm::vec3 pivot_now_{0.0f};
     glm::vec3 camera_now_{0.0f};

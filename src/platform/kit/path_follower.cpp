@@ -137,11 +137,37 @@ glm::vec3 PathFollower::direction_at(float d) const {
     return len > 0.0f ? v / len : transform().forward();
 }
 
+bool PathFollower::segment_is(std::size_t i, float d) const {
+    const std::size_t last = points_.size() - 2;
+    if (i > last) return false;
+    if (i > 0 && !(lengths_[i] <= d)) return false;
+    return i == last || d < lengths_[i + 1];
+}
+
+std::size_t PathFollower::segment_from_last(float d) {
+    // A follower moves on from where it was: its segment is the last one or the next, found
+    // without a search.
+    if (!segment_is(last_segment_, d)) {
+        const std::size_t next = last_segment_ + 1;
+        last_segment_ = segment_is(next, d) ? next : segment_at(d);
+    }
+    return last_segment_;
+}
+
 void PathFollower::place() {
     Transform& t = transform();
-    t.set_position(point_at(distance_));
+    if (points_.size() < 2) return; // placed only once the route is read
+    // As point_at and direction_at, with one segment lookup for both.
+    const float d = loop ? std::fmod(std::fmod(distance_, length_) + length_, length_)
+                         : std::clamp(distance_, 0.0f, length_);
+    const std::size_t i = segment_from_last(d);
+    const float span = lengths_[i + 1] - lengths_[i];
+    const float along = span > 0.0f ? (d - lengths_[i]) / span : 0.0f;
+    t.set_position(glm::mix(points_[i], points_[i + 1], std::clamp(along, 0.0f, 1.0f)));
     if (!face_along) return;
-    glm::vec3 dir = direction_at(distance_);
+    const glm::vec3 v = points_[i + 1] - points_[i];
+    const float len = glm::length(v);
+    glm::vec3 dir = len > 0.0f ? v / len : t.forward();
     dir.y = 0.0f;
     if (glm::length(dir) < 1e-4f) return; // straight up or down: keep the heading
     t.set_rotation(glm::angleAxis(std::atan2(dir.x, dir.z), glm::vec3(0, 1, 0)));

@@ -66,10 +66,14 @@ private:
     bool build();
     void place();
     std::size_t segment_at(float d) const;
+    // Whether segment_at(d) is i; the segment of d found from the last place's.
+    bool segment_is(std::size_t i, float d) const;
+    std::size_t segment_from_last(float d);
 
     std::vector<glm::vec3> points_; // the route sampled as a polyline
     std::vector<float> lengths_;    // metres from the start at each sample
     float length_ = 0.0f;
+    std::size_t last_segment_ = 0; // the segment of the last place
     float distance_ = 0.0f;
     float pause_left_ = 0.0f;
     bool built_ = false;
