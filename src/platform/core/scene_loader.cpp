@@ -275,9 +275,11 @@ struct BuildPlan {
         std::string root_name;
     };
 
-    // What it was built from: the scene, its file, the classes, the documents (the scene's own, then
-    // the files it includes, each with its file) and what the game added.
+    // What it was built from: the scene, its file and the scenes folder its includes are read from,
+    // the classes, the documents (the scene's own, then the files it includes, each with its file)
+    // and what the game added.
     std::string name, file_label;
+    std::filesystem::path scenes_dir;
     std::uint64_t classes = 0;
     std::vector<std::shared_ptr<const Json>> documents;
     std::vector<std::string> document_files;
@@ -1274,19 +1276,20 @@ CheckedScenes& checked_scenes() {
 class BuildPlans {
 public:
     std::shared_ptr<const BuildPlan> find(std::uint64_t classes, const std::string& name,
-                                          const std::string& file_label, const std::shared_ptr<const Json>& doc,
-                                          const SceneAdditions& added) {
+                                          const std::string& file_label, const std::filesystem::path& scenes_dir,
+                                          const std::shared_ptr<const Json>& doc, const SceneAdditions& added) {
         std::lock_guard<std::mutex> guard(lock_);
         for (const auto& p : recent_)
             if (p->classes == classes && p->documents.front() == doc && p->name == name &&
-                p->file_label == file_label && same_additions(p->added, added))
+                p->file_label == file_label && p->scenes_dir == scenes_dir && same_additions(p->added, added))
                 return p;
         return nullptr;
     }
     void add(std::shared_ptr<const BuildPlan> plan) {
         std::lock_guard<std::mutex> guard(lock_);
         std::erase_if(recent_, [&](const auto& p) {
-            return p->classes == plan->classes && p->name == plan->name && p->file_label == plan->file_label;
+            return p->classes == plan->classes && p->name == plan->name && p->file_label == plan->file_label &&
+                   p->scenes_dir == plan->scenes_dir;
         });
         recent_.insert(recent_.begin(), std::move(plan));
         if (recent_.size() > kept) recent_.pop_back();
@@ -1377,7 +1380,8 @@ SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::
     }
     const std::uint64_t classes = engine.classes().serial();
     // The same files as a build before: that build's steps again.
-    if (auto plan = build_plans().find(classes, name, file_label, parsed, added); plan && includes_unchanged(*plan)) {
+    if (auto plan = build_plans().find(classes, name, file_label, engine.scenes_dir(), parsed, added);
+        plan && includes_unchanged(*plan)) {
         auto again = std::make_unique<Scene>(engine, name);
         Builder b(*again, file_label);
         if (plan->materials) b.build_materials(*plan->materials, "/materials");
@@ -1480,6 +1484,7 @@ SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::
         BuildPlan& plan = recorder.plan;
         plan.name = name;
         plan.file_label = file_label;
+        plan.scenes_dir = engine.scenes_dir();
         plan.classes = classes;
         plan.documents = b.documents;
         plan.document_files = b.document_files;
