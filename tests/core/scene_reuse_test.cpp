@@ -84,8 +84,8 @@ std::string first_difference(const std::string& a, const std::string& b) {
 #define EXPECT_SAME_DUMP(a, b) EXPECT_TRUE((a) == (b)) << first_difference(a, b)
 
 struct Dumps {
-    std::string loaded;    // as built, before its first frame
-    std::string set_up;    // after the first frames (the level manager has set the level up)
+    std::string loaded; // as built, before its first frame
+    std::string set_up; // after the first frames (the level manager has set the level up)
 };
 
 // `scene` loaded for `level` at program start, dumped as built and after three frames.
@@ -166,8 +166,9 @@ TEST(SceneReuse, AFieldChangedInPlayIsBackAtItsFileValueAtTheNextLoad) {
 
 // A file changed between loads is built from its new text, not from the plan of the old one.
 TEST(SceneReuse, AChangedIncludedFileIsBuiltFromItsNewText) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("vantor-scene-reuse-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const auto dir =
+        std::filesystem::temp_directory_path() /
+        ("vantor-scene-reuse-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     std::filesystem::remove_all(dir);
     std::filesystem::copy(scenes, dir, std::filesystem::copy_options::recursive);
     Engine engine(game_classes(), dir);

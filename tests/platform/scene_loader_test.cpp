@@ -624,8 +624,11 @@ TEST_F(SceneLoaderTest, AReloadChecksTemplatesAgainOnlyWhenAFileOrTheClassesChan
 // A load of the same text in another scenes folder, on the same classes, reads that folder's files:
 // what a load in the first folder wrote down for its next load is not used there.
 TEST_F(SceneLoaderTest, TheSameTextInAnotherFolderIncludesThatFoldersFiles) {
-    write_scene("Kit", R"({"templates": {"Spare": {"name": "Spare", "components": [{"type": "Door", "fields": {"count": 1}}]}}})");
-    const std::string scene = R"({"scene": "Test", "include": ["Kit"], "objects": [{"use": "Spare", "name": "A"}]})";
+    write_scene(
+        "Kit",
+        R"({"templates": {"Spare": {"name": "Spare", "components": [{"type": "Door", "fields": {"count": 1}}]}}})");
+    const std::string scene =
+        R"({"scene": "Test", "include": ["Kit"], "objects": [{"use": "Spare", "name": "A"}]})";
     ASSERT_TRUE(load(scene).scene);
     const auto here = load(scene);
     ASSERT_TRUE(here.scene);

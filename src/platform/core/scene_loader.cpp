@@ -252,9 +252,9 @@ struct BuildPlan {
     struct Step {
         enum class Kind : std::uint8_t { object, tag, active, transform, component, enabled, child, root };
         Kind kind = Kind::object;
-        bool flag = false;     // active, enabled
-        std::uint32_t a = 0;   // the object (a parent for child; a component for enabled)
-        std::uint32_t b = 0;   // child: the child
+        bool flag = false;   // active, enabled
+        std::uint32_t a = 0; // the object (a parent for child; a component for enabled)
+        std::uint32_t b = 0; // child: the child
         const FieldInfo* field = nullptr;
         const ClassInfo* info = nullptr;
         const Json* value = nullptr;
@@ -302,9 +302,11 @@ bool same_additions(const SceneAdditions& x, const SceneAdditions& y) {
         return a.name == b.name && a.file == b.file && a.path == b.path;
     };
     auto same_instance = [](const SceneAdditions::Instance& a, const SceneAdditions::Instance& b) {
-        return a.parent == b.parent && a.use == b.use && a.name == b.name && a.file == b.file && a.path == b.path;
+        return a.parent == b.parent && a.use == b.use && a.name == b.name && a.file == b.file &&
+               a.path == b.path;
     };
-    return std::equal(x.includes.begin(), x.includes.end(), y.includes.begin(), y.includes.end(), same_include) &&
+    return std::equal(x.includes.begin(), x.includes.end(), y.includes.begin(), y.includes.end(),
+                      same_include) &&
            std::equal(x.instances.begin(), x.instances.end(), y.instances.begin(), y.instances.end(),
                       same_instance);
 }
@@ -763,7 +765,8 @@ std::shared_ptr<GameObject> Builder::build_object(const Json& j, const std::stri
         recorder->tag(*o, tag);
         recorder->active(*o, active);
     }
-    load_fields(transform, j, file, path, [&](const FieldInfo& f, const Json& v) { return load_transform(*o, f, v); });
+    load_fields(transform, j, file, path,
+                [&](const FieldInfo& f, const Json& v) { return load_transform(*o, f, v); });
 
     if (auto cs = j.find("components"); cs != j.end()) {
         if (!cs->is_array()) {
@@ -1276,8 +1279,10 @@ CheckedScenes& checked_scenes() {
 class BuildPlans {
 public:
     std::shared_ptr<const BuildPlan> find(std::uint64_t classes, const std::string& name,
-                                          const std::string& file_label, const std::filesystem::path& scenes_dir,
-                                          const std::shared_ptr<const Json>& doc, const SceneAdditions& added) {
+                                          const std::string& file_label,
+                                          const std::filesystem::path& scenes_dir,
+                                          const std::shared_ptr<const Json>& doc,
+                                          const SceneAdditions& added) {
         std::lock_guard<std::mutex> guard(lock_);
         for (const auto& p : recent_)
             if (p->classes == classes && p->documents.front() == doc && p->name == name &&
@@ -1288,8 +1293,8 @@ public:
     void add(std::shared_ptr<const BuildPlan> plan) {
         std::lock_guard<std::mutex> guard(lock_);
         std::erase_if(recent_, [&](const auto& p) {
-            return p->classes == plan->classes && p->name == plan->name && p->file_label == plan->file_label &&
-                   p->scenes_dir == plan->scenes_dir;
+            return p->classes == plan->classes && p->name == plan->name &&
+                   p->file_label == plan->file_label && p->scenes_dir == plan->scenes_dir;
         });
         recent_.insert(recent_.begin(), std::move(plan));
         if (recent_.size() > kept) recent_.pop_back();
