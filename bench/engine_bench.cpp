@@ -9,6 +9,7 @@
 #include "platform/core/engine.hpp"
 #include "platform/kit/fly_mode.hpp"
 #include "platform/core/game_object.hpp"
+#include "platform/core/scene_loader.hpp"
 #include "platform/kit/kit_register.hpp"
 #include "platform/physics/physics_system.hpp"
 
@@ -113,6 +114,23 @@ void BM_GameplaySceneLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GameplaySceneLoad)->Unit(benchmark::kMillisecond);
+
+// The same load and frame built from the documents each time (no plan of an earlier build), as a
+// changed file or the first load of a run is.
+void BM_GameplaySceneLoadFromDocuments(benchmark::State& state) {
+    vantor::Engine engine(vantor::game_classes(), scenes);
+    engine.program_start();
+    engine.store().set_int(vantor::keys::Levels, 5);
+    for (auto _ : state) {
+        vantor::forget_scene_builds();
+        if (engine.load_scene_now("Gameplay")) {
+            state.SkipWithError("Gameplay did not load");
+            return;
+        }
+        engine.frame(1.0 / 60);
+    }
+}
+BENCHMARK(BM_GameplaySceneLoadFromDocuments)->Unit(benchmark::kMillisecond);
 
 // A write and the hand-over to the writer thread, as at the end of a frame with writes.
 void BM_StoreWriteAndPersist(benchmark::State& state) {

@@ -621,6 +621,29 @@ TEST_F(SceneLoaderTest, AReloadChecksTemplatesAgainOnlyWhenAFileOrTheClassesChan
     EXPECT_NE(without_door.error->find("Door"), std::string::npos) << *without_door.error;
 }
 
+// A load of the same text in another scenes folder, on the same classes, reads that folder's files:
+// what a load in the first folder wrote down for its next load is not used there.
+TEST_F(SceneLoaderTest, TheSameTextInAnotherFolderIncludesThatFoldersFiles) {
+    write_scene(
+        "Kit",
+        R"({"templates": {"Spare": {"name": "Spare", "components": [{"type": "Door", "fields": {"count": 1}}]}}})");
+    const std::string scene =
+        R"({"scene": "Test", "include": ["Kit"], "objects": [{"use": "Spare", "name": "A"}]})";
+    ASSERT_TRUE(load(scene).scene);
+    const auto here = load(scene);
+    ASSERT_TRUE(here.scene);
+    EXPECT_EQ(here.scene->find_path("/A")->get_component<Door>()->count, 1);
+
+    const auto other_dir = temp_dir("platform-SceneLoaderTest-other-folder");
+    std::ofstream(other_dir / "Kit.json", std::ios::binary | std::ios::trunc)
+        << R"({"templates": {"Spare": {"name": "Spare", "components": [{"type": "Door", "fields": {"count": 2}}]}}})";
+    Engine other(registry, other_dir);
+    const auto there = load_scene_text(other, "Test", scene, "test.json");
+    remove_temp_dir(other_dir);
+    ASSERT_TRUE(there.scene) << *there.error;
+    EXPECT_EQ(there.scene->find_path("/A")->get_component<Door>()->count, 2);
+}
+
 TEST_F(SceneLoaderTest, EachMistakeOfAnInstanceNamesItsPathAndTemplate) {
     struct Case {
         const char* what;

@@ -218,6 +218,10 @@ LoadError load_enum_name(const Json& j, const std::string& label, const std::vec
     return expected(label, j);
 }
 
+const std::string* json_text(const Json& j) {
+    return j.is_string() ? &j.get_ref<const std::string&>() : nullptr;
+}
+
 LoadError load_list(const Json& j, const std::string& label, const std::function<void(std::size_t)>& size,
                     const std::function<LoadError(std::size_t, const Json&)>& entry) {
     if (!j.is_array()) return expected(label, j);

@@ -171,6 +171,8 @@ template <class E> EnumKind<E> enum_kind(std::vector<std::pair<std::string, E>> 
 // Helpers of the kinds above that need the JSON library itself (kept out of this header).
 LoadError load_enum_name(const Json& j, const std::string& label, const std::vector<std::string>& names,
                          std::size_t& index);
+// The text `j` holds, or nullptr when it is not a text.
+const std::string* json_text(const Json& j);
 // Checks that `j` is a list, then loads each entry; "entry i: ..." on the first that fails.
 LoadError load_list(const Json& j, const std::string& label, const std::function<void(std::size_t)>& size,
                     const std::function<LoadError(std::size_t, const Json&)>& entry);
@@ -180,6 +182,13 @@ LoadError load_component_ref(const Json& j, LoadContext& ctx, std::string_view k
                              std::shared_ptr<Component>& out);
 
 template <class E> LoadError EnumKind<E>::load(const Json& j, LoadContext&, E& v) const {
+    // A good value is found without building the list of names and the label for a message.
+    if (const std::string* text = json_text(j))
+        for (const auto& [name, e] : names)
+            if (name == *text) {
+                v = e;
+                return std::nullopt;
+            }
     std::vector<std::string> n;
     for (const auto& entry : names)
         n.push_back(entry.first);

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -242,6 +243,133 @@ std::string root_name_of(const Json& j) {
     return n != j.end() && n->is_string() ? n->get<std::string>() : std::string();
 }
 
+// What a good build did, step by step, written down so that the same files build the same scene
+// again without walking and checking their JSON: the objects made and named, their tags, switches,
+// transform values and components, where each was placed, and each component's field values (in the
+// table's order, with the scope whose paths they resolve in). Values are the documents' own, read
+// again at each build: a reused build loads every field from the file just as the first one did.
+struct BuildPlan {
+    struct Step {
+        enum class Kind : std::uint8_t { object, tag, active, transform, component, enabled, child, root };
+        Kind kind = Kind::object;
+        bool flag = false;   // active, enabled
+        std::uint32_t a = 0; // the object (a parent for child; a component for enabled)
+        std::uint32_t b = 0; // child: the child
+        const FieldInfo* field = nullptr;
+        const ClassInfo* info = nullptr;
+        const Json* value = nullptr;
+        std::string text; // object: its name; tag: the tag
+    };
+    struct Source {
+        const FieldInfo* field;
+        const Json* value;
+        std::int32_t scope; // -1: paths of the whole scene
+    };
+    struct Link {
+        std::uint32_t component;
+        const ClassInfo* info;
+        std::vector<Source> sources;
+    };
+    struct PlanScope {
+        std::uint32_t root;
+        std::string root_name;
+    };
+
+    // What it was built from: the scene, its file and the scenes folder its includes are read from,
+    // the classes, the documents (the scene's own, then the files it includes, each with its file)
+    // and what the game added.
+    std::string name, file_label;
+    std::filesystem::path scenes_dir;
+    std::uint64_t classes = 0;
+    std::vector<std::shared_ptr<const Json>> documents;
+    std::vector<std::string> document_files;
+    SceneAdditions added;
+
+    const Json* materials = nullptr;
+    std::vector<std::shared_ptr<Template>> templates;
+    std::vector<Step> steps;
+    std::vector<Link> links;
+    std::vector<PlanScope> scopes;
+    std::uint32_t objects = 0, components = 0;
+    // A template's copy: the template, its root, and the templates its instances found by name.
+    TemplateRef copied;
+    std::uint32_t root = 0;
+    std::vector<std::pair<std::string, TemplateRef>> uses;
+};
+
+bool same_additions(const SceneAdditions& x, const SceneAdditions& y) {
+    auto same_include = [](const SceneAdditions::Include& a, const SceneAdditions::Include& b) {
+        return a.name == b.name && a.file == b.file && a.path == b.path;
+    };
+    auto same_instance = [](const SceneAdditions::Instance& a, const SceneAdditions::Instance& b) {
+        return a.parent == b.parent && a.use == b.use && a.name == b.name && a.file == b.file &&
+               a.path == b.path;
+    };
+    return std::equal(x.includes.begin(), x.includes.end(), y.includes.begin(), y.includes.end(),
+                      same_include) &&
+           std::equal(x.instances.begin(), x.instances.end(), y.instances.begin(), y.instances.end(),
+                      same_instance);
+}
+
+// While a build is written down: the numbers of its objects, components and scopes.
+struct PlanRecorder {
+    BuildPlan plan;
+    std::unordered_map<const GameObject*, std::uint32_t> objects;
+    std::unordered_map<const Component*, std::uint32_t> components;
+    std::unordered_map<const Scope*, std::int32_t> scopes;
+    bool broken = false; // something was met that the plan cannot say: it is not kept
+
+    std::uint32_t index_of(const GameObject* o) {
+        auto it = objects.find(o);
+        if (it != objects.end()) return it->second;
+        broken = true;
+        return 0;
+    }
+    BuildPlan::Step& step(BuildPlan::Step::Kind kind, const GameObject& o) {
+        BuildPlan::Step& s = plan.steps.emplace_back();
+        s.kind = kind;
+        s.a = index_of(&o);
+        return s;
+    }
+    void object(const GameObject& o) {
+        objects.emplace(&o, plan.objects++);
+        step(BuildPlan::Step::Kind::object, o).text = o.name();
+    }
+    void tag(const GameObject& o, const std::string& tag) { step(BuildPlan::Step::Kind::tag, o).text = tag; }
+    void active(const GameObject& o, bool active) { step(BuildPlan::Step::Kind::active, o).flag = active; }
+    void transform(const GameObject& o, const FieldInfo& f, const Json& v) {
+        BuildPlan::Step& s = step(BuildPlan::Step::Kind::transform, o);
+        s.field = &f;
+        s.value = &v;
+    }
+    void component(const GameObject& o, const Component& c, const ClassInfo& info, bool enabled) {
+        components.emplace(&c, plan.components++);
+        BuildPlan::Step& s = step(BuildPlan::Step::Kind::component, o);
+        s.info = &info;
+        s.flag = enabled;
+    }
+    void enabled(const Component& c, bool enabled) {
+        BuildPlan::Step& s = plan.steps.emplace_back();
+        s.kind = BuildPlan::Step::Kind::enabled;
+        auto it = components.find(&c);
+        if (it == components.end())
+            broken = true;
+        else
+            s.a = it->second;
+        s.flag = enabled;
+    }
+    void child(const GameObject& parent, const GameObject& child) {
+        step(BuildPlan::Step::Kind::child, parent).b = index_of(&child);
+    }
+    void root(const GameObject& o) { step(BuildPlan::Step::Kind::root, o); }
+    std::int32_t scope(const Scope* s) {
+        if (!s || !s->root || s->root_name.empty()) return -1;
+        auto [it, added] = scopes.emplace(s, static_cast<std::int32_t>(plan.scopes.size()));
+        if (added) plan.scopes.push_back({index_of(s->root), s->root_name});
+        return it->second;
+    }
+};
+
 const std::vector<std::string_view> object_keys = {"name", "tag", "active", "components", "children"};
 const std::vector<std::string_view> instance_keys = {"use", "name",    "tag",        "active",
                                                      "set", "without", "components", "children"};
@@ -320,6 +448,13 @@ public:
     // A copy of a template on its own (to check it, or made at run time).
     std::shared_ptr<GameObject> build_template(const Template& t);
     void run_links();
+    // The scene that `plan` wrote down, built again into this builder's (empty) scene; false when a
+    // value did not load as it did then (the caller then builds from the documents).
+    bool replay(const BuildPlan& plan, std::shared_ptr<GameObject>* root = nullptr);
+    // Every component of the class in scene order; while links run, from one walk of the scene.
+    std::vector<std::shared_ptr<Component>> components_of(const ClassInfo& info) const override;
+    // While set, the build is written down as it goes (the scene's own build, not template checks).
+    PlanRecorder* recorder = nullptr;
     // An object left out of the tree (its name is taken) lives on until its links have run.
     void keep(std::shared_ptr<GameObject> o) { rejected_.push_back(std::move(o)); }
 
@@ -332,6 +467,12 @@ private:
     bool load_fields(const ClassInfo& info, const Json& values, const std::string& file,
                      const std::string& path, const LoadOne& load);
     void build_component(GameObject& o, const Json& j, const std::string& path, const Place& place);
+    // A transform value of `o`, written down when it loads.
+    LoadError load_transform(GameObject& o, const FieldInfo& f, const Json& v) {
+        auto err = f.load_at(&o.transform(), v, *this);
+        if (!err && recorder) recorder->transform(o, f, v);
+        return err;
+    }
     void build_children(GameObject& o, const Json& j, const std::string& path, const Place& place);
     std::shared_ptr<GameObject> build_instance(const Json& j, const std::string& path, const Place& place,
                                                const std::string* rename);
@@ -354,11 +495,17 @@ private:
     std::unordered_map<const Component*, PendingComponent*> pending_of_;
     std::vector<ScopePtr> set_scopes_; // the scopes of set values, until their links have run
     const Scope* current_ = nullptr;
+    // The scene's components by class while links run (the scene does not change then).
+    bool linking_ = false;
+    mutable bool by_class_ready_ = false;
+    mutable std::unordered_map<const ClassInfo*, std::vector<std::shared_ptr<Component>>> by_class_;
     std::map<std::string, std::unique_ptr<TemplateTable>> included_;
 
 public:
-    // The parsed documents the build read, the scene's own first, then its includes as first met.
+    // The parsed documents the build read, the scene's own first, then its includes as first met,
+    // and the files they were read from.
     std::vector<std::shared_ptr<const Json>> documents;
+    std::vector<std::string> document_files;
 
 private:
     std::vector<std::shared_ptr<GameObject>> rejected_;
@@ -567,6 +714,7 @@ const TemplateTable* Builder::included_file(const std::string& name, std::vector
         return nullptr;
     }
     documents.push_back(doc);
+    document_files.push_back(label);
     if (!doc->is_object()) {
         note(label + ": /: expected an object with \"templates\"");
         return nullptr;
@@ -604,6 +752,7 @@ std::shared_ptr<GameObject> Builder::build_object(const Json& j, const std::stri
     }
     if (!spend(file, path)) return nullptr;
     auto o = scene_.make_object(rename ? *rename : name->get<std::string>());
+    if (recorder) recorder->object(*o);
     std::string tag = "Untagged";
     bool active = true;
     if (auto t = j.find("tag"); t != j.end())
@@ -612,8 +761,12 @@ std::shared_ptr<GameObject> Builder::build_object(const Json& j, const std::stri
         if (auto err = FieldTraits<bool>::load(*a, *this, active)) error(file, path + "/active", *err);
     o->set_tag(tag);
     o->set_active(active);
+    if (recorder) {
+        recorder->tag(*o, tag);
+        recorder->active(*o, active);
+    }
     load_fields(transform, j, file, path,
-                [&](const FieldInfo& f, const Json& v) { return f.load_at(&o->transform(), v, *this); });
+                [&](const FieldInfo& f, const Json& v) { return load_transform(*o, f, v); });
 
     if (auto cs = j.find("components"); cs != j.end()) {
         if (!cs->is_array()) {
@@ -648,6 +801,7 @@ void Builder::build_children(GameObject& o, const Json& j, const std::string& pa
             keep(std::move(c));
             continue;
         }
+        if (recorder) recorder->child(o, *c);
         o.add_child(std::move(c));
     }
 }
@@ -679,6 +833,7 @@ std::shared_ptr<GameObject> Builder::build_instance(const Json& j, const std::st
         error(file, path + "/use", "unknown template \"" + used + "\"");
         return nullptr;
     }
+    if (recorder) recorder->plan.uses.emplace_back(used, found);
     const Template& t = *found;
     const std::string where = path + " (use \"" + used + "\")";
     if (auto self = std::find(place.uses.begin(), place.uses.end(), &t); self != place.uses.end()) {
@@ -725,20 +880,24 @@ std::shared_ptr<GameObject> Builder::build_instance(const Json& j, const std::st
     here.without = without;
     if (auto tg = j.find("tag"); tg != j.end()) {
         std::string tag;
-        if (auto err = FieldTraits<std::string>::load(*tg, *this, tag))
+        if (auto err = FieldTraits<std::string>::load(*tg, *this, tag)) {
             error(file, path + "/tag", *err);
-        else
+        } else {
             root->set_tag(tag);
+            if (recorder) recorder->tag(*root, tag);
+        }
     }
     if (auto a = j.find("active"); a != j.end()) {
         bool active = true;
-        if (auto err = FieldTraits<bool>::load(*a, *this, active))
+        if (auto err = FieldTraits<bool>::load(*a, *this, active)) {
             error(file, path + "/active", *err);
-        else
+        } else {
             root->set_active(active);
+            if (recorder) recorder->active(*root, active);
+        }
     }
     load_fields(transform, j, file, path,
-                [&](const FieldInfo& f, const Json& v) { return f.load_at(&root->transform(), v, *this); });
+                [&](const FieldInfo& f, const Json& v) { return load_transform(*root, f, v); });
     if (auto cs = j.find("components"); cs != j.end()) {
         if (!cs->is_array()) {
             error(file, path + "/components", "expected a list of components, found " + describe_json(*cs));
@@ -805,12 +964,18 @@ void Builder::apply_set(GameObject& root, const Json& set, const std::string& wh
             LoadError err;
             if (leaf == "active") {
                 bool active = true;
-                if (!(err = FieldTraits<bool>::load(value, *this, active))) target->set_active(active);
+                if (!(err = FieldTraits<bool>::load(value, *this, active))) {
+                    target->set_active(active);
+                    if (recorder) recorder->active(*target, active);
+                }
             } else if (leaf == "tag") {
                 std::string tag;
-                if (!(err = FieldTraits<std::string>::load(value, *this, tag))) target->set_tag(tag);
+                if (!(err = FieldTraits<std::string>::load(value, *this, tag))) {
+                    target->set_tag(tag);
+                    if (recorder) recorder->tag(*target, tag);
+                }
             } else {
-                err = transform_info().field(leaf)->load_at(&target->transform(), value, *this);
+                err = load_transform(*target, *transform_info().field(leaf), value);
             }
             if (err) error(file, where, *err, key);
             continue;
@@ -841,10 +1006,12 @@ void Builder::apply_set(GameObject& root, const Json& set, const std::string& wh
         }
         if (field == "enabled") {
             bool enabled = true;
-            if (auto err = FieldTraits<bool>::load(value, *this, enabled))
+            if (auto err = FieldTraits<bool>::load(value, *this, enabled)) {
                 error(file, where, *err, key);
-            else
+            } else {
                 component->set_enabled(enabled);
+                if (recorder) recorder->enabled(*component, enabled);
+            }
             continue;
         }
         const FieldInfo* f = info->field(field);
@@ -929,6 +1096,7 @@ void Builder::build_component(GameObject& o, const Json& j, const std::string& p
         if (auto err = FieldTraits<bool>::load(*e, *this, enabled)) error(file, path + "/enabled", *err);
     c->set_enabled(enabled);
     o.add_component(c);
+    if (recorder) recorder->component(o, *c, info, enabled);
     // Fields may name objects anywhere in the scene: they are loaded once every object exists.
     PendingComponent& p =
         pending_.emplace_back(PendingComponent{c.get(), &info, place.scope, values_path, {}});
@@ -940,13 +1108,41 @@ void Builder::build_component(GameObject& o, const Json& j, const std::string& p
     pending_of_[c.get()] = &p;
 }
 
+std::vector<std::shared_ptr<Component>> Builder::components_of(const ClassInfo& info) const {
+    if (!linking_) return SceneLookup::components_of(info);
+    if (!by_class_ready_) {
+        by_class_ready_ = true;
+        scene_.for_each([this](GameObject& g) {
+            for (const auto& c : g.components())
+                by_class_[&c->class_info()].push_back(c);
+            return true;
+        });
+    }
+    auto it = by_class_.find(&info);
+    return it == by_class_.end() ? std::vector<std::shared_ptr<Component>>{} : it->second;
+}
+
 void Builder::run_links() {
     auto pending = std::move(pending_);
     pending_.clear();
     pending_of_.clear();
     auto set_scopes = std::move(set_scopes_);
     set_scopes_.clear();
+    linking_ = true;
+    by_class_ready_ = false;
+    by_class_.clear();
     for (auto& p : pending) {
+        BuildPlan::Link* link = nullptr;
+        if (recorder) {
+            auto c = recorder->components.find(p.component);
+            if (c == recorder->components.end()) {
+                recorder->broken = true;
+            } else {
+                link = &recorder->plan.links.emplace_back();
+                link->component = c->second;
+                link->info = p.info;
+            }
+        }
         // The table's order (a slider's bounds before its value); errors reported by field name.
         std::vector<std::pair<const FieldSource*, std::string>> problems;
         const FieldSource* set_here = nullptr; // the first value an instance sets, for the class check
@@ -956,6 +1152,7 @@ void Builder::run_links() {
             if (s == p.fields.end()) continue;
             if (!set_here && !s->label.empty()) set_here = &*s;
             current_ = s->scope ? s->scope : p.scope.get();
+            if (link) link->sources.push_back({&f, s->value, recorder->scope(current_)});
             if (auto err = f.load(*p.component, *s->value, *this)) problems.emplace_back(&*s, *err);
         }
         current_ = nullptr;
@@ -975,6 +1172,71 @@ void Builder::run_links() {
                     error(p.scope->file, p.path, *err);
             }
     }
+    linking_ = false;
+    by_class_.clear();
+}
+
+bool Builder::replay(const BuildPlan& plan, std::shared_ptr<GameObject>* root) {
+    using Kind = BuildPlan::Step::Kind;
+    std::vector<std::shared_ptr<GameObject>> objects;
+    std::vector<Component*> components;
+    objects.reserve(plan.objects);
+    components.reserve(plan.components);
+    for (const BuildPlan::Step& s : plan.steps) {
+        switch (s.kind) {
+        case Kind::object:
+            objects.push_back(scene_.make_object(s.text));
+            break;
+        case Kind::tag:
+            objects[s.a]->set_tag(s.text);
+            break;
+        case Kind::active:
+            objects[s.a]->set_active(s.flag);
+            break;
+        case Kind::transform:
+            if (s.field->load_at(&objects[s.a]->transform(), *s.value, *this)) return false;
+            break;
+        case Kind::component: {
+            std::shared_ptr<Component> c = s.info->create();
+            c->set_enabled(s.flag);
+            objects[s.a]->add_component(c);
+            components.push_back(c.get());
+            break;
+        }
+        case Kind::enabled:
+            components[s.a]->set_enabled(s.flag);
+            break;
+        case Kind::child:
+            objects[s.a]->add_child(objects[s.b]);
+            break;
+        case Kind::root:
+            scene_.add_root(objects[s.a]);
+            break;
+        }
+    }
+    // The links, with each template copy's paths resolving in that copy as they did.
+    std::vector<Scope> scopes;
+    scopes.reserve(plan.scopes.size());
+    for (const auto& sc : plan.scopes)
+        scopes.push_back(Scope{std::string(), sc.root_name, objects[sc.root].get()});
+    linking_ = true;
+    by_class_ready_ = false;
+    by_class_.clear();
+    bool good = true;
+    for (const BuildPlan::Link& link : plan.links) {
+        Component& c = *components[link.component];
+        for (const BuildPlan::Source& src : link.sources) {
+            current_ = src.scope < 0 ? nullptr : &scopes[static_cast<std::size_t>(src.scope)];
+            if (src.field->load(c, *src.value, *this)) good = false;
+        }
+        current_ = nullptr;
+        if (good && link.info->check && link.info->check(c)) good = false;
+        if (!good) break;
+    }
+    linking_ = false;
+    by_class_.clear();
+    if (good && root) *root = plan.root < objects.size() ? objects[plan.root] : nullptr;
+    return good;
 }
 
 // Scenes whose templates were all checked and found good, by the documents they were built from
@@ -1010,6 +1272,102 @@ CheckedScenes& checked_scenes() {
     return checked;
 }
 
+// The plans of the last few good builds (every level start reloads the level scene, and the menu comes
+// between). A plan is used only when everything it was built from is as it was: the same classes,
+// scene, file, additions, and the same documents, every included file read again and found to have
+// the same text. Anything else builds from the documents (and writes a new plan).
+class BuildPlans {
+public:
+    std::shared_ptr<const BuildPlan> find(std::uint64_t classes, const std::string& name,
+                                          const std::string& file_label,
+                                          const std::filesystem::path& scenes_dir,
+                                          const std::shared_ptr<const Json>& doc,
+                                          const SceneAdditions& added) {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (const auto& p : recent_)
+            if (p->classes == classes && p->documents.front() == doc && p->name == name &&
+                p->file_label == file_label && p->scenes_dir == scenes_dir && same_additions(p->added, added))
+                return p;
+        return nullptr;
+    }
+    void add(std::shared_ptr<const BuildPlan> plan) {
+        std::lock_guard<std::mutex> guard(lock_);
+        std::erase_if(recent_, [&](const auto& p) {
+            return p->classes == plan->classes && p->name == plan->name &&
+                   p->file_label == plan->file_label && p->scenes_dir == plan->scenes_dir;
+        });
+        recent_.insert(recent_.begin(), std::move(plan));
+        if (recent_.size() > kept) recent_.pop_back();
+    }
+    void clear() {
+        std::lock_guard<std::mutex> guard(lock_);
+        recent_.clear();
+    }
+
+private:
+    static constexpr std::size_t kept = 8;
+    std::mutex lock_;
+    std::vector<std::shared_ptr<const BuildPlan>> recent_; // most recent first
+};
+
+BuildPlans& build_plans() {
+    static BuildPlans plans;
+    return plans;
+}
+
+std::atomic<std::uint64_t> reused_builds{0};
+
+// The plans of template copies made at run time (a level's city, each thrown bolt), by the template
+// and the templates its instances found by name in the scene (each one the same template still).
+class CopyPlans {
+public:
+    std::shared_ptr<const BuildPlan> find(std::uint64_t classes, const Template& t, const Scene& scene) {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (auto it = recent_.begin(); it != recent_.end(); ++it) {
+            const BuildPlan& p = **it;
+            if (p.copied.get() != &t || p.classes != classes) continue;
+            const bool same = std::all_of(p.uses.begin(), p.uses.end(), [&](const auto& use) {
+                return scene.find_template(use.first) == use.second;
+            });
+            if (!same) continue;
+            std::rotate(recent_.begin(), it, it + 1);
+            return recent_.front();
+        }
+        return nullptr;
+    }
+    void add(std::shared_ptr<const BuildPlan> plan) {
+        std::lock_guard<std::mutex> guard(lock_);
+        recent_.insert(recent_.begin(), std::move(plan));
+        if (recent_.size() > kept) recent_.pop_back();
+    }
+    void clear() {
+        std::lock_guard<std::mutex> guard(lock_);
+        recent_.clear();
+    }
+
+private:
+    static constexpr std::size_t kept = 64;
+    std::mutex lock_;
+    std::vector<std::shared_ptr<const BuildPlan>> recent_; // most recent first
+};
+
+CopyPlans& copy_plans() {
+    static CopyPlans plans;
+    return plans;
+}
+
+// Whether the files `plan` included still hold the text it was built from (their documents, which
+// the parsed-document cache gives back for the same text).
+bool includes_unchanged(const BuildPlan& plan) {
+    for (std::size_t i = 1; i < plan.documents.size(); ++i) {
+        auto text = read_file(plan.document_files[i]);
+        if (!text) return false;
+        std::string problem;
+        if (parse_document(*text, problem) != plan.documents[i]) return false;
+    }
+    return true;
+}
+
 SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::string& text,
                             const std::string& file_label, const SceneAdditions& added) {
     SceneLoadResult result;
@@ -1025,9 +1383,27 @@ SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::
                        ": /: expected an object with \"scene\", \"materials\", \"templates\" and \"objects\"";
         return result;
     }
+    const std::uint64_t classes = engine.classes().serial();
+    // The same files as a build before: that build's steps again.
+    if (auto plan = build_plans().find(classes, name, file_label, engine.scenes_dir(), parsed, added);
+        plan && includes_unchanged(*plan)) {
+        auto again = std::make_unique<Scene>(engine, name);
+        Builder b(*again, file_label);
+        if (plan->materials) b.build_materials(*plan->materials, "/materials");
+        for (const auto& t : plan->templates)
+            again->add_template(t);
+        if (b.replay(*plan) && b.ok()) {
+            ++reused_builds;
+            result.scene = std::move(again);
+            return result;
+        }
+    }
     auto scene = std::make_unique<Scene>(engine, name);
     Builder b(*scene, file_label);
+    PlanRecorder recorder;
+    b.recorder = &recorder;
     b.documents.push_back(parsed);
+    b.document_files.push_back(file_label);
     for (auto it = doc.begin(); it != doc.end(); ++it)
         if (it.key() != "scene" && it.key() != "include" && it.key() != "materials" &&
             it.key() != "templates" && it.key() != "objects")
@@ -1036,7 +1412,10 @@ SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::
     if (auto s = doc.find("scene"); s == doc.end() || !s->is_string() || s->get<std::string>() != name)
         b.error("/scene", "expected \"" + name + "\", the scene's name, found " +
                               (s == doc.end() ? std::string("nothing") : describe_json(*s)));
-    if (auto m = doc.find("materials"); m != doc.end()) b.build_materials(*m, "/materials");
+    if (auto m = doc.find("materials"); m != doc.end()) {
+        b.build_materials(*m, "/materials");
+        recorder.plan.materials = &*m;
+    }
     // The scene's templates: its own, then those its includes bring (their run-time table too).
     TemplateTable templates;
     std::vector<std::string> files{name};
@@ -1045,6 +1424,7 @@ SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::
         b.include_added(inc, files, templates);
     for (const auto& t : templates.order)
         scene->add_template(t);
+    recorder.plan.templates = templates.order;
 
     const Place top{std::make_shared<Scope>(Scope{file_label, {}, nullptr}), {}, {}, 0};
     auto objects = doc.find("objects");
@@ -1062,6 +1442,7 @@ SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::
                 b.keep(std::move(o));
                 continue;
             }
+            if (b.recorder) b.recorder->root(*o);
             scene->add_root(std::move(o));
         }
     }
@@ -1086,13 +1467,14 @@ SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::
             b.keep(std::move(o));
             continue;
         }
+        if (b.recorder) b.recorder->child(*parent, *o);
         parent->add_child(std::move(o));
     }
     b.run_links();
+    b.recorder = nullptr;
     // Every template is built once here, on its own, to check it; copies are built again when the
     // game asks. A mistake inside a template is reported once, at its place in the template. Files
     // checked so before, unchanged, against the same classes, are not checked again.
-    const std::uint64_t classes = engine.classes().serial();
     const bool checked = b.ok() && checked_scenes().contains(classes, b.documents);
     if (!checked)
         for (const auto& t : templates.order) {
@@ -1102,6 +1484,17 @@ SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::
     if (!b.ok()) {
         result.error = b.message();
         return result;
+    }
+    if (!recorder.broken) {
+        BuildPlan& plan = recorder.plan;
+        plan.name = name;
+        plan.file_label = file_label;
+        plan.scenes_dir = engine.scenes_dir();
+        plan.classes = classes;
+        plan.documents = b.documents;
+        plan.document_files = b.document_files;
+        plan.added = added;
+        build_plans().add(std::make_shared<const BuildPlan>(std::move(plan)));
     }
     if (!checked) checked_scenes().add(classes, std::move(b.documents));
     result.scene = std::move(scene);
@@ -1159,13 +1552,43 @@ std::optional<std::string> read_scenes_file(const std::filesystem::path& file) {
     return read_file(file);
 }
 
+void forget_scene_builds() {
+    build_plans().clear();
+    copy_plans().clear();
+}
+
+std::uint64_t reused_scene_builds() {
+    return reused_builds.load();
+}
+
 std::shared_ptr<GameObject> build_template_copy(Scene& scene, const Template& t) {
+    const std::uint64_t classes = scene.engine().classes().serial();
+    if (auto plan = copy_plans().find(classes, t, scene)) {
+        Builder b(scene, std::string());
+        std::shared_ptr<GameObject> copy;
+        if (b.replay(*plan, &copy) && b.ok() && copy) {
+            ++reused_builds;
+            return copy;
+        }
+    }
     Builder b(scene, t.file.empty() ? "template " + t.name : t.file);
+    PlanRecorder recorder;
+    // Only a template of the scene's own table is written down: the plan holds it, so that no other
+    // template can come to stand at its address.
+    TemplateRef own = scene.find_template(t.name);
+    if (own.get() == &t) b.recorder = &recorder;
     auto copy = t.data ? b.build_template(t) : nullptr;
     b.run_links();
     if (!b.ok()) {
         scene.engine().log().error(b.message());
         return nullptr;
+    }
+    if (copy && b.recorder && !recorder.broken) {
+        BuildPlan& plan = recorder.plan;
+        plan.classes = classes;
+        plan.copied = std::move(own);
+        plan.root = recorder.index_of(copy.get());
+        if (!recorder.broken) copy_plans().add(std::make_shared<const BuildPlan>(std::move(plan)));
     }
     return copy;
 }

@@ -36,6 +36,14 @@ SceneLoadResult load_scene_text(Engine& engine, const std::string& name, const s
 std::shared_ptr<const Json> parse_json_document(const std::string& text, std::string& problem);
 // The whole text of a file, or nullopt when it cannot be read.
 std::optional<std::string> read_scenes_file(const std::filesystem::path& file);
+// A good load is written down as the steps it took (objects, components, where each went, each
+// field's value in its document), and a later load of the same files takes those steps again instead
+// of walking and checking the JSON: the same scene, every field loaded from its file's value. Used
+// only when the classes, the additions and the text of every file it read are as they were.
+// Forgets those plans (the parsed documents stay): each scene's next load builds from its documents.
+void forget_scene_builds();
+// How many loads of this process were built again from a plan.
+std::uint64_t reused_scene_builds();
 // A run-time copy of a template of `scene` (checked when the scene loaded).
 std::shared_ptr<GameObject> build_template_copy(Scene& scene, const Template& t);
 
