@@ -322,7 +322,9 @@ bool WorldRenderer::Impl::init(std::string& error, render::ProgramCache* cache) 
     }
     glBindVertexArray(0);
 
-    if (!make_shadow_map(quality.shadow_size)) {
+    // The smallest map, to know the framebuffer works: the first draw makes it at its step's size
+    // (a 2048 map is 16 MB, which a software driver clears as it is made, before the first picture).
+    if (!make_shadow_map(256)) {
         error = "world renderer: the shadow framebuffer is incomplete";
         return false;
     }
