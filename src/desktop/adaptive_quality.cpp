@@ -67,7 +67,9 @@ void AdaptiveQuality::decide() {
     const double median = costs_[window_frames / 2];
     if (median > budget_ * busy_share) {
         spare_windows_ = 0;
-        if (step_ + 1 < quality_steps.size()) {
+        // Far too slow: two steps at once, so that a slow machine reaches its step in a few windows.
+        const std::size_t down = median > budget_ * far_share ? 2 : 1;
+        for (std::size_t i = 0; i < down && step_ + 1 < quality_steps.size(); ++i) {
             too_slow_until_[step_] = frame_ + retry_frames;
             ++step_;
         }

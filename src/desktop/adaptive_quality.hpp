@@ -7,7 +7,8 @@
 //
 // A frame's cost is its work (events, the game's frame, drawing and the swap), not the wait that
 // paces it. Decisions are made on the median of a window of frames, so that one slow frame (a scene
-// load, the swap after a resize) moves nothing. A step that was too slow is not tried again for a
+// load, the swap after a resize) moves nothing; a median over twice the frame's time goes two steps
+// down at once. A step that was too slow is not tried again for a
 // while, so that the picture does not flicker between two steps.
 
 #include "core/settings_file.hpp"
@@ -25,6 +26,7 @@ public:
     static constexpr int retry_frames = 60 * 20;  // a step found too slow is tried again after this
     static constexpr double busy_share = 0.85;    // of the frame's time: more is too slow
     static constexpr double spare_share = 0.5;    // less, for two windows running: room for a step up
+    static constexpr double far_share = 2.0;      // more: two steps down at once
     static constexpr std::size_t software_start = 4;
 
     // `renderer`: the driver's name (GL_RENDERER). `fps`: the rate to hold.

@@ -219,10 +219,9 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
     if (!window) return window_exit_failed;
     const double window_ms = ms_since_start();
 
-    std::string note;
-    std::unique_ptr<DesktopAudio> audio = DesktopAudio::open(note);
-    DesktopAudio& sound = *audio;
-    if (!note.empty()) std::cout << "note: " << note << '\n';
+    // The sound device opens after the first frame is shown (below): the picture comes first.
+    auto audio = std::make_unique<DeferredAudio>();
+    DeferredAudio& sound = *audio;
 
     WindowClock clock;
     auto ads = std::make_unique<DesktopAds>([&clock] { return clock.elapsed; });
@@ -254,21 +253,26 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
 
     WindowGame game(session, shown_ads, input, &sound);
     WindowLoop loop(*window, session, game, input, sound, shown_ads, recorder.get(), clock, shown_options);
-    if (std::getenv("VANTOR_REPORT_START")) {
-        // How long the start took, for the benchmark: after the first frame is shown.
-        const double session_ms = ms_since_start();
-        loop.on_first_frame([&, window_ms, session_ms] {
-            const render::ProgramCache* cache = window->program_cache();
-            const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::system_clock::now().time_since_epoch());
-            std::fprintf(stderr,
-                         "start: first frame shown %.1f ms after start (window and renderers %.1f ms, sound, session "
-                         "and menu %.1f ms; programs %d from the cache, %d linked) at %lld ms of the system "
-                         "clock\n",
-                         ms_since_start(), window_ms, session_ms - window_ms, cache ? cache->loaded() : 0,
-                         cache ? cache->linked() : 0, static_cast<long long>(wall.count()));
-        });
-    }
+    // After the first frame is shown: the sound device, and (VANTOR_REPORT_START, for the benchmark)
+    // how long each part of the start took.
+    const double session_ms = ms_since_start();
+    const bool report = std::getenv("VANTOR_REPORT_START") != nullptr;
+    loop.on_first_frame([&, window_ms, session_ms, report] {
+        const double shown_ms = ms_since_start();
+        const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::system_clock::now().time_since_epoch());
+        std::string note;
+        sound.open(note);
+        if (!note.empty()) std::cout << "note: " << note << '\n';
+        if (!report) return;
+        const render::ProgramCache* cache = window->program_cache();
+        std::fprintf(stderr,
+                     "start: first frame shown %.1f ms after start (window and renderers %.1f ms, session and "
+                     "menu %.1f ms, the first frame %.1f ms; programs %d from the cache, %d linked; then the "
+                     "sound device %.1f ms) at %lld ms of the system clock\n",
+                     shown_ms, window_ms, session_ms - window_ms, shown_ms - session_ms, cache ? cache->loaded() : 0,
+                     cache ? cache->linked() : 0, ms_since_start() - shown_ms, static_cast<long long>(wall.count()));
+    });
     return loop.run(); // the session's destructor saves the store
 }
 

@@ -214,6 +214,66 @@ std::unique_ptr<DesktopAudio> DesktopAudio::open(std::string& note) {
     return mixer;
 }
 
+void DeferredAudio::open(std::string& note) {
+    note.clear();
+    if (opened_) return;
+    opened_ = DesktopAudio::open(note);
+    if (master_set_) opened_->set_master_volume(master_);
+    if (held_) opened_->hold(true);
+    for (Loop& l : loops_) {
+        if (l.sound != 0) opened_->play(l.sound, l.clip, l.volume, true);
+        l = Loop{};
+    }
+}
+
+void DeferredAudio::play(SoundHandle sound, const std::string& clip, float volume, bool loop) {
+    if (opened_) {
+        opened_->play(sound, clip, volume, loop);
+        return;
+    }
+    if (!loop || sound == 0) return;
+    Loop* free = nullptr;
+    for (Loop& l : loops_) {
+        if (l.sound == sound) { // the same sound again: its newest clip
+            free = &l;
+            break;
+        }
+        if (!free && l.sound == 0) free = &l;
+    }
+    if (free) *free = Loop{sound, clip, volume};
+}
+
+void DeferredAudio::stop(SoundHandle sound) {
+    if (opened_) {
+        opened_->stop(sound);
+        return;
+    }
+    for (Loop& l : loops_)
+        if (l.sound == sound && sound != 0) l = Loop{};
+}
+
+void DeferredAudio::set_master_volume(float volume) {
+    master_ = volume;
+    master_set_ = true;
+    if (opened_) opened_->set_master_volume(volume);
+}
+
+void DeferredAudio::follow(const Engine& engine) {
+    if (opened_) opened_->follow(engine);
+}
+
+void DeferredAudio::hold(bool held) {
+    held_ = held;
+    if (opened_) opened_->hold(held);
+}
+
+int DeferredAudio::waiting_loops() const {
+    int n = 0;
+    for (const Loop& l : loops_)
+        if (l.sound != 0) ++n;
+    return n;
+}
+
 } // namespace vantor
 
 namespace vantor {

@@ -12,7 +12,7 @@ namespace vantor {
 
 struct RenderQuality {
     int samples = 4;               // multisampling (0: none); the driver's most at most
-    int shadow_size = 2048;        // shadow map texels a side (256 to 4096)
+    int shadow_size = 2048;        // shadow map texels a side (256 to 4096; 0: no shadow drawn)
     float scale = 1.0f;            // internal resolution, a fraction of the window's (0.25 to 1)
     float draw_distance = 1500.0f; // metres to the far plane
     bool soft_shadow = true;       // the shadow's edge from nine samples of the map, else from one
@@ -20,8 +20,11 @@ struct RenderQuality {
     bool operator==(const RenderQuality&) const = default;
 };
 
-// Step 0 is the picture as it always was; each step after it costs less than the one before.
-inline constexpr std::array<RenderQuality, 8> quality_steps{{
+// Step 0 is the picture as it always was; each step after it costs less than the one before. Below
+// High the round shapes have fewer faces where they are small on screen and in the shadow map; the
+// last steps draw no shadow (on a software driver its pass is a third of the vertex work and a
+// wait for the rasteriser before the view can sample it).
+inline constexpr std::array<RenderQuality, 10> quality_steps{{
     {4, 2048, 1.0f, 1500.0f, true},
     {2, 2048, 1.0f, 1500.0f, true},
     {0, 2048, 1.0f, 1500.0f, true},
@@ -30,6 +33,8 @@ inline constexpr std::array<RenderQuality, 8> quality_steps{{
     {0, 1024, 0.55f, 650.0f, false},
     {0, 512, 0.45f, 550.0f, false},
     {0, 512, 0.35f, 450.0f, false},
+    {0, 0, 0.35f, 450.0f, false},
+    {0, 0, 0.3f, 350.0f, false},
 }};
 
 // The steps the fixed choices use.

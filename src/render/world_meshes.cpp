@@ -28,10 +28,9 @@ PrimGeometry box() {
 }
 
 // Rings of latitude from the top to the bottom; the capsule splits at the equator (two rings there).
-PrimGeometry sphere(bool capsule) {
+// `stacks` is even.
+PrimGeometry sphere(bool capsule, int slices = 18, int stacks = 12) {
     PrimGeometry g;
-    const int slices = 18;
-    const int stacks = capsule ? 12 : 12;
     std::vector<std::pair<float, float>> rows; // polar angle, cap flag
     for (int i = 0; i <= stacks; ++i) {
         const float phi = glm::pi<float>() * static_cast<float>(i) / static_cast<float>(stacks);
@@ -144,6 +143,12 @@ PrimGeometry make_prim(Prim p) {
         break;
     }
     return box();
+}
+
+PrimGeometry make_coarse_prim(Prim p) {
+    if (p == Prim::sphere) return sphere(false, coarse_slices, coarse_stacks);
+    if (p == Prim::capsule) return sphere(true, coarse_slices, coarse_stacks);
+    return make_prim(p);
 }
 
 } // namespace vantor::world

@@ -38,4 +38,10 @@ struct PrimGeometry {
 
 PrimGeometry make_prim(Prim p);
 
+// The round shapes with fewer faces (a sphere of 120 triangles instead of 432), for where their
+// outline is a few pixels across: far away, or in the sun's shadow map. Other shapes as make_prim.
+inline constexpr int coarse_slices = 10;
+inline constexpr int coarse_stacks = 6;
+PrimGeometry make_coarse_prim(Prim p);
+
 } // namespace vantor::world

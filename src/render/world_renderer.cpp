@@ -31,6 +31,12 @@ using namespace world;
 namespace {
 
 constexpr float shadow_half_extent = 85.0f; // metres around the camera's focus
+// The meshes drawn: one a primitive, and the coarse sphere and capsule after them (world_meshes.hpp).
+constexpr int coarse_sphere = prim_count;
+constexpr int coarse_capsule = prim_count + 1;
+constexpr int mesh_count = prim_count + 2;
+// Below High, a sphere or capsule whose radius on screen is under this many pixels is drawn coarse.
+constexpr float coarse_radius_pixels = 14.0f;
 const glm::vec3 sun_direction = glm::normalize(glm::vec3(-0.45f, 0.8f, -0.38f)); // towards the sun
 
 // Components an object carries that the view cares about, found in one pass.
@@ -130,7 +136,7 @@ struct WorldRenderer::Impl {
         GLuint vao = 0, vertices = 0, indices = 0;
         GLsizei index_count = 0;
     };
-    std::array<PrimBuffers, prim_count> prims{};
+    std::array<PrimBuffers, mesh_count> prims{};
 
     GLuint shadow_fbo = 0, shadow_texture = 0;
     int shadow_size = 0; // of the texture as made
@@ -214,11 +220,13 @@ struct WorldRenderer::Impl {
     // the view (opaque, then see-through). On a driver that shades vertices on the CPU, shapes out
     // of sight cost as much as those in it.
     enum Pass { shadow_pass, opaque_pass, blended_pass, pass_count };
-    std::array<std::array<std::vector<Instance>, prim_count>, pass_count> cut;
+    // Below High the round shapes go to the coarse meshes in the shadow pass, and in the view where
+    // they are small on screen: on a driver that shades vertices on the CPU they are most of its work.
+    std::array<std::array<std::vector<Instance>, mesh_count>, pass_count> cut;
     void cull();
-    void upload(std::size_t offsets[pass_count][prim_count]);
-    void bind_instances(Prim p, std::size_t first);
-    void draw_lists(Pass pass, const std::size_t offsets[pass_count][prim_count], bool count_instances);
+    void upload(std::size_t offsets[pass_count][mesh_count]);
+    void bind_instances(int mesh, std::size_t first);
+    void draw_lists(Pass pass, const std::size_t offsets[pass_count][mesh_count], bool count_instances);
     void ensure_msaa(glm::ivec2 size);
     void ensure_scaled(glm::ivec2 size);
     bool make_shadow_map(int size);
@@ -281,8 +289,10 @@ bool WorldRenderer::Impl::init(std::string& error, render::ProgramCache* cache) 
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity * sizeof(Instance)), nullptr,
                  GL_STREAM_DRAW);
 
-    for (int i = 0; i < prim_count; ++i) {
-        const PrimGeometry g = make_prim(static_cast<Prim>(i));
+    for (int i = 0; i < mesh_count; ++i) {
+        const PrimGeometry g = i == coarse_sphere    ? make_coarse_prim(Prim::sphere)
+                               : i == coarse_capsule ? make_coarse_prim(Prim::capsule)
+                                                     : make_prim(static_cast<Prim>(i));
         PrimBuffers& b = prims[static_cast<std::size_t>(i)];
         glGenVertexArrays(1, &b.vao);
         glBindVertexArray(b.vao);
@@ -312,7 +322,9 @@ bool WorldRenderer::Impl::init(std::string& error, render::ProgramCache* cache) 
     }
     glBindVertexArray(0);
 
-    if (!make_shadow_map(quality.shadow_size)) {
+    // The smallest map, to know the framebuffer works: the first draw makes it at its step's size
+    // (a 2048 map is 16 MB, which a software driver clears as it is made, before the first picture).
+    if (!make_shadow_map(256)) {
         error = "world renderer: the shadow framebuffer is incomplete";
         return false;
     }
@@ -324,9 +336,10 @@ bool WorldRenderer::Impl::init(std::string& error, render::ProgramCache* cache) 
     for (int i = 0; i < prim_count; ++i) {
         lists.opaque[i].reserve(2048);
         lists.blended[i].reserve(512);
-        for (auto& pass : cut)
-            pass[static_cast<std::size_t>(i)].reserve(2048);
     }
+    for (auto& pass : cut)
+        for (auto& list : pass)
+            list.reserve(2048);
     markers.reserve(64);
     return true;
 }
@@ -668,35 +681,57 @@ float bounding_radius(const Instance& i) {
     return 0.5f * glm::length(glm::vec3(i.params)) * scale + 0.5f;
 }
 
+// The radius of an instance's shape itself (no margin).
+float shape_radius(const Instance& i) {
+    const float scale = std::max({glm::length(glm::vec3(i.model[0])), glm::length(glm::vec3(i.model[1])),
+                                  glm::length(glm::vec3(i.model[2]))});
+    return 0.5f * glm::length(glm::vec3(i.params)) * scale;
+}
+
 } // namespace
 
 void WorldRenderer::Impl::cull() {
     const auto view = planes_of(view_proj);
     const auto sun = planes_of(light_view_proj);
+    const bool high = quality == quality_steps[high_step];
+    const bool shadowed = quality.shadow_size > 0;
+    for (auto& pass : cut)
+        for (auto& list : pass)
+            list.clear();
+    // The radius under which a shape at distance d is drawn coarse: d * this.
+    const float coarse_per_metre = coarse_radius_pixels * pixel_angle;
     for (int i = 0; i < prim_count; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        for (auto& pass : cut)
-            pass[k].clear();
+        const int coarse = i == static_cast<int>(Prim::sphere)    ? coarse_sphere
+                           : i == static_cast<int>(Prim::capsule) ? coarse_capsule
+                                                                  : i;
+        const auto kc = static_cast<std::size_t>(high ? i : coarse);
+        // The mesh of a shape in the view: the coarse one where its outline is small on screen.
+        const auto in_view = [&](const Instance& in) {
+            if (kc == k) return k;
+            const float d = glm::length(glm::vec3(in.model[3]) - eye);
+            return shape_radius(in) < d * coarse_per_metre ? kc : k;
+        };
         for (const Instance& in : lists.opaque[i]) {
             const glm::vec3 centre(in.model[3]);
             const float r = bounding_radius(in);
-            if (reaches(sun, centre, r)) cut[shadow_pass][k].push_back(in);
-            if (reaches(view, centre, r)) cut[opaque_pass][k].push_back(in);
+            if (shadowed && reaches(sun, centre, r)) cut[shadow_pass][kc].push_back(in);
+            if (reaches(view, centre, r)) cut[opaque_pass][in_view(in)].push_back(in);
         }
         for (const Instance& in : lists.blended[i])
-            if (reaches(view, glm::vec3(in.model[3]), bounding_radius(in))) cut[blended_pass][k].push_back(in);
-        // Below High, nearest first: what they hide fails the depth test before it is shaded. High
-        // keeps the scene's order, so that shapes at the same depth show as they always did.
-        auto& opaque = cut[opaque_pass][k];
-        if (quality == quality_steps[high_step]) continue;
+            if (reaches(view, glm::vec3(in.model[3]), bounding_radius(in))) cut[blended_pass][in_view(in)].push_back(in);
+    }
+    // Below High, nearest first: what they hide fails the depth test before it is shaded. High
+    // keeps the scene's order, so that shapes at the same depth show as they always did.
+    if (high) return;
+    for (auto& opaque : cut[opaque_pass])
         std::sort(opaque.begin(), opaque.end(), [this](const Instance& a, const Instance& b) {
             const glm::vec3 da = glm::vec3(a.model[3]) - eye, db = glm::vec3(b.model[3]) - eye;
             return glm::dot(da, da) < glm::dot(db, db);
         });
-    }
 }
 
-void WorldRenderer::Impl::upload(std::size_t offsets[pass_count][prim_count]) {
+void WorldRenderer::Impl::upload(std::size_t offsets[pass_count][mesh_count]) {
     std::size_t total = 0;
     for (const auto& pass : cut)
         for (const auto& list : pass)
@@ -709,7 +744,7 @@ void WorldRenderer::Impl::upload(std::size_t offsets[pass_count][prim_count]) {
                  GL_STREAM_DRAW);
     std::size_t at = 0;
     for (int pass = 0; pass < pass_count; ++pass)
-        for (int i = 0; i < prim_count; ++i) {
+        for (int i = 0; i < mesh_count; ++i) {
             const auto& list = cut[static_cast<std::size_t>(pass)][static_cast<std::size_t>(i)];
             offsets[pass][i] = at;
             if (list.empty()) continue;
@@ -719,8 +754,8 @@ void WorldRenderer::Impl::upload(std::size_t offsets[pass_count][prim_count]) {
         }
 }
 
-void WorldRenderer::Impl::bind_instances(Prim p, std::size_t first) {
-    glBindVertexArray(prims[static_cast<std::size_t>(p)].vao);
+void WorldRenderer::Impl::bind_instances(int mesh, std::size_t first) {
+    glBindVertexArray(prims[static_cast<std::size_t>(mesh)].vao);
     glBindBuffer(GL_ARRAY_BUFFER, instance_buffer);
     const std::size_t base = first * sizeof(Instance);
     for (GLuint col = 0; col < 4; ++col)
@@ -733,17 +768,17 @@ void WorldRenderer::Impl::bind_instances(Prim p, std::size_t first) {
                           reinterpret_cast<void*>(base + offsetof(Instance, params)));
 }
 
-void WorldRenderer::Impl::draw_lists(Pass pass, const std::size_t offsets[pass_count][prim_count],
+void WorldRenderer::Impl::draw_lists(Pass pass, const std::size_t offsets[pass_count][mesh_count],
                                      bool count_instances) {
-    for (int i = 0; i < prim_count; ++i) {
+    for (int i = 0; i < mesh_count; ++i) {
         const auto& list = cut[static_cast<std::size_t>(pass)][static_cast<std::size_t>(i)];
         if (list.empty()) continue;
-        const auto p = static_cast<Prim>(i);
-        bind_instances(p, offsets[pass][i]);
+        bind_instances(i, offsets[pass][i]);
         glDrawElementsInstanced(GL_TRIANGLES, prims[static_cast<std::size_t>(i)].index_count,
                                 GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(list.size()));
         ++stats.draw_calls;
         if (count_instances) stats.instances += static_cast<int>(list.size());
+        if (count_instances && i >= prim_count) stats.coarse += static_cast<int>(list.size());
     }
 }
 
@@ -864,7 +899,7 @@ void WorldRenderer::prepare(const Scene& scene, glm::ivec2 size, double time) {
     focus.y = 0.0f;
     const glm::mat4 light_view_raw = glm::lookAtLH(glm::vec3(0.0f), -sun_direction, glm::vec3(0, 1, 0));
     glm::vec4 f = light_view_raw * glm::vec4(focus, 1.0f);
-    const float texel = 2.0f * shadow_half_extent / static_cast<float>(d.quality.shadow_size);
+    const float texel = 2.0f * shadow_half_extent / static_cast<float>(std::max(d.quality.shadow_size, 256));
     f.x = std::floor(f.x / texel) * texel;
     f.y = std::floor(f.y / texel) * texel;
     const glm::mat4 light_proj =
@@ -889,26 +924,29 @@ void WorldRenderer::draw(const Scene& scene, glm::ivec2 size, double time) {
     const glm::mat4& view_proj = d.view_proj;
     const glm::mat4& light_view_proj = d.light_view_proj;
     const glm::vec3 eye = d.eye;
-    std::size_t offsets[Impl::pass_count][prim_count];
+    std::size_t offsets[Impl::pass_count][mesh_count];
     d.cull();
     d.upload(offsets);
 
-    // Shadow pass: opaque shapes only.
-    if (d.shadow_size != d.quality.shadow_size) d.make_shadow_map(d.quality.shadow_size);
-    glBindFramebuffer(GL_FRAMEBUFFER, d.shadow_fbo);
-    glViewport(0, 0, d.shadow_size, d.shadow_size);
+    // Shadow pass: opaque shapes only (none at the steps without a shadow; the map keeps its size).
+    const bool shadowed = d.quality.shadow_size > 0;
+    if (shadowed && d.shadow_size != d.quality.shadow_size) d.make_shadow_map(d.quality.shadow_size);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 2.0f);
-    glUseProgram(d.shadow_program);
-    glUniformMatrix4fv(d.shadow_light_view_proj, 1, GL_FALSE, glm::value_ptr(light_view_proj));
-    glUniform1f(d.shadow_time, static_cast<float>(time));
-    d.draw_lists(Impl::shadow_pass, offsets, false);
-    glDisable(GL_POLYGON_OFFSET_FILL);
+    if (shadowed) {
+        glBindFramebuffer(GL_FRAMEBUFFER, d.shadow_fbo);
+        glViewport(0, 0, d.shadow_size, d.shadow_size);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 2.0f);
+        glUseProgram(d.shadow_program);
+        glUniformMatrix4fv(d.shadow_light_view_proj, 1, GL_FALSE, glm::value_ptr(light_view_proj));
+        glUniform1f(d.shadow_time, static_cast<float>(time));
+        d.draw_lists(Impl::shadow_pass, offsets, false);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
 
     // Shaded pass into the multisampled target, at the internal resolution: the view's own target
     // when that is below the window's, else the window's.
@@ -945,7 +983,7 @@ void WorldRenderer::draw(const Scene& scene, glm::ivec2 size, double time) {
     // The fog closes in before the far plane: nearly whole at the draw distance.
     glUniform1f(d.su.fog, std::max(1.0f / 520.0f, 2.0f / d.quality.draw_distance));
     glUniform1f(d.su.pixel_angle, d.pixel_angle);
-    glUniform1i(d.su.soft_shadow, d.quality.soft_shadow ? 1 : 0);
+    glUniform1i(d.su.soft_shadow, !shadowed ? -1 : d.quality.soft_shadow ? 1 : 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, d.shadow_texture);
     glUniform1i(d.su.shadow, 0);
@@ -983,7 +1021,7 @@ WorldRenderStats WorldRenderer::stats() const {
 void WorldRenderer::set_quality(const RenderQuality& quality) {
     RenderQuality q = quality;
     q.samples = std::clamp(q.samples, 0, 8);
-    q.shadow_size = std::clamp(q.shadow_size, 256, 4096);
+    q.shadow_size = q.shadow_size <= 0 ? 0 : std::clamp(q.shadow_size, 256, 4096);
     q.scale = std::clamp(q.scale, 0.25f, 1.0f);
     q.draw_distance = std::clamp(q.draw_distance, 50.0f, 5000.0f);
     impl_->quality = q;

@@ -22,6 +22,7 @@ struct InstanceLists;
 struct WorldRenderStats {
     int draw_calls = 0; // GL draw calls in the last draw
     int instances = 0;  // primitive instances drawn in the last draw
+    int coarse = 0;     // of them, round shapes drawn with the coarse meshes (small on screen, below High)
 };
 
 class WorldRenderer {

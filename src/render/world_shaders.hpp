@@ -99,12 +99,13 @@ uniform vec3 u_camera;
 uniform float u_time;
 uniform float u_fog_density;
 uniform float u_pixel_angle; // radians a pixel spans
-uniform int u_soft_shadow;   // 1: the shadow's edge from nine samples; 0: from one
+uniform int u_soft_shadow;   // 1: the shadow's edge from nine samples; 0: from one; -1: no shadow
 out vec4 o_color;
 )";
 
 inline constexpr const char* scene_fragment_main = R"(
 float shadow_at() {
+    if (u_soft_shadow < 0) return 1.0;
     vec3 p = v_light.xyz / v_light.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     if (u_soft_shadow == 0) return texture(u_shadow, vec3(p.xy, p.z - 0.0015));

@@ -53,6 +53,23 @@ TEST(AdaptiveQuality, AutoStartsByTheDriverAndClimbsDownWhileFramesAreSlow) {
     EXPECT_EQ(q.step(), quality_steps.size() - 1); // and no further than the last
 }
 
+TEST(AdaptiveQuality, FarTooSlowGoesTwoStepsAWindow) {
+    const struct {
+        double ms;
+        std::size_t steps; // down after one window
+    } cases[] = {{15.0, 1}, {33.0, 1}, {34.0, 2}, {80.0, 2}};
+    for (const auto& c : cases) {
+        AdaptiveQuality q(software, 60);
+        q.choose(GraphicsQuality::auto_);
+        frames(q, AdaptiveQuality::window_frames, c.ms);
+        EXPECT_EQ(q.step(), AdaptiveQuality::software_start + c.steps) << c.ms << " ms";
+    }
+    AdaptiveQuality q(software, 60);
+    q.choose(GraphicsQuality::auto_);
+    frames(q, 20 * AdaptiveQuality::window_frames, 80.0);
+    EXPECT_EQ(q.step(), quality_steps.size() - 1); // never past the last
+}
+
 TEST(AdaptiveQuality, OneSlowFrameMovesNothing) {
     AdaptiveQuality q(software, 60);
     q.choose(GraphicsQuality::auto_);

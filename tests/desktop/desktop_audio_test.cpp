@@ -85,6 +85,58 @@ TEST(DesktopAudio, NoDeviceGivesTheSilentBackendAndAReason) {
     audio->set_master_volume(0.3f);
 }
 
+// The device opened after the first picture: what was asked of it before is there when it opens
+// (the loops still playing, the master volume, the hold), a one-shot from before is not, and from
+// then on every call reaches it.
+TEST(DesktopAudio, ADeferredDeviceStartsWithTheLoopsAndSettingsAskedBefore) {
+    DeferredAudio audio;
+    audio.play(1, "music", 0.8f, true);
+    audio.play(2, "explosion", 1.0f, false);
+    audio.play(3, "wind", 1.0f, true);
+    audio.stop(3);
+    audio.play(1, "music_calm", 0.6f, true); // the same sound again: its newest clip
+    audio.set_master_volume(0.25f);
+    audio.hold(true);
+    EXPECT_FALSE(audio.opened());
+    EXPECT_EQ(audio.waiting_loops(), 1);
+
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string note = "unset";
+    audio.open(note);
+    EXPECT_EQ(note, "");
+    auto* mixer = dynamic_cast<MixerAudio*>(audio.device());
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(audio.waiting_loops(), 0);
+    EXPECT_TRUE(mixer->playing(1));
+    EXPECT_FALSE(mixer->playing(2)) << "a one-shot from before the device would sound late";
+    EXPECT_FALSE(mixer->playing(3));
+    EXPECT_EQ(mixer->channels_playing(), 1);
+    EXPECT_FLOAT_EQ(mixer->master_volume(), 0.25f);
+    EXPECT_FLOAT_EQ(mixer->volume_of(1), 0.6f * 0.25f);
+    EXPECT_TRUE(mixer->held());
+
+    audio.hold(false);
+    EXPECT_FALSE(mixer->held());
+    audio.play(4, "explosion", 1.0f, false);
+    EXPECT_TRUE(mixer->playing(4));
+    audio.stop(1);
+    EXPECT_FALSE(mixer->playing(1));
+    audio.open(note); // once only
+    EXPECT_EQ(audio.device(), mixer);
+}
+
+TEST(DesktopAudio, ADeferredDeviceThatIsMissingIsSilentWithAReason) {
+    DeferredAudio audio;
+    audio.play(1, "music", 1.0f, true);
+    setenv("SDL_AUDIODRIVER", "nonexistent", 1);
+    std::string note;
+    audio.open(note);
+    EXPECT_NE(dynamic_cast<SilentAudio*>(audio.device()), nullptr);
+    EXPECT_TRUE(note.starts_with("sound off: ")) << note;
+    audio.play(2, "click", 1.0f, false);
+    audio.stop(1);
+}
+
 // The engine's master volume (the menu's sound slider writes it) reaches the mixer, from the moment
 // the backend is installed.
 TEST(DesktopAudio, TheEnginesMasterVolumeReachesTheMixer) {

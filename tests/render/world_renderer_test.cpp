@@ -587,6 +587,57 @@ TEST_F(WorldRendererTest, TheSunsShadowDarkensTheGroundBehindABox) {
     EXPECT_GT(brightness(dark), 0.12f) << "no pure black in the shade";
 }
 
+// The cheapest steps draw no shadow: the ground behind the box is as bright as beside it, while
+// the step above them still shades it.
+TEST_F(WorldRendererTest, TheLastStepsDrawNoShadow) {
+    Scene& scene = load(R"({"name": "Cam", "position": [0, 14, -12], "components": [{"type": "Camera"}]},
+        {"name": "Ground", "components": [{"type": "Mesh", "shape": "plane", "size": [60, 0, 60], "color": [0.8, 0.8, 0.75]}]},
+        {"name": "Box", "position": [0, 2, 0], "components": [{"type": "Mesh", "shape": "box", "size": [2, 4, 2]}]})");
+    aim(scene, "Cam", {0, 0, 0});
+    const glm::vec3 eye{0, 14, -12};
+    const glm::ivec2 shade = project(eye, {0, 0, 0}, {1.6f, 0, 1.5f});
+    const glm::ivec2 lit = project(eye, {0, 0, 0}, {-3.5f, 0, 1.5f});
+    std::size_t first_unshadowed = quality_steps.size();
+    for (std::size_t step = 0; step < quality_steps.size(); ++step) {
+        renderer.set_quality(quality_steps[step]);
+        const Image image = draw(scene);
+        const float dark = brightness(image.at(shade.x, shade.y));
+        const float bright = brightness(image.at(lit.x, lit.y));
+        if (quality_steps[step].shadow_size > 0) {
+            EXPECT_LT(dark, bright * 0.8f) << "step " << step;
+        } else {
+            first_unshadowed = std::min(first_unshadowed, step);
+            EXPECT_NEAR(dark, bright, 0.03f) << "step " << step;
+        }
+    }
+    EXPECT_LT(first_unshadowed, quality_steps.size()) << "the last steps have no shadow";
+    renderer.set_quality(RenderQuality{});
+}
+
+// Below High a sphere far away is drawn with the coarse mesh, in its colour where it stands; near,
+// and at High at any distance, with the fine one.
+TEST_F(WorldRendererTest, FarRoundShapesAreDrawnCoarseBelowHigh) {
+    Scene& scene = load(R"({"name": "Cam", "position": [0, 1, -6], "components": [{"type": "Camera"}]},
+        {"name": "Near", "position": [-1.5, 1, 0], "components": [{"type": "Mesh", "shape": "sphere", "size": [1.5, 1.5, 1.5],
+         "color": [0.1, 0.2, 0.9]}]},
+        {"name": "Far", "position": [3, 1, 40], "components": [{"type": "Mesh", "shape": "sphere", "size": [2, 2, 2],
+         "color": [0.9, 0.15, 0.1]}]})");
+    const struct {
+        std::size_t step;
+        int coarse;
+    } cases[] = {{high_step, 0}, {medium_step, 1}, {low_step, 1}};
+    for (const auto& c : cases) {
+        renderer.set_quality(quality_steps[c.step]);
+        const Image image = draw(scene);
+        EXPECT_EQ(renderer.stats().instances, 2) << "step " << c.step;
+        EXPECT_EQ(renderer.stats().coarse, c.coarse) << "step " << c.step;
+        const glm::ivec2 far = project({0, 1, -6}, {0, 1, 0}, {3, 1, 40});
+        const glm::vec3 at = image.at(far.x, far.y);
+        EXPECT_GT(at.x - at.z, 0.2f) << "the far sphere's red where it stands, step " << c.step;
+    }
+    renderer.set_quality(RenderQuality{});
+}
+
 // Level 3 of the real Gameplay scene, started and its briefing confirmed.
 class LevelTest : public WorldRendererTest {
 protected:

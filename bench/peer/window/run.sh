@@ -10,7 +10,8 @@
 #   - start to the first frame on screen (the game with an empty and a filled program cache, the
 #     peer), and the peak memory of each while playing.
 # With BEFORE=DIR (a build of an earlier version: DIR/vantor and DIR/scenes) that version's level 3
-# frame, start and memory are measured in the same run.
+# frame, start and memory are measured in the same run. With LEVELS_ONLY=1 only every level at Auto
+# is measured (each row with the load average at its end: the machine may be shared).
 #
 # Usage: bench/peer/window/run.sh [BUILD_DIR]   (default build: the ci preset's)
 # It installs xvfb and godot3 with apt-get when they are missing (sudo when not root).
@@ -62,6 +63,7 @@ peak_of() {
 }
 
 echo "load before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ -z "${LEVELS_ONLY:-}" ]; then
 echo
 echo "== level 3 in the window, 1280x720 (autoplay, wall time a frame) =="
 for q in low medium high auto; do
@@ -81,14 +83,16 @@ for m in 0 4; do
     mb=$(peak_of godot3 screen godot3 --path "$here/project" -s bench.gd -- msaa=$m frames=300)
     echo "peer, multisampling $m: $(grep '^peer frame' "$work/out.txt" | sed 's/^peer //'); peak memory $mb MB"
 done
+fi
 
 echo
 echo "== every level at Auto (autoplay in the window; 60 a second or more: the game clock keeps to real time) =="
 for level in 1 2 3 4 5 6 7 8 9 10; do
     screen "$game" --autoplay --levels "$level" --scenes "$scenes" > "$work/out.txt" 2>&1 || true
-    echo "level $level: $(grep '^window:' "$work/out.txt" | sed 's/^window: //;s/; graphics.*//')"
+    echo "level $level: $(grep '^window:' "$work/out.txt" | sed 's/^window: //;s/; graphics \(.*\) at \(step [0-9]*\).*/; \2/'); load $(cut -d' ' -f1 /proc/loadavg)"
 done
 
+[ -n "${LEVELS_ONLY:-}" ] && { echo; echo "load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"; exit 0; }
 echo
 echo "== start to the first frame on screen =="
 mkdir -p "$work/start"
