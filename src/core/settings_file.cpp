@@ -54,6 +54,7 @@ namespace {
 constexpr const char* graphics_key = "graphics";
 constexpr const char* sensitivity_key = "camera_sensitivity";
 constexpr const char* invert_key = "invert_look";
+constexpr const char* captions_key = "captions";
 constexpr const char* best_times_key = "best_times";
 // The file has two levels; anything nested much deeper is not a settings file, and is refused before
 // the JSON reader builds it.
@@ -113,6 +114,7 @@ std::string to_text(const Settings& settings) {
     entries[graphics_key] = graphics_quality_names[static_cast<std::size_t>(settings.graphics)];
     if (settings.camera_sensitivity != Settings{}.camera_sensitivity) entries[sensitivity_key] = settings.camera_sensitivity;
     if (settings.invert_look) entries[invert_key] = true;
+    if (settings.captions) entries[captions_key] = true;
     if (!settings.best_times.empty()) {
         json times = json::object();
         for (const auto& [level, seconds] : settings.best_times)
@@ -185,6 +187,13 @@ Parsed parse(std::string_view text) {
                 s.invert_look = value.get<bool>();
             else
                 out.problems.push_back("\"invert_look\" is " + shown(value) + " (true or false); false is used");
+            continue;
+        }
+        if (name == captions_key) {
+            if (value.is_boolean())
+                s.captions = value.get<bool>();
+            else
+                out.problems.push_back("\"captions\" is " + shown(value) + " (true or false); false is used");
             continue;
         }
         if (name == best_times_key) {
@@ -373,6 +382,12 @@ void SettingsFile::set_camera(float sensitivity, bool invert_look) {
     if (settings_.camera_sensitivity == sensitivity && settings_.invert_look == invert_look) return;
     settings_.camera_sensitivity = sensitivity;
     settings_.invert_look = invert_look;
+    write();
+}
+
+void SettingsFile::set_captions(bool on) {
+    if (settings_.captions == on) return;
+    settings_.captions = on;
     write();
 }
 

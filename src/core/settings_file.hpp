@@ -8,11 +8,13 @@
 //   "camera_sensitivity"  a number from 0.1 to 10                how fast the look stick or drag turns the
 //                                                              ground camera (default 1)
 //   "invert_look"         true | false                          a look up the stick looks down (default false)
+//   "captions"            true | false                          sounds that carry meaning show a caption, and
+//                                                              the briefing waits for OK (default false)
 //   "best_times"          {"3": 41.5, ...}                      each won level's best time: game seconds
 //                                                              from the briefing's OK to the win, by level
 //                                                              number (1 to max_best_level), each more than
 //                                                              0 and at most max_best_time
-// The camera entries are written only when they differ from their defaults, "best_times" only when a
+// The camera entries and "captions" are written only when they differ from their defaults, "best_times" only when a
 // level has one. A best time out of range costs an error line naming its level; that level has none and
 // the others are kept.
 // Room is kept for the settings that follow (music and effects volume, key bindings, captions): a new
@@ -59,6 +61,7 @@ struct Settings {
     GraphicsQuality graphics = GraphicsQuality::auto_;
     float camera_sensitivity = 1.0f; // min_camera_sensitivity ... max_camera_sensitivity
     bool invert_look = false;
+    bool captions = false;
     // Each won level's best time in game seconds, by level number.
     std::map<std::int32_t, double> best_times;
     // Entries this game does not know, as JSON text, by name: written back as they were.
@@ -113,6 +116,8 @@ public:
     void set_graphics(GraphicsQuality quality);
     // The ground camera's look speed (clamped to its range) and inverted vertical look.
     void set_camera(float sensitivity, bool invert_look);
+    // Captions on or off.
+    void set_captions(bool on);
     // A won run of LEVEL that took SECONDS: kept (and written) when it beats the level's best time or the
     // level has none. True when it did so ("New best!"). A level or time out of range is not kept.
     bool record_time(std::int32_t level, double seconds);
