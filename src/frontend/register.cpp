@@ -1,5 +1,6 @@
 #include "register.hpp"
 
+#include "captions.hpp"
 #include "graphics_settings.hpp"
 #include "instruction.hpp"
 #include "main_menu.hpp"
@@ -19,6 +20,8 @@ void register_frontend(ClassRegistry& registry) {
     registry.add<UI_SlideIn>();
     registry.add<MasterVolume>();
     registry.add<GraphicsSettings>();
+    registry.add<Captions>();
+    registry.add<CaptionsSettings>();
 }
 
 } // namespace vantor
