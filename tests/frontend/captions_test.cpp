@@ -91,6 +91,26 @@ TEST_F(CaptionsTest, OffShowsNothingAndWhatWasHeardOffStaysUnshown) {
     EXPECT_EQ(shown(), (Lines{"[explosion]", "", ""}));
 }
 
+// Under a panel over the game, or with the HUD off, the lines are empty; what is still in its time
+// comes back with the game.
+TEST_F(CaptionsTest, PanelsOverTheGameHideThem) {
+    const char* covers[] = {"/PauseCanvas/Pause_Penal", "/FailCanvas/Level_Fail", "/CompleteCanvas/Level_Complete",
+                            "/HUD"};
+    for (const char* path : covers) {
+        GameObject* panel = engine.scene()->find_path(path);
+        ASSERT_NE(panel, nullptr) << path;
+        const bool hud = std::string(path) == "/HUD";
+        hear("horn");
+        EXPECT_EQ(shown(), (Lines{"[horn]", "", ""})) << path;
+        panel->set_active(!hud);
+        run(1);
+        EXPECT_EQ(shown(), (Lines{"", "", ""})) << path;
+        panel->set_active(hud);
+        run(1);
+        EXPECT_EQ(shown(), (Lines{"[horn]", "", ""})) << path;
+    }
+}
+
 // Counted in the captions' own update, run again after each frame (a second update in the same
 // frame finds no new play and changes nothing).
 TEST_F(CaptionsTest, NoAllocationWhileCaptionsComeAndGo) {
