@@ -17,7 +17,7 @@
 // The camera entries and "captions" are written only when they differ from their defaults, "best_times" only when a
 // level has one. A best time out of range costs an error line naming its level; that level has none and
 // the others are kept.
-// Room is kept for the settings that follow (music and effects volume, key bindings, captions): a new
+// Room is kept for the settings that follow (music and effects volume, key bindings): a new
 // setting is one entry here, one field in Settings and one line in parse() and to_text(). An entry this game does not know (a newer game's, say) is kept as it is and
 // written back with the rest, so a player who goes back to an older game loses nothing.
 //
