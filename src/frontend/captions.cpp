@@ -88,7 +88,7 @@ void Captions::show(std::string_view caption, double now) {
     count_ = n;
     const std::size_t room = std::min(lines.size(), captions::max_lines);
     if (room == 0) return;
-    if (count_ == room) { // the oldest gives way
+    while (count_ >= room) { // the oldest gives way
         for (std::size_t i = 1; i < count_; ++i)
             shown_[i - 1] = shown_[i];
         --count_;
