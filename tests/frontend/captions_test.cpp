@@ -78,6 +78,13 @@ TEST_F(CaptionsTest, FullLinesLetTheOldestGo) {
     // The horn went with its line: when the explosion's time ends nothing is left.
     run(3 * 50 + 2);
     EXPECT_EQ(shown(), (Lines{""}));
+    // Lines taken away while more captions show than are left: the next sound's caption is the one.
+    captions->lines.resize(3);
+    hear("horn");
+    hear("explosion");
+    captions->lines.resize(1);
+    hear("horn");
+    EXPECT_EQ(shown(), (Lines{"[horn]"}));
 }
 
 TEST_F(CaptionsTest, OffShowsNothingAndWhatWasHeardOffStaysUnshown) {
