@@ -37,6 +37,7 @@ struct Entry {
 inline constexpr Entry table[] = {
     {"horn", "[horn]"},           // a traffic car halted in front of the hero
     {"explosion", "[explosion]"}, // the electric bolt bursting where it hits
+    {"help", "[help!]"},          // a person waiting for rescue calling as the hero comes near
 };
 
 // CLIP's caption, or empty for a clip without one.

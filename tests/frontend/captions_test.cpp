@@ -60,6 +60,7 @@ TEST_F(CaptionsTest, OnlyCaptionedClipsShowAndTheNewestIsOnTop) {
         {"explosion", {"[horn]", "[explosion]", ""}},
         {"horn", {"[explosion]", "[horn]", ""}}, // heard again: it moves up
         {"no such clip", {"[explosion]", "[horn]", ""}},
+        {"help", {"[explosion]", "[horn]", "[help!]"}},
     };
     for (const auto& s : steps) {
         hear(s.clip);
