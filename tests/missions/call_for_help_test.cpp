@@ -28,7 +28,7 @@ protected:
     void street(const std::string& tag, const std::string& person_components = audio_source) {
         engine.program_start();
         run_scene("Street", R"(
-            { "name": "Person", "position": [0, 0.9, 0], "components": [
+            { "name": "Passenger_By_The_Wreck", "position": [0, 0.9, 0], "components": [
                 { "type": "Collider", "shape": "sphere", "radius": 25, "trigger": true, "sensor": true },)" +
                                 person_components + R"(
                 { "type": "CallForHelp", "fields": { "clip": "help", "interval": 6 } }] },
@@ -66,7 +66,7 @@ TEST_F(CallForHelpTest, OnlyTheHeroComingWithinReachHearsTheCall) {
         go(20.0f);
         ASSERT_EQ(calls().size(), c.calls ? 1u : 0u) << c.tag;
         if (c.calls) {
-            EXPECT_EQ(calls()[0].object, "/Person");
+            EXPECT_EQ(calls()[0].object, "/Passenger_By_The_Wreck");
             EXPECT_FLOAT_EQ(calls()[0].volume, 0.8f);
         }
         EXPECT_EQ(errors, std::vector<std::string>{}) << c.tag;
@@ -108,7 +108,7 @@ TEST_F(CallForHelpTest, ARescuedPersonFallsSilentAndTheCallInTheAirStops) {
     street("Player");
     go(20.0f);
     ASSERT_EQ(calls().size(), 1u);
-    object("/Person").set_active(false); // picked up: the waiting figure goes
+    object("/Passenger_By_The_Wreck").set_active(false); // picked up: the waiting figure goes
     frames(1);
     ASSERT_EQ(calls().size(), 1u);
     EXPECT_TRUE(calls()[0].stopped) << "the call sounding as he lifted her";
@@ -129,12 +129,26 @@ TEST_F(CallForHelpTest, NoAllocationWhileTheHeroStaysBetweenCalls) {
     EXPECT_EQ(calls().size(), 1u);
 }
 
+// A call again from a person heard before makes no heap block: its path is kept by the audio system
+// (the record of plays grows by doubling: the fourth call fits where the third made room).
+TEST_F(CallForHelpTest, ARepeatedCallAllocatesNothing) {
+    street("Player");
+    go(20.0f);
+    wait(12.1);
+    ASSERT_EQ(calls().size(), 3u);
+    const std::uint64_t before = test::heap_allocations;
+    wait(6.0);
+    EXPECT_EQ(test::heap_allocations - before, 0u);
+    EXPECT_EQ(calls().size(), 4u);
+    EXPECT_EQ(calls()[3].object, "/Passenger_By_The_Wreck");
+}
+
 TEST_F(CallForHelpTest, APersonWithoutAnAudioSourceSaysSoOnceAndKeepsQuiet) {
     street("Player", "");
     go(20.0f);
     wait(13.0);
     EXPECT_TRUE(calls().empty());
-    EXPECT_EQ(errors, std::vector<std::string>{"CallForHelp: /Person has no AudioSource"});
+    EXPECT_EQ(errors, std::vector<std::string>{"CallForHelp: /Passenger_By_The_Wreck has no AudioSource"});
 }
 
 TEST_F(CallForHelpTest, BadFieldsAreLoadErrors) {
