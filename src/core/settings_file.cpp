@@ -56,6 +56,7 @@ namespace {
 constexpr const char* graphics_key = "graphics";
 constexpr const char* sensitivity_key = "camera_sensitivity";
 constexpr const char* invert_key = "invert_look";
+constexpr const char* captions_key = "captions";
 constexpr const char* best_times_key = "best_times";
 constexpr const char* music_key = "music_volume";
 constexpr const char* effects_key = "effects_volume";
@@ -161,6 +162,7 @@ std::string to_text(const Settings& settings) {
     for (std::size_t i = 0; i < key_action_count; ++i)
         if (settings.keys[i] != default_key_bindings()[i]) keys[std::string(key_actions()[i].name)] = settings.keys[i];
     if (!keys.empty()) entries[keys_key] = std::move(keys);
+    if (settings.captions) entries[captions_key] = true;
     if (!settings.best_times.empty()) {
         json times = json::object();
         for (const auto& [level, seconds] : settings.best_times)
@@ -244,6 +246,13 @@ Parsed parse(std::string_view text) {
         }
         if (name == keys_key) {
             parse_keys(value, s.keys, out.problems);
+            continue;
+        }
+        if (name == captions_key) {
+            if (value.is_boolean())
+                s.captions = value.get<bool>();
+            else
+                out.problems.push_back("\"captions\" is " + shown(value) + " (true or false); false is used");
             continue;
         }
         if (name == best_times_key) {
@@ -460,6 +469,12 @@ void SettingsFile::reset_keys() {
     if (settings_.keys == default_key_bindings()) return;
     settings_.keys = default_key_bindings();
     ++keys_revision_;
+    write();
+}
+
+void SettingsFile::set_captions(bool on) {
+    if (settings_.captions == on) return;
+    settings_.captions = on;
     write();
 }
 

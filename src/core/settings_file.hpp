@@ -13,11 +13,13 @@
 //   "keys"                {"kick": "J", ...}                    each game action's key (key_bindings.hpp), by
 //                                                              action name; an action not there has its
 //                                                              default key
+//   "captions"            true | false                          sounds that carry meaning show a caption, and
+//                                                              the briefing waits for OK (default false)
 //   "best_times"          {"3": 41.5, ...}                      each won level's best time: game seconds
 //                                                              from the briefing's OK to the win, by level
 //                                                              number (1 to max_best_level), each more than
 //                                                              0 and at most max_best_time
-// The camera and volume entries are written only when they differ from their defaults, "keys" only with
+// The camera, volume and captions entries are written only when they differ from their defaults, "keys" only with
 // the actions whose key differs, "best_times" only when a level has one. A best time out of range costs
 // an error line naming its level; that level has none and the others are kept. So does a binding of an
 // unknown action, or to a key this game does not know or keeps for itself (Escape, F1, F11): that
@@ -72,6 +74,7 @@ struct Settings {
     float music_volume = 1.0f;   // 0 ... 1, under the master volume
     float effects_volume = 1.0f; // 0 ... 1, under the master volume
     KeyBindings keys = default_key_bindings();
+    bool captions = false;
     // Each won level's best time in game seconds, by level number.
     std::map<std::int32_t, double> best_times;
     // Entries this game does not know, as JSON text, by name: written back as they were.
@@ -137,6 +140,8 @@ public:
     // Counts the changes of the key bindings (a set_key, a reset, a reload): a reader of the bindings
     // knows from it that they changed.
     std::uint64_t keys_revision() const { return keys_revision_; }
+    // Captions on or off.
+    void set_captions(bool on);
     // A won run of LEVEL that took SECONDS: kept (and written) when it beats the level's best time or the
     // level has none. True when it did so ("New best!"). A level or time out of range is not kept.
     bool record_time(std::int32_t level, double seconds);

@@ -12,7 +12,7 @@ namespace {
 constexpr float pi = 3.14159265358979f;
 constexpr float two_pi = 2.0f * pi;
 
-constexpr std::array<ClipInfo, 16> clips{{
+constexpr std::array<ClipInfo, 17> clips{{
     {"click", false, true},
     {"footsteps", true, false},
     {"zap", false, false},
@@ -20,6 +20,7 @@ constexpr std::array<ClipInfo, 16> clips{{
     {"wind", true, false},
     {"horn", false, false},
     {"explosion", false, false},
+    {"help", false, false},
     {"complete", false, true},
     {"fail", false, true},
     {"music", true, false},
@@ -252,6 +253,67 @@ std::vector<float> explosion(int rate) {
     return s;
 }
 
+// A voice's vowel: the harmonics of a glottal buzz at `f0`, each weighted by how near it lies to the
+// vowel's three formants (resonances of the mouth), so that the ear hears a vowel, not a tone.
+float vowel(float phase, float f0, const std::array<float, 3>& formants) {
+    constexpr std::array<float, 3> gain{1.0f, 0.55f, 0.25f};
+    constexpr std::array<float, 3> width{90.0f, 130.0f, 180.0f};
+    float v = 0.0f;
+    for (int h = 1; static_cast<float>(h) * f0 < 4500.0f; ++h) {
+        const float f = static_cast<float>(h) * f0;
+        float a = 0.0f;
+        for (std::size_t k = 0; k < formants.size(); ++k) {
+            const float d = (f - formants[k]) / width[k];
+            a += gain[k] / (1.0f + d * d);
+        }
+        v += a / std::sqrt(static_cast<float>(h)) * std::sin(phase * static_cast<float>(h));
+    }
+    return v;
+}
+
+// A person calling for help: two falling vowels, "hel-" high and "-lp" lower, each gliding down in
+// pitch with a little vibrato; a breath of "h" before the first, the second longer and trailing off.
+std::vector<float> help(int rate) {
+    struct Syllable {
+        float start, length;
+        float f0_from, f0_to; // its pitch falls from one to the other
+        std::array<float, 3> formants;
+        float aspiration; // the breath before the voice sets in
+        float loudness;   // the first, stressed, is the louder
+    };
+    constexpr std::array<Syllable, 2> call{{
+        {0.0f, 0.38f, 520.0f, 450.0f, {600.0f, 1850.0f, 2600.0f}, 0.25f, 1.0f}, // "he": an open "e"
+        {0.46f, 0.5f, 430.0f, 330.0f, {700.0f, 1250.0f, 2500.0f}, 0.0f, 0.6f}, // "lp": an "u" as in "up"
+    }};
+    constexpr float breath_length = 0.06f; // the "h" before the voice
+    const float len = 0.98f;
+    auto s = buffer(len, rate);
+    Noise n(89);
+    float breath = 0.0f;
+    const float k = lowpass_k(2500.0f, rate);
+    for (const Syllable& syl : call) {
+        float phase = 0.0f;
+        const auto first = static_cast<std::size_t>(syl.start * static_cast<float>(rate));
+        const auto count = static_cast<std::size_t>(syl.length * static_cast<float>(rate));
+        const float voice_at = syl.aspiration > 0.0f ? breath_length : 0.0f;
+        for (std::size_t j = 0; j < count && first + j < s.size(); ++j) {
+            const float u = time_of(j, rate);
+            const float v = u - voice_at; // time since the voice set in
+            const float fall = std::max(v, 0.0f) / (syl.length - voice_at);
+            const float f0 = (syl.f0_from + (syl.f0_to - syl.f0_from) * fall * fall) *
+                             (1.0f + 0.012f * std::sin(two_pi * 5.5f * u));
+            phase += two_pi * f0 / static_cast<float>(rate);
+            if (phase > two_pi) phase -= two_pi;
+            breath += k * (n.next() - breath);
+            const float voice = syl.loudness * envelope(v, syl.length - voice_at, 0.035f, 0.0f, (syl.length - voice_at) * 0.45f);
+            const float h = syl.aspiration * envelope(u, breath_length + 0.03f, 0.01f, 0.0f, 0.04f);
+            s[first + j] += voice * vowel(phase, f0, syl.formants) + (h + 0.04f * voice) * 3.0f * breath;
+        }
+    }
+    finish(s, 0.75f, true);
+    return s;
+}
+
 // A note of a bell-like tone (sine and a soft octave), its envelope ending at 0 with the note.
 void add_note(std::vector<float>& s, int rate, float start, float length, float hz, float gain) {
     const auto first = static_cast<std::size_t>(start * static_cast<float>(rate));
@@ -468,6 +530,7 @@ std::vector<float> make(std::string_view name, int rate) {
     if (name == "wind") return wind(rate);
     if (name == "horn") return horn(rate);
     if (name == "explosion") return explosion(rate);
+    if (name == "help") return help(rate);
     if (name == "complete") return complete(rate);
     if (name == "fail") return fail(rate);
     if (name == "music") return music(rate);

@@ -1,5 +1,6 @@
 #include "instruction.hpp"
 
+#include "core/game_settings.hpp"
 #include "core/level_manager.hpp"
 #include "core/levels.hpp"
 #include "core/store_keys.hpp"
@@ -42,6 +43,10 @@ void Instruction::show_backdrop(const levels::Level* level) {
 }
 
 void Instruction::Instruction_Conform() {
+    // With captions on the briefing is read at the player's pace: the countdown (which runs from
+    // set-up on once an earlier briefing was confirmed) waits for OK, so no time-out's failure
+    // panel takes the briefing away before it has been read.
+    if (settings_of(engine()).settings().captions) TimeTrue = false;
     if (GameObject* panel = need(isntruction_penal)) panel->set_active(true);
     const levels::Level* level = levels::table(engine()).level(a);
     show_backdrop(level);

@@ -1,7 +1,8 @@
 #pragma once
 // The mission briefing: opens its panel with the stored level's text (its row of the level table,
 // core/levels.hpp) typed into a text bar, and on OK hands over to the level manager and lets the level
-// timer run.
+// timer run. With captions on (the settings file) the timer also waits while the briefing is open, so
+// the briefing stays until OK.
 
 #include "core/levels.hpp"
 #include "platform/core/behaviour.hpp"

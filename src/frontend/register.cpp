@@ -1,5 +1,6 @@
 #include "register.hpp"
 
+#include "captions.hpp"
 #include "graphics_settings.hpp"
 #include "instruction.hpp"
 #include "key_bindings_panel.hpp"
@@ -25,6 +26,9 @@ void register_frontend(ClassRegistry& registry) {
     registry.add<SoundSettings>();
     registry.add<LookSettings>();
     registry.add<KeyBindingsPanel>();
+
+    registry.add<Captions>();
+    registry.add<CaptionsSettings>();
 }
 
 } // namespace vantor

@@ -1,5 +1,6 @@
 #include "register.hpp"
 
+#include "call_for_help.hpp"
 #include "complete_finish.hpp"
 #include "level1_complete.hpp"
 #include "level2_complete.hpp"
@@ -20,6 +21,7 @@ void register_missions(ClassRegistry& registry) {
     registry.add<level2Complete>();
     registry.add<CompleteFinish>();
     registry.add<Level1Complete>();
+    registry.add<CallForHelp>();
 }
 
 } // namespace vantor

@@ -106,10 +106,12 @@ TEST(SettingsText, BadShapesAreRefusedWithWhatIsWrong) {
 }
 
 TEST(SettingsText, OutOfRangeValueTakesItsDefaultAndKeepsTheRest) {
-    const auto parsed = settings_file::parse(R"({"format":1,"settings":{"graphics":"ultra","captions":true}})");
+    const auto parsed =
+        settings_file::parse(R"({"format":1,"settings":{"graphics":"ultra","captions":true,"caption_size":2}})");
     ASSERT_TRUE(parsed.settings);
     EXPECT_EQ(parsed.settings->graphics, GraphicsQuality::auto_);
-    EXPECT_EQ(parsed.settings->kept.at("captions"), "true");
+    EXPECT_TRUE(parsed.settings->captions);
+    EXPECT_EQ(parsed.settings->kept.at("caption_size"), "2");
     ASSERT_EQ(parsed.problems.size(), 1u);
     EXPECT_EQ(parsed.problems[0],
               R"("graphics" is "ultra" (one of "low", "medium", "high", "auto"); "auto" is used)");
@@ -284,6 +286,40 @@ TEST(KeyBindingTable, DefaultsAreKnownAndApart) {
     EXPECT_EQ(key_hint_label("G"), "G");
 }
 
+// The captions entry: true or false is taken, any other value costs its line and captions stay off;
+// the text holds it only while captions are on.
+TEST(SettingsText, CaptionsEntryAndItsValues) {
+    const struct {
+        const char* entry;
+        bool on;
+        const char* problem; // "" for none
+    } cases[] = {
+        {"true", true, ""},
+        {"false", false, ""},
+        {"1", false, R"("captions" is 1 (true or false); false is used)"},
+        {R"("on")", false, R"("captions" is "on" (true or false); false is used)"},
+        {"null", false, R"("captions" is null (true or false); false is used)"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(R"({"format":1,"settings":{"graphics":"low","captions":)") + c.entry + "}}";
+        const auto parsed = settings_file::parse(text);
+        ASSERT_TRUE(parsed.settings) << text;
+        EXPECT_EQ(parsed.settings->captions, c.on) << text;
+        EXPECT_EQ(parsed.settings->graphics, GraphicsQuality::low) << text;
+        EXPECT_TRUE(parsed.settings->kept.empty()) << text;
+        if (*c.problem) {
+            ASSERT_EQ(parsed.problems.size(), 1u) << text;
+            EXPECT_EQ(parsed.problems[0], c.problem);
+        } else {
+            EXPECT_TRUE(parsed.problems.empty()) << text;
+        }
+    }
+    Settings s;
+    s.captions = true;
+    EXPECT_EQ(settings_file::to_text(s), "{\"format\":1,\"settings\":{\"captions\":true,\"graphics\":\"auto\"}}\n");
+    EXPECT_EQ(*settings_file::parse(settings_file::to_text(s)).settings, s);
+}
+
 // The best times: each level's entry in range is taken, any other costs its line and leaves that level
 // without a best time while the others are kept; the text holds them only when a level has one.
 TEST(SettingsText, BestTimesAndTheirRanges) {
@@ -344,6 +380,21 @@ TEST_F(SettingsFileTest, BestTimeIsKeptWhenBeatenAndSurvivesARestart) {
     EXPECT_EQ(again.best_time(3), 30.25);
     EXPECT_EQ(again.best_time(4), 12.0);
     EXPECT_FALSE(again.best_time(5));
+    EXPECT_TRUE(lines_.empty());
+}
+
+TEST_F(SettingsFileTest, CaptionsChoiceIsWrittenAndSurvivesARestart) {
+    write(R"({"format":1,"settings":{"graphics":"high","later":[1,2]}})");
+    SettingsFile f = open();
+    EXPECT_FALSE(f.settings().captions);
+    f.set_captions(true);
+    EXPECT_EQ(read(dir_ / "settings.json"),
+              "{\"format\":1,\"settings\":{\"captions\":true,\"graphics\":\"high\",\"later\":[1,2]}}\n");
+    SettingsFile again = open();
+    EXPECT_TRUE(again.settings().captions);
+    again.set_captions(false);
+    EXPECT_EQ(read(dir_ / "settings.json"), "{\"format\":1,\"settings\":{\"graphics\":\"high\",\"later\":[1,2]}}\n");
+    EXPECT_FALSE(open().settings().captions);
     EXPECT_TRUE(lines_.empty());
 }
 

@@ -72,7 +72,7 @@ Stats stats(const std::vector<float>& s) {
 
 TEST(AudioSynth, EveryClipIsCleanAndDeterministic) {
     const auto clips = synth::clip_table();
-    ASSERT_EQ(clips.size(), 16u);
+    ASSERT_EQ(clips.size(), 17u);
     for (const synth::ClipInfo& clip : clips) {
         SCOPED_TRACE(std::string(clip.name));
         const std::vector<float> s = synth::make(clip.name);
@@ -117,7 +117,8 @@ TEST(AudioSynth, ClipLengthsFitTheirUse) {
          {Case{"click", 0.01f, 0.1f}, Case{"footsteps", 0.3f, 1.2f}, Case{"complete", 0.5f, 2.0f},
           Case{"fail", 0.5f, 2.0f}, Case{"music", 3.0f, 10.0f}, Case{"wind", 2.0f, 8.0f},
           Case{"music_calm", 4.0f, 16.0f}, Case{"music_fight", 3.0f, 10.0f}, Case{"punch", 0.1f, 0.5f},
-          Case{"shock", 0.1f, 0.5f}, Case{"sizzle", 0.1f, 0.6f}, Case{"knockout", 0.4f, 1.2f}}) {
+          Case{"shock", 0.1f, 0.5f}, Case{"sizzle", 0.1f, 0.6f}, Case{"knockout", 0.4f, 1.2f},
+          Case{"help", 0.5f, 1.5f}}) {
         const float seconds = static_cast<float>(synth::make(c.name).size()) / synth::sample_rate;
         EXPECT_GE(seconds, c.min_s) << c.name;
         EXPECT_LE(seconds, c.max_s) << c.name;

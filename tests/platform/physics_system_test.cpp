@@ -274,6 +274,30 @@ TEST_F(PhysicsSystemTest, AStaticColliderFollowsEveryMoveBetweenTwoStepsHoweverI
     EXPECT_TRUE(errors.empty());
 }
 
+// A sensor hears the hero come, stay and go as any volume, but overlap queries (the flight's
+// proximity test, a parking car's clearance) find the other volume and never the sensor.
+TEST_F(PhysicsSystemTest, ASensorHearsTheHeroButOverlapQueriesNeverFindIt) {
+    run_scene("S",
+              R"({"name": "Reach", "position": [0, 1, 0], "components": [{"type": "Collider", "shape": "sphere", "radius": 25, "trigger": true, "sensor": true}, {"type": "ContactProbe"}]},)" +
+                  zone("Zone", "[3, 1, 0]") + "," + walker("Hero", "[40, 0, 0]"));
+    EXPECT_THAT(step(), IsEmpty());
+    move("/Hero", {10, 0, 0});
+    EXPECT_THAT(step(), ElementsAre("enter:Reach<Hero", "enter:Hero<Reach"));
+    EXPECT_THAT(step(), ElementsAre("stay:Reach<Hero", "stay:Hero<Reach"));
+
+    PhysicsSystem& physics = physics_of(engine);
+    std::vector<Collider*> found;
+    physics.overlap_sphere({3, 1, 0}, 1.0f, found);
+    ASSERT_THAT(found, ::testing::SizeIs(1));
+    EXPECT_EQ(found[0]->game_object().name(), "Zone");
+    physics.overlap_sphere({10, 1, 0}, 0.9f, found);
+    ASSERT_THAT(found, ::testing::SizeIs(1));
+    EXPECT_EQ(found[0]->game_object().name(), "Hero") << "the hero only, not the sensor around him";
+
+    move("/Hero", {40, 0, 0});
+    EXPECT_THAT(step(), ElementsAre("exit:Reach<Hero", "exit:Hero<Reach"));
+}
+
 TEST_F(PhysicsSystemTest, ADynamicBodyFallsOntoTheGroundAndBothSidesHearTheHit) {
     run_scene(
         "S",
@@ -364,6 +388,8 @@ TEST_F(PhysicsSystemTest, BadCollidersAndBodiesAreLoadErrors) {
         {R"({"type": "Collider"}, {"type": "RigidBody", "mass": 0})",
          "/objects/0/components/1/mass: expected a mass above 0"},
         {R"({"type": "NavAgent", "speed": -1})", "/objects/0/components/0/speed: expected a speed above 0"},
+        {R"({"type": "Collider", "sensor": true})",
+         "/objects/0/components/0/sensor: only a trigger volume can be a sensor"},
     };
     for (const Case& c : cases) {
         const auto result = load_scene_text(

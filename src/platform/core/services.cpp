@@ -97,10 +97,27 @@ SoundHandle AudioSystem::play(const AudioSource& source, const std::string& clip
                               std::uint64_t frame) {
     const SoundHandle sound = next_sound_++;
     if (next_sound_ == 0) next_sound_ = 1;
-    plays_.push_back({source.game_object().path(), clip, volume, frame, loop, sound, false});
+    plays_.push_back({path_of(source), clip, volume, frame, loop, sound, false});
     if (loop) loops_.push_back(sound);
     if (backend_) backend_->play(sound, clip, volume, loop);
     return sound;
+}
+
+// The path of the source's object ("/A/B"), as GameObject::path() spells it, built in a kept buffer.
+std::string_view AudioSystem::path_of(const AudioSource& source) {
+    std::size_t length = 0;
+    for (const GameObject* o = &source.game_object(); o; o = o->parent())
+        length += 1 + o->name().size();
+    path_scratch_.resize(length);
+    std::size_t end = length;
+    for (const GameObject* o = &source.game_object(); o; o = o->parent()) {
+        end -= o->name().size();
+        path_scratch_.replace(end, o->name().size(), o->name());
+        path_scratch_[--end] = '/';
+    }
+    auto found = paths_.find(std::string_view(path_scratch_));
+    if (found == paths_.end()) found = paths_.insert(path_scratch_).first;
+    return *found;
 }
 
 void AudioSystem::stop(SoundHandle sound) {

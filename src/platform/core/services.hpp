@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -134,7 +135,7 @@ struct Services {
 class AudioSystem {
 public:
     struct Play {
-        std::string object; // path of the source's object
+        std::string_view object; // path of the source's object (kept by the audio system)
         std::string clip;
         float volume;
         std::uint64_t frame;
@@ -168,10 +169,16 @@ public:
     }
 
 private:
+    std::string_view path_of(const AudioSource& source);
+
     float master_volume_ = 1.0f;
     float music_volume_ = 1.0f;
     float effects_volume_ = 1.0f;
     std::vector<Play> plays_;
+    // The paths of the objects that played, each kept once: a play of a source heard before makes no
+    // new string (no heap block in the frame of a horn or a call).
+    std::set<std::string, std::less<>> paths_;
+    std::string path_scratch_;
     std::vector<SoundHandle> loops_;
     SoundHandle next_sound_ = 1;
     AudioBackend* backend_ = nullptr;

@@ -43,7 +43,9 @@ const ClassInfo& Collider::info() {
             .field("height", &Collider::height)
             .field("center", &Collider::center)
             .field("trigger", &Collider::trigger)
+            .field("sensor", &Collider::sensor)
             .check([](const Collider& c) -> LoadError {
+                if (c.sensor && !c.trigger) return std::string("/sensor: only a trigger volume can be a sensor");
                 if (!(c.size.x > 0.0f && c.size.y > 0.0f && c.size.z > 0.0f))
                     return "/size: expected sizes above 0, found " + vec_text(c.size);
                 if (!(c.radius > 0.0f))

@@ -9,7 +9,7 @@
 //
 // Scene files (fields beside "type"):
 //   { "type": "Collider", "shape": "box" | "sphere" | "capsule", "size": [x, y, z], "radius": r,
-//     "height": h, "center": [x, y, z], "trigger": false }
+//     "height": h, "center": [x, y, z], "trigger": false, "sensor": false }
 //   { "type": "RigidBody", "kinematic": false, "gravity": true, "mass": 1, "lock_rotation": true }
 // Sizes are in the object's space and scaled by its world scale; a capsule stands along y, its
 // height counting the caps. Contact hooks and their delivery: physics_system.hpp, docs/physics.md.
@@ -48,6 +48,9 @@ public:
     float height = 2.0f;
     glm::vec3 center{0.0f};
     bool trigger = false;
+    // A trigger volume that only tells its behaviours who comes and goes (how far a call is heard),
+    // not a thing in the world: overlap queries never find it.
+    bool sensor = false;
 
     void on_activated() override;
     void on_deactivated() override;

@@ -253,7 +253,8 @@ void PhysicsSystem::overlap_sphere(glm::vec3 center, float radius, std::vector<C
     out.clear();
     world_.overlap_sphere(center, radius, mask, query_);
     for (BodyId id : query_)
-        if (Collider* c = collider(id); c && c->is_active_and_enabled() && usable(*c)) out.push_back(c);
+        if (Collider* c = collider(id); c && c->is_active_and_enabled() && usable(*c) && !c->sensor)
+            out.push_back(c);
 }
 
 std::optional<PhysicsSystem::RayHit> PhysicsSystem::ray_cast(glm::vec3 from, glm::vec3 to,

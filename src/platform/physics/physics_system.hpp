@@ -77,7 +77,7 @@ public:
     PhysicsWorld& world() { return world_; }
 
     // Active colliders overlapping the sphere, in body order (volumes included unless mask leaves
-    // them out).
+    // them out; sensors never).
     void overlap_sphere(glm::vec3 center, float radius, std::vector<Collider*>& out,
                         std::uint32_t mask = collision_group::all) const;
     // The closest active solid collider on the segment.
