@@ -133,6 +133,7 @@ private:
         share_->reset();
         app_->reset();
         engine_->audio().reset_record();
+        engine_->audio().keep_every_play(); // `expect sound` counts every play of the run
     }
     void launch(bool reload) {
         reset_counts();

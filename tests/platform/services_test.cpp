@@ -156,5 +156,34 @@ TEST_F(SoundTest, EachPlayHasAHandleAndLoopsEndWhenStoppedOrWithTheirScene) {
     EXPECT_EQ(engine.audio().plays()[3].object, "/Siren");
 }
 
+// A long session's record of plays stays bounded: a full record drops its older half, keeps the
+// newest plays in order and takes no heap block once it has its room; a script keeps every play.
+TEST_F(SoundTest, TheRecordOfPlaysKeepsTheNewestWithinItsLimit) {
+    run_scene("Street", R"({"name": "Horn", "components": [{"type": "AudioSource", "clip": "horn"}]})");
+    auto& horn = component<AudioSource>("/Horn");
+    AudioSystem& audio = engine.audio();
+    const std::size_t limit = audio.play_limit();
+    SoundHandle last = 0;
+    for (std::size_t i = 0; i < limit; ++i)
+        last = horn.play_one_shot("horn", 1.0f);
+    ASSERT_EQ(audio.plays().size(), limit);
+    const std::size_t room = audio.plays().capacity();
+    for (std::size_t i = 0; i < 3 * limit + 7; ++i) {
+        last = horn.play_one_shot("horn", 1.0f);
+        ASSERT_LE(audio.plays().size(), limit);
+        ASSERT_EQ(audio.plays().back().sound, last);
+    }
+    EXPECT_EQ(audio.plays().capacity(), room); // no new room asked for
+    for (std::size_t i = 1; i < audio.plays().size(); ++i)
+        ASSERT_EQ(audio.plays()[i].sound, audio.plays()[i - 1].sound + 1);
+    EXPECT_EQ(audio.plays().back().object, "/Horn");
+
+    audio.reset_record();
+    audio.keep_every_play();
+    for (std::size_t i = 0; i < limit + 10; ++i)
+        horn.play_one_shot("horn", 1.0f);
+    EXPECT_EQ(audio.plays().size(), limit + 10);
+}
+
 } // namespace
 } // namespace vantor::test

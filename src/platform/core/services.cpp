@@ -97,6 +97,11 @@ SoundHandle AudioSystem::play(const AudioSource& source, const std::string& clip
                               std::uint64_t frame) {
     const SoundHandle sound = next_sound_++;
     if (next_sound_ == 0) next_sound_ = 1;
+    // The record's room is taken at its first play, so that plays in later frames ask for none.
+    if (plays_.capacity() == 0) plays_.reserve(std::min(play_limit_, default_play_limit));
+    if (plays_.size() >= play_limit_) {
+        plays_.erase(plays_.begin(), plays_.begin() + static_cast<std::ptrdiff_t>(plays_.size() / 2));
+    }
     plays_.push_back({path_of(source), clip, volume, frame, loop, sound, false});
     if (loop) loops_.push_back(sound);
     if (backend_) backend_->play(sound, clip, volume, loop);

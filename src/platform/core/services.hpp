@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -157,8 +158,14 @@ public:
     void stop_all(); // program start and scene change: the scene's sounds end with it
     // A loop that has not been stopped.
     bool playing(SoundHandle sound) const;
+    // The record of plays, oldest first. It keeps the newest `play_limit()` plays (a long session's
+    // record stays bounded: its room is taken at the first play and a full one drops its older half); a play script
+    // keeps every play of its run (`keep_every_play`), since it counts them.
     const std::vector<Play>& plays() const { return plays_; }
     void reset_record() { plays_.clear(); }
+    static constexpr std::size_t default_play_limit = 1024;
+    std::size_t play_limit() const { return play_limit_; }
+    void keep_every_play() { play_limit_ = std::numeric_limits<std::size_t>::max(); }
     // A new backend starts at the current master volume.
     void set_backend(AudioBackend* backend) {
         backend_ = backend;
@@ -175,6 +182,7 @@ private:
     float music_volume_ = 1.0f;
     float effects_volume_ = 1.0f;
     std::vector<Play> plays_;
+    std::size_t play_limit_ = default_play_limit;
     // The paths of the objects that played, each kept once: a play of a source heard before makes no
     // new string (no heap block in the frame of a horn or a call).
     std::set<std::string, std::less<>> paths_;
