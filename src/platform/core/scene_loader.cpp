@@ -1272,32 +1272,29 @@ CheckedScenes& checked_scenes() {
     return checked;
 }
 
-// The plans of the last few good builds (every level start reloads the level scene, and the menu comes
-// between). A plan is used only when everything it was built from is as it was: the same classes,
-// scene, file, additions, and the same documents, every included file read again and found to have
-// the same text. Anything else builds from the documents (and writes a new plan).
-class BuildPlans {
+// The most recently used plans, newest first, at most Kept of them (a lock of its own: scenes may be
+// loaded on several threads, as tests do).
+template <std::size_t Kept>
+class RecentPlans {
 public:
-    std::shared_ptr<const BuildPlan> find(std::uint64_t classes, const std::string& name,
-                                          const std::string& file_label,
-                                          const std::filesystem::path& scenes_dir,
-                                          const std::shared_ptr<const Json>& doc,
-                                          const SceneAdditions& added) {
+    // The first plan `fits` takes; it moves to the front.
+    template <class Fits>
+    std::shared_ptr<const BuildPlan> find(Fits fits) {
         std::lock_guard<std::mutex> guard(lock_);
-        for (const auto& p : recent_)
-            if (p->classes == classes && p->documents.front() == doc && p->name == name &&
-                p->file_label == file_label && p->scenes_dir == scenes_dir && same_additions(p->added, added))
-                return p;
+        for (auto it = recent_.begin(); it != recent_.end(); ++it) {
+            if (!fits(**it)) continue;
+            std::rotate(recent_.begin(), it, it + 1);
+            return recent_.front();
+        }
         return nullptr;
     }
-    void add(std::shared_ptr<const BuildPlan> plan) {
+    // PLAN at the front, in the place of the plans `replaces` takes.
+    template <class Replaces>
+    void add(std::shared_ptr<const BuildPlan> plan, Replaces replaces) {
         std::lock_guard<std::mutex> guard(lock_);
-        std::erase_if(recent_, [&](const auto& p) {
-            return p->classes == plan->classes && p->name == plan->name &&
-                   p->file_label == plan->file_label && p->scenes_dir == plan->scenes_dir;
-        });
+        std::erase_if(recent_, [&](const auto& p) { return replaces(*p); });
         recent_.insert(recent_.begin(), std::move(plan));
-        if (recent_.size() > kept) recent_.pop_back();
+        if (recent_.size() > Kept) recent_.pop_back();
     }
     void clear() {
         std::lock_guard<std::mutex> guard(lock_);
@@ -1305,13 +1302,17 @@ public:
     }
 
 private:
-    static constexpr std::size_t kept = 8;
     std::mutex lock_;
-    std::vector<std::shared_ptr<const BuildPlan>> recent_; // most recent first
+    std::vector<std::shared_ptr<const BuildPlan>> recent_;
 };
 
-BuildPlans& build_plans() {
-    static BuildPlans plans;
+// The plans of the last few good builds (every level start reloads the level scene, and the menu comes
+// between). A plan is used only when everything it was built from is as it was: the same classes,
+// scene, file, additions, and the same documents, every included file read again and found to have
+// the same text. Anything else builds from the documents (and writes a new plan, in the place of the
+// one for the same scene and file).
+RecentPlans<8>& build_plans() {
+    static RecentPlans<8> plans;
     return plans;
 }
 
@@ -1319,40 +1320,8 @@ std::atomic<std::uint64_t> reused_builds{0};
 
 // The plans of template copies made at run time (a level's city, each thrown bolt), by the template
 // and the templates its instances found by name in the scene (each one the same template still).
-class CopyPlans {
-public:
-    std::shared_ptr<const BuildPlan> find(std::uint64_t classes, const Template& t, const Scene& scene) {
-        std::lock_guard<std::mutex> guard(lock_);
-        for (auto it = recent_.begin(); it != recent_.end(); ++it) {
-            const BuildPlan& p = **it;
-            if (p.copied.get() != &t || p.classes != classes) continue;
-            const bool same = std::all_of(p.uses.begin(), p.uses.end(), [&](const auto& use) {
-                return scene.find_template(use.first) == use.second;
-            });
-            if (!same) continue;
-            std::rotate(recent_.begin(), it, it + 1);
-            return recent_.front();
-        }
-        return nullptr;
-    }
-    void add(std::shared_ptr<const BuildPlan> plan) {
-        std::lock_guard<std::mutex> guard(lock_);
-        recent_.insert(recent_.begin(), std::move(plan));
-        if (recent_.size() > kept) recent_.pop_back();
-    }
-    void clear() {
-        std::lock_guard<std::mutex> guard(lock_);
-        recent_.clear();
-    }
-
-private:
-    static constexpr std::size_t kept = 64;
-    std::mutex lock_;
-    std::vector<std::shared_ptr<const BuildPlan>> recent_; // most recent first
-};
-
-CopyPlans& copy_plans() {
-    static CopyPlans plans;
+RecentPlans<64>& copy_plans() {
+    static RecentPlans<64> plans;
     return plans;
 }
 
@@ -1385,7 +1354,11 @@ SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::
     }
     const std::uint64_t classes = engine.classes().serial();
     // The same files as a build before: that build's steps again.
-    if (auto plan = build_plans().find(classes, name, file_label, engine.scenes_dir(), parsed, added);
+    if (auto plan = build_plans().find([&](const BuildPlan& p) {
+            return p.classes == classes && p.documents.front() == parsed && p.name == name &&
+                   p.file_label == file_label && p.scenes_dir == engine.scenes_dir() &&
+                   same_additions(p.added, added);
+        });
         plan && includes_unchanged(*plan)) {
         auto again = std::make_unique<Scene>(engine, name);
         Builder b(*again, file_label);
@@ -1494,7 +1467,12 @@ SceneLoadResult build_scene(Engine& engine, const std::string& name, const std::
         plan.documents = b.documents;
         plan.document_files = b.document_files;
         plan.added = added;
-        build_plans().add(std::make_shared<const BuildPlan>(std::move(plan)));
+        auto kept = std::make_shared<const BuildPlan>(std::move(plan));
+        const BuildPlan& k = *kept;
+        build_plans().add(std::move(kept), [&](const BuildPlan& p) {
+            return p.classes == k.classes && p.name == k.name && p.file_label == k.file_label &&
+                   p.scenes_dir == k.scenes_dir;
+        });
     }
     if (!checked) checked_scenes().add(classes, std::move(b.documents));
     result.scene = std::move(scene);
@@ -1563,7 +1541,11 @@ std::uint64_t reused_scene_builds() {
 
 std::shared_ptr<GameObject> build_template_copy(Scene& scene, const Template& t) {
     const std::uint64_t classes = scene.engine().classes().serial();
-    if (auto plan = copy_plans().find(classes, t, scene)) {
+    if (auto plan = copy_plans().find([&](const BuildPlan& p) {
+            return p.copied.get() == &t && p.classes == classes &&
+                   std::all_of(p.uses.begin(), p.uses.end(),
+                               [&](const auto& use) { return scene.find_template(use.first) == use.second; });
+        })) {
         Builder b(scene, std::string());
         std::shared_ptr<GameObject> copy;
         if (b.replay(*plan, &copy) && b.ok() && copy) {
@@ -1588,7 +1570,8 @@ std::shared_ptr<GameObject> build_template_copy(Scene& scene, const Template& t)
         plan.classes = classes;
         plan.copied = std::move(own);
         plan.root = recorder.index_of(copy.get());
-        if (!recorder.broken) copy_plans().add(std::make_shared<const BuildPlan>(std::move(plan)));
+        if (!recorder.broken)
+            copy_plans().add(std::make_shared<const BuildPlan>(std::move(plan)), [](const BuildPlan&) { return false; });
     }
     return copy;
 }
