@@ -28,6 +28,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The one problem a table's case expects ("" for none), reported with the case's text.
+void expect_problem(const std::vector<std::string>& problems, const char* problem, const std::string& text) {
+    if (*problem) {
+        ASSERT_EQ(problems.size(), 1u) << text;
+        EXPECT_EQ(problems[0], problem) << text;
+    } else {
+        EXPECT_TRUE(problems.empty()) << text;
+    }
+}
+
 class SettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -143,12 +153,7 @@ TEST(SettingsText, CameraEntriesAndTheirRanges) {
         EXPECT_EQ(parsed.settings->invert_look, c.invert) << text;
         EXPECT_EQ(parsed.settings->graphics, GraphicsQuality::high) << text;
         EXPECT_TRUE(parsed.settings->kept.empty()) << text;
-        if (*c.problem) {
-            ASSERT_EQ(parsed.problems.size(), 1u) << text;
-            EXPECT_EQ(parsed.problems[0], c.problem);
-        } else {
-            EXPECT_TRUE(parsed.problems.empty()) << text;
-        }
+        expect_problem(parsed.problems, c.problem, text);
     }
     Settings s;
     EXPECT_EQ(settings_file::to_text(s), "{\"format\":1,\"settings\":{\"graphics\":\"auto\"}}\n");
@@ -185,12 +190,7 @@ TEST(SettingsText, VolumeEntriesAndTheirRanges) {
         EXPECT_EQ(parsed.settings->effects_volume, c.effects) << text;
         EXPECT_EQ(parsed.settings->graphics, GraphicsQuality::high) << text;
         EXPECT_TRUE(parsed.settings->kept.empty()) << text;
-        if (*c.problem) {
-            ASSERT_EQ(parsed.problems.size(), 1u) << text;
-            EXPECT_EQ(parsed.problems[0], c.problem);
-        } else {
-            EXPECT_TRUE(parsed.problems.empty()) << text;
-        }
+        expect_problem(parsed.problems, c.problem, text);
     }
     Settings s;
     s.music_volume = 0.7f;
@@ -233,12 +233,7 @@ TEST(SettingsText, KeyEntriesAndTheirRanges) {
         EXPECT_EQ(parsed.settings->keys, want) << text;
         EXPECT_EQ(parsed.settings->graphics, GraphicsQuality::low) << text;
         EXPECT_TRUE(parsed.settings->kept.empty()) << text;
-        if (*c.problem) {
-            ASSERT_EQ(parsed.problems.size(), 1u) << text;
-            EXPECT_EQ(parsed.problems[0], c.problem);
-        } else {
-            EXPECT_TRUE(parsed.problems.empty()) << text;
-        }
+        expect_problem(parsed.problems, c.problem, text);
     }
     Settings s;
     s.keys[static_cast<std::size_t>(KeyAction::kick)] = "G";
@@ -307,12 +302,7 @@ TEST(SettingsText, CaptionsEntryAndItsValues) {
         EXPECT_EQ(parsed.settings->captions, c.on) << text;
         EXPECT_EQ(parsed.settings->graphics, GraphicsQuality::low) << text;
         EXPECT_TRUE(parsed.settings->kept.empty()) << text;
-        if (*c.problem) {
-            ASSERT_EQ(parsed.problems.size(), 1u) << text;
-            EXPECT_EQ(parsed.problems[0], c.problem);
-        } else {
-            EXPECT_TRUE(parsed.problems.empty()) << text;
-        }
+        expect_problem(parsed.problems, c.problem, text);
     }
     Settings s;
     s.captions = true;
@@ -351,12 +341,7 @@ TEST(SettingsText, BestTimesAndTheirRanges) {
         EXPECT_EQ(parsed.settings->best_times, c.times) << text;
         EXPECT_EQ(parsed.settings->graphics, GraphicsQuality::low) << text;
         EXPECT_TRUE(parsed.settings->kept.empty()) << text;
-        if (*c.problem) {
-            ASSERT_EQ(parsed.problems.size(), 1u) << text;
-            EXPECT_EQ(parsed.problems[0], c.problem);
-        } else {
-            EXPECT_TRUE(parsed.problems.empty()) << text;
-        }
+        expect_problem(parsed.problems, c.problem, text);
     }
     Settings s;
     s.best_times = {{3, 41.5}, {10, 120.0}};
