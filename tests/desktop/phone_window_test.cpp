@@ -21,8 +21,6 @@
 namespace vantor {
 namespace {
 
-namespace fs = std::filesystem;
-
 class PhoneWindowTest : public test::WindowHarness {
 protected:
     PhoneWindowTest() : WindowHarness("phone-window") {}

@@ -5,6 +5,7 @@
 // binding is in the settings file and survives the window's close. Needs an X display: ctest runs it
 // under xvfb-run; its pictures stay in the working folder to be looked at.
 
+#include "core/store_keys.hpp"
 #include "window_harness.hpp"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,6 @@
 
 namespace vantor {
 namespace {
-
-namespace fs = std::filesystem;
 
 class ReboundKeysWindowTest : public test::WindowHarness {
 protected:
@@ -37,7 +36,7 @@ protected:
 
 TEST_F(ReboundKeysWindowTest, AKeyBoundOnThePanelWalksTheHero) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    open([](Engine& engine) { engine.store().set_int("check", 1); }); // the privacy notice accepted before
+    open([](Engine& engine) { engine.store().set_int(keys::check, 1); }); // the privacy notice accepted before
     ASSERT_FALSE(HasFatalFailure());
     seconds(1);
     click("/Canvas/Main_Penal/Settings");

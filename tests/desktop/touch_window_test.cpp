@@ -6,6 +6,7 @@
 // runs it under xvfb-run; the pictures stay in the working folder to be looked at.
 
 #include "platform/kit/orbit_camera.hpp"
+#include "core/store_keys.hpp"
 #include "window_harness.hpp"
 
 #include <fmt/format.h>
@@ -17,8 +18,6 @@
 
 namespace vantor {
 namespace {
-
-namespace fs = std::filesystem;
 
 class TouchWindowTest : public test::WindowHarness {
 protected:
@@ -35,7 +34,7 @@ protected:
 
 TEST_F(TouchWindowTest, FingersPlayLevel3ToItsWinAndTheRecordingReplaysTheSame) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    open([](Engine& engine) { engine.store().set_int("Unlock", 2); });
+    open([](Engine& engine) { engine.store().set_int(keys::Unlock, 2); });
     ASSERT_FALSE(HasFatalFailure());
     seconds(1);
     tap("button:Main_Menu.PrivicyAccept");
