@@ -2,9 +2,9 @@
 // instance lists, their upload and the draw calls), in a hidden window's GL context; the Fight
 // benchmarks draw level 10 in the thick of a fight instead (the electric bolts and the laser on, two
 // thugs just struck and flashing, two knocked out under their stars, every health bar up). Run it under
-// xvfb-run (or SDL_VIDEODRIVER=offscreen). Counters: draw calls and instances per frame. The GL
-// driver's own rasterising is not in the time (the frame is not waited for), except in
-// BM_WorldFrameFinished, which waits for it. `allocs`: heap allocations per frame on this thread
+// xvfb-run (without a screen it runs on SDL's offscreen driver). Counters: draw calls and instances
+// per frame. The GL driver's own rasterising is not in the time (the frame is not waited for), except
+// in BM_WorldFrameFinished, which waits for it. `allocs`: heap allocations per frame on this thread
 // and the driver's (the renderer's own part makes none).
 
 #include "app/game_classes.hpp"
@@ -16,6 +16,7 @@
 #include "platform/core/engine.hpp"
 #include "platform/core/game_object.hpp"
 #include "support/counting_new.hpp"
+#include "support/offscreen_gl.hpp"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -28,30 +29,15 @@
 
 namespace {
 
-struct Context {
-    SDL_Window* window = nullptr;
-    SDL_GLContext gl = nullptr;
-    Context() {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        window = SDL_CreateWindow("render bench", 0, 0, 1280, 720, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (window) gl = SDL_GL_CreateContext(window);
-    }
-    ~Context() {
-        if (gl) SDL_GL_DeleteContext(gl);
-        if (window) SDL_DestroyWindow(window);
-        SDL_Quit();
-    }
-};
-
 enum class Part { prepare, submit, finished };
 
 void world_frame(benchmark::State& state, Part part, int level = 3, bool fight = false) {
-    Context context;
-    if (!context.gl) {
-        state.SkipWithError("no GL 3.3 core context");
+    // A 1280x720 window, on the screen when there is one (xvfb-run), else on the offscreen driver.
+    using vantor::test::OffscreenGl;
+    const OffscreenGl context(
+        {.window_size = {1280, 720}, .title = "render bench", .video = OffscreenGl::Video::screen_if_any});
+    if (!context.ok()) {
+        state.SkipWithError(("no GL 3.3 core context: " + context.error()).c_str());
         return;
     }
     vantor::Engine engine(vantor::game_classes(), VANTOR_SOURCE_DIR "/scenes");
@@ -84,13 +70,7 @@ void world_frame(benchmark::State& state, Part part, int level = 3, bool fight =
         return;
     }
     // A 1280x720 target of its own, as the window's frame would be.
-    GLuint fbo = 0, colour = 0;
-    glGenFramebuffers(1, &fbo);
-    glGenRenderbuffers(1, &colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1280, 720);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    const vantor::test::GlTarget target({1280, 720});
     double time = 0.0;
     for (int i = 0; i < 3; ++i)
         renderer.draw(*engine.scene(), {1280, 720}, time);
@@ -117,8 +97,6 @@ void world_frame(benchmark::State& state, Part part, int level = 3, bool fight =
                            benchmark::Counter::kAvgIterations);
     state.counters["draw_calls"] = renderer.stats().draw_calls;
     state.counters["instances"] = renderer.stats().instances;
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteRenderbuffers(1, &colour);
 }
 
 // The scene walk and the instance lists alone, no GL; level 3, and the levels with the most people

@@ -6,6 +6,7 @@
 #include "app/session.hpp"
 #include "render/ui_renderer.hpp"
 #include "support/counting_new.hpp"
+#include "support/offscreen_gl.hpp"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -21,41 +22,14 @@ namespace {
 
 using namespace vantor;
 
-struct Gl {
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    unsigned fbo = 0, colour = 0;
-    Gl(glm::ivec2 size) {
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        SDL_Init(SDL_INIT_VIDEO);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        window = SDL_CreateWindow("ui bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        context = window ? SDL_GL_CreateContext(window) : nullptr;
-        if (!context) return;
-        glGenTextures(1, &colour);
-        glBindTexture(GL_TEXTURE_2D, colour);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-        glViewport(0, 0, size.x, size.y);
-    }
-    ~Gl() {
-        if (context) SDL_GL_DeleteContext(context);
-        if (window) SDL_DestroyWindow(window);
-        SDL_Quit();
-    }
-};
-
 void draw_scene(benchmark::State& state, bool gameplay) {
     const glm::ivec2 size{1920, 1080};
-    Gl gl(size);
-    if (!gl.context) {
-        state.SkipWithError("no GL 3.3 core context");
+    const test::OffscreenGl gl({.title = "ui bench"});
+    if (!gl.ok()) {
+        state.SkipWithError(("no GL 3.3 core context: " + gl.error()).c_str());
         return;
     }
+    const test::GlTarget target(size);
     SessionOptions options;
     options.scenes_dir = std::filesystem::path(VANTOR_SOURCE_DIR) / "scenes";
     Session session(options);

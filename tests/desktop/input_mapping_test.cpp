@@ -10,6 +10,7 @@
 #include "platform/kit/fly_mode.hpp"
 #include "platform/core/game_object.hpp"
 #include "platform/core/ui.hpp"
+#include "window_harness.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,42 +18,6 @@
 
 namespace vantor {
 namespace {
-
-SDL_Event key(SDL_Scancode code, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.keysym.scancode = code;
-    return e;
-}
-
-SDL_Event mouse_button(Uint8 button, bool down, int x, int y) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = button;
-    e.button.x = x;
-    e.button.y = y;
-    return e;
-}
-
-SDL_Event mouse_move(int x, int y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = x;
-    e.motion.y = y;
-    return e;
-}
-
-// A finger event at `point` in the input service's pixels (y from the bottom) on a screen of `size`.
-SDL_Event finger(Uint32 type, SDL_FingerID id, glm::vec2 point, glm::vec2 size) {
-    SDL_Event e{};
-    e.type = type;
-    e.tfinger.touchId = 1;
-    e.tfinger.fingerId = id;
-    e.tfinger.x = point.x / size.x;
-    e.tfinger.y = 1.0f - point.y / size.y;
-    e.tfinger.pressure = 1.0f;
-    return e;
-}
 
 Button* button_bound_to(Engine& engine, const char* class_name, const char* handler) {
     Button* found = nullptr;
@@ -114,21 +79,21 @@ TEST_F(InputMappingTest, KeysHoldTheSticksAxes) {
         {SDL_SCANCODE_KP_4, "Horizontal_1", -1.0f}, {SDL_SCANCODE_KP_6, "Horizontal_1", 1.0f},
     };
     for (const auto& c : cases) {
-        send(key(c.key, true));
+        send(test::key_event(c.key, true));
         EXPECT_FLOAT_EQ(engine.input().axis(c.axis), c.value) << c.axis;
-        send(key(c.key, false));
+        send(test::key_event(c.key, false));
         EXPECT_FLOAT_EQ(engine.input().axis(c.axis), 0.0f) << c.axis;
     }
     // Two keys the same way are one full stick; opposite ways cancel.
-    send(key(SDL_SCANCODE_W, true));
-    send(key(SDL_SCANCODE_UP, true));
+    send(test::key_event(SDL_SCANCODE_W, true));
+    send(test::key_event(SDL_SCANCODE_UP, true));
     EXPECT_FLOAT_EQ(engine.input().axis("Vertical"), 1.0f);
-    send(key(SDL_SCANCODE_S, true));
+    send(test::key_event(SDL_SCANCODE_S, true));
     EXPECT_FLOAT_EQ(engine.input().axis("Vertical"), 0.0f);
     // Focus lost: everything let go.
     mapping.release_all();
     frame();
-    send(key(SDL_SCANCODE_S, false));
+    send(test::key_event(SDL_SCANCODE_S, false));
     EXPECT_FLOAT_EQ(engine.input().axis("Vertical"), 0.0f);
 }
 
@@ -144,21 +109,21 @@ TEST_F(InputMappingTest, AbilityKeysPressTheHudButtonsWhileHeld) {
     for (const auto& c : cases) {
         Button* b = button_bound_to(engine, "Game_Play", c.handler);
         ASSERT_NE(b, nullptr) << c.handler;
-        send(key(c.key, true));
+        send(test::key_event(c.key, true));
         EXPECT_TRUE(b->pressed()) << c.handler;
         EXPECT_TRUE(engine.input().key_held(SDL_GetScancodeName(c.key))) << c.handler;
         EXPECT_TRUE(engine.input().pointer_holding(*b).has_value());
-        send(key(c.key, false));
+        send(test::key_event(c.key, false));
         EXPECT_FALSE(b->pressed()) << c.handler;
     }
 
     // Esc pauses through the pause button and, on the pause panel, resumes.
-    send(key(SDL_SCANCODE_ESCAPE, true));
-    send(key(SDL_SCANCODE_ESCAPE, false));
+    send(test::key_event(SDL_SCANCODE_ESCAPE, true));
+    send(test::key_event(SDL_SCANCODE_ESCAPE, false));
     EXPECT_FLOAT_EQ(engine.time().time_scale(), 0.0f);
     EXPECT_TRUE(engine.scene()->find_path("/PauseCanvas/Pause_Penal")->active_self());
-    send(key(SDL_SCANCODE_ESCAPE, true));
-    send(key(SDL_SCANCODE_ESCAPE, false));
+    send(test::key_event(SDL_SCANCODE_ESCAPE, true));
+    send(test::key_event(SDL_SCANCODE_ESCAPE, false));
     EXPECT_FLOAT_EQ(engine.time().time_scale(), 1.0f);
     EXPECT_FALSE(engine.scene()->find_path("/PauseCanvas/Pause_Penal")->active_self());
 }
@@ -178,10 +143,10 @@ TEST_F(InputMappingTest, BehindAPanelTheHudKeysReachNothing) {
         for (const auto& a : abilities) {
             Button* b = button_bound_to(engine, "Game_Play", a.handler);
             ASSERT_NE(b, nullptr) << a.handler;
-            send(key(a.key, true));
+            send(test::key_event(a.key, true));
             EXPECT_FALSE(b->pressed()) << label << " " << a.handler;
             EXPECT_FALSE(engine.input().pointer_holding(*b).has_value()) << label << " " << a.handler;
-            send(key(a.key, false));
+            send(test::key_event(a.key, false));
         }
     };
     for (const char* panel : {"/CompleteCanvas/Level_Complete", "/FailCanvas/Level_Fail"}) {
@@ -189,19 +154,19 @@ TEST_F(InputMappingTest, BehindAPanelTheHudKeysReachNothing) {
         engine.scene()->find_path(panel)->set_active(true);
         engine.time().set_time_scale(0.0f);
         press_each(panel);
-        send(key(SDL_SCANCODE_ESCAPE, true));
-        send(key(SDL_SCANCODE_ESCAPE, false));
+        send(test::key_event(SDL_SCANCODE_ESCAPE, true));
+        send(test::key_event(SDL_SCANCODE_ESCAPE, false));
         EXPECT_FALSE(engine.scene()->find_path("/PauseCanvas/Pause_Penal")->active_self()) << panel;
         EXPECT_FLOAT_EQ(engine.time().time_scale(), 0.0f) << panel;
     }
 
     start_level3();
-    send(key(SDL_SCANCODE_ESCAPE, true));
-    send(key(SDL_SCANCODE_ESCAPE, false));
+    send(test::key_event(SDL_SCANCODE_ESCAPE, true));
+    send(test::key_event(SDL_SCANCODE_ESCAPE, false));
     ASSERT_TRUE(engine.scene()->find_path("/PauseCanvas/Pause_Penal")->active_self());
     press_each("pause");
-    send(key(SDL_SCANCODE_ESCAPE, true));
-    send(key(SDL_SCANCODE_ESCAPE, false));
+    send(test::key_event(SDL_SCANCODE_ESCAPE, true));
+    send(test::key_event(SDL_SCANCODE_ESCAPE, false));
     EXPECT_FALSE(engine.scene()->find_path("/PauseCanvas/Pause_Penal")->active_self());
     EXPECT_FLOAT_EQ(engine.time().time_scale(), 1.0f);
 }
@@ -218,15 +183,15 @@ TEST_F(InputMappingTest, AKeyDoesNotPressACoveredButton) {
     };
     Button* kick = button_bound_to(keys, "Game_Play", "kick");
     ASSERT_NE(kick, nullptr);
-    run(key(SDL_SCANCODE_J, true));
+    run(test::key_event(SDL_SCANCODE_J, true));
     EXPECT_TRUE(kick->pressed());
-    run(key(SDL_SCANCODE_J, false));
+    run(test::key_event(SDL_SCANCODE_J, false));
     EXPECT_FALSE(kick->pressed());
 
     keys.scene()->find_path("/Overlay/Veil")->set_active(true);
-    run(key(SDL_SCANCODE_J, true));
+    run(test::key_event(SDL_SCANCODE_J, true));
     EXPECT_FALSE(kick->pressed());
-    run(key(SDL_SCANCODE_J, false));
+    run(test::key_event(SDL_SCANCODE_J, false));
     EXPECT_FALSE(kick->pressed());
 }
 
@@ -237,26 +202,26 @@ TEST_F(InputMappingTest, MouseIsPointerZeroAndADragOnNothingSteersFlight) {
     // SDL counts y from the top; the kick button's centre is 100 px above the bottom.
     const glm::vec2 centre = *Input::centre_of(kick->game_object(), engine.ui_screen());
     const int x = static_cast<int>(centre.x), y = static_cast<int>(engine.screen_size().y - centre.y);
-    send(mouse_button(SDL_BUTTON_LEFT, true, x, y));
+    send(test::mouse_button_event(true, {x, y}));
     EXPECT_TRUE(kick->pressed());
     EXPECT_EQ(engine.input().pointer_holding(*kick), 0);
-    send(mouse_button(SDL_BUTTON_LEFT, false, x, y));
+    send(test::mouse_button_event(false, {x, y}));
     EXPECT_FALSE(kick->pressed());
 
     // A left drag from the middle of the screen (no button there): right and up is a full stick.
-    send(mouse_button(SDL_BUTTON_LEFT, true, 640, 300));
-    send(mouse_move(640 + 60, 300 - 500));
+    send(test::mouse_button_event(true, {640, 300}));
+    send(test::mouse_motion_event({640 + 60, 300 - 500}));
     EXPECT_FLOAT_EQ(engine.input().axis("Horizontal_1"), 0.5f);
     EXPECT_FLOAT_EQ(engine.input().axis("Vertical_1"), 1.0f);
-    send(mouse_button(SDL_BUTTON_LEFT, false, 700, 0));
+    send(test::mouse_button_event(false, {700, 0}));
     EXPECT_FLOAT_EQ(engine.input().axis("Horizontal_1"), 0.0f);
     EXPECT_FLOAT_EQ(engine.input().axis("Vertical_1"), 0.0f);
     // The right button drags from anywhere, over a button too.
-    send(mouse_button(SDL_BUTTON_RIGHT, true, x, y));
-    send(mouse_move(x - 240, y));
+    send(test::mouse_button_event(true, {x, y}, SDL_BUTTON_RIGHT));
+    send(test::mouse_motion_event({x - 240, y}));
     EXPECT_FALSE(kick->pressed());
     EXPECT_FLOAT_EQ(engine.input().axis("Horizontal_1"), -1.0f);
-    send(mouse_button(SDL_BUTTON_RIGHT, false, x, y));
+    send(test::mouse_button_event(false, {x, y}, SDL_BUTTON_RIGHT));
     EXPECT_FLOAT_EQ(engine.input().axis("Horizontal_1"), 0.0f);
 }
 
@@ -272,48 +237,48 @@ TEST_F(InputMappingTest, FingersArePointersOfTheirOwnAndADragOnNothingTurnsTheCa
     const glm::vec2 at_kick = *Input::centre_of(kick->game_object(), engine.ui_screen());
     const glm::vec2 stick{170, 170}; // the ground stick's centre on a 1280 x 720 screen
 
-    send(finger(SDL_FINGERDOWN, 11, stick, size));
-    send(finger(SDL_FINGERMOTION, 11, {170, 700}, size)); // far above the stick, over nothing
+    send(test::finger_event(SDL_FINGERDOWN, 11, stick, size));
+    send(test::finger_event(SDL_FINGERMOTION, 11, {170, 700}, size)); // far above the stick, over nothing
     EXPECT_FLOAT_EQ(input.axis("Vertical"), 1.0f);
     EXPECT_TRUE(input.pointer(InputMapping::touch_pointer_base).has_value());
 
-    send(finger(SDL_FINGERDOWN, 22, at_kick, size));
+    send(test::finger_event(SDL_FINGERDOWN, 22, at_kick, size));
     EXPECT_TRUE(kick->pressed());
     EXPECT_EQ(input.pointer_holding(*kick), InputMapping::touch_pointer_base + 1);
-    send(finger(SDL_FINGERDOWN, 33, at_kick + glm::vec2{20, 20}, size));
-    send(finger(SDL_FINGERUP, 22, at_kick, size));
+    send(test::finger_event(SDL_FINGERDOWN, 33, at_kick + glm::vec2{20, 20}, size));
+    send(test::finger_event(SDL_FINGERUP, 22, at_kick, size));
     EXPECT_TRUE(kick->pressed()) << "the second finger still holds it";
     EXPECT_EQ(input.pointer_holding(*kick), InputMapping::touch_pointer_base + 2);
     EXPECT_FLOAT_EQ(input.axis("Vertical"), 1.0f) << "the thumb still holds the stick";
-    send(finger(SDL_FINGERUP, 33, at_kick, size));
+    send(test::finger_event(SDL_FINGERUP, 33, at_kick, size));
     EXPECT_FALSE(kick->pressed());
 
     // A finger on nothing drags as the mouse does; a second one there is not followed.
-    send(finger(SDL_FINGERDOWN, 44, {640, 420}, size));
-    send(finger(SDL_FINGERMOTION, 44, {700, 420}, size));
+    send(test::finger_event(SDL_FINGERDOWN, 44, {640, 420}, size));
+    send(test::finger_event(SDL_FINGERMOTION, 44, {700, 420}, size));
     EXPECT_FLOAT_EQ(input.axis("Horizontal_1"), 0.5f);
-    send(finger(SDL_FINGERDOWN, 55, {900, 500}, size));
-    send(finger(SDL_FINGERMOTION, 55, {200, 500}, size));
+    send(test::finger_event(SDL_FINGERDOWN, 55, {900, 500}, size));
+    send(test::finger_event(SDL_FINGERMOTION, 55, {200, 500}, size));
     EXPECT_FLOAT_EQ(input.axis("Horizontal_1"), 0.5f);
-    send(finger(SDL_FINGERUP, 44, {700, 420}, size));
+    send(test::finger_event(SDL_FINGERUP, 44, {700, 420}, size));
     EXPECT_FLOAT_EQ(input.axis("Horizontal_1"), 0.0f);
-    send(finger(SDL_FINGERUP, 55, {200, 500}, size));
+    send(test::finger_event(SDL_FINGERUP, 55, {200, 500}, size));
 
     // The mouse made up from a touch is left alone.
-    SDL_Event made_up = mouse_button(SDL_BUTTON_LEFT, true, static_cast<int>(at_kick.x),
-                                     static_cast<int>(size.y - at_kick.y));
+    SDL_Event made_up =
+        test::mouse_button_event(true, {static_cast<int>(at_kick.x), static_cast<int>(size.y - at_kick.y)});
     made_up.button.which = SDL_TOUCH_MOUSEID;
     send(made_up);
     EXPECT_FALSE(kick->pressed());
 
-    send(finger(SDL_FINGERUP, 11, {170, 700}, size));
+    send(test::finger_event(SDL_FINGERUP, 11, {170, 700}, size));
     EXPECT_FLOAT_EQ(input.axis("Vertical"), 0.0f);
     EXPECT_EQ(mapping.fingers_down(), 0);
 
     // Focus lost with fingers down: each lets go, and their later ups do nothing.
-    send(finger(SDL_FINGERDOWN, 66, at_kick, size));
-    send(finger(SDL_FINGERDOWN, 77, {640, 420}, size));
-    send(finger(SDL_FINGERMOTION, 77, {640, 300}, size));
+    send(test::finger_event(SDL_FINGERDOWN, 66, at_kick, size));
+    send(test::finger_event(SDL_FINGERDOWN, 77, {640, 420}, size));
+    send(test::finger_event(SDL_FINGERMOTION, 77, {640, 300}, size));
     EXPECT_TRUE(kick->pressed());
     EXPECT_FLOAT_EQ(input.axis("Vertical_1"), -1.0f);
     mapping.release_all();
@@ -321,7 +286,7 @@ TEST_F(InputMappingTest, FingersArePointersOfTheirOwnAndADragOnNothingTurnsTheCa
     EXPECT_FALSE(kick->pressed());
     EXPECT_FLOAT_EQ(input.axis("Vertical_1"), 0.0f);
     EXPECT_EQ(mapping.fingers_down(), 0);
-    send(finger(SDL_FINGERUP, 66, at_kick, size));
+    send(test::finger_event(SDL_FINGERUP, 66, at_kick, size));
     EXPECT_EQ(input.pointer(InputMapping::touch_pointer_base), std::nullopt);
 }
 
@@ -368,8 +333,8 @@ TEST_F(InputMappingTest, SpaceTakesOffAndLandsByTurns) {
     const FlyMode& mode = *hero->get_component<FlyMode>();
     GameObject* flight_set = engine.scene()->find_path("/HUD/JoyStick_FlyControl");
     auto tap = [&] {
-        send(key(SDL_SCANCODE_SPACE, true));
-        send(key(SDL_SCANCODE_SPACE, false));
+        send(test::key_event(SDL_SCANCODE_SPACE, true));
+        send(test::key_event(SDL_SCANCODE_SPACE, false));
     };
     for (int round = 0; round < 2; ++round) {
         const glm::vec3 start = hero->transform().position();
@@ -396,8 +361,8 @@ TEST_F(InputMappingTest, EAndTheLeftShoulderLiftTheFlyingHeroWhileHeld) {
     start_level(4);
     GameObject* hero = engine.scene()->find_with_tag("Player");
     ASSERT_NE(hero, nullptr);
-    send(key(SDL_SCANCODE_SPACE, true));
-    send(key(SDL_SCANCODE_SPACE, false));
+    send(test::key_event(SDL_SCANCODE_SPACE, true));
+    send(test::key_event(SDL_SCANCODE_SPACE, false));
     ASSERT_TRUE(hero->get_component<FlyMode>()->flying());
     auto pad_button = [](SDL_GameControllerButton b, bool down) {
         SDL_Event e{};
@@ -408,7 +373,7 @@ TEST_F(InputMappingTest, EAndTheLeftShoulderLiftTheFlyingHeroWhileHeld) {
     const struct {
         SDL_Event down, up;
     } holds[] = {
-        {key(SDL_SCANCODE_E, true), key(SDL_SCANCODE_E, false)},
+        {test::key_event(SDL_SCANCODE_E, true), test::key_event(SDL_SCANCODE_E, false)},
         {pad_button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true), pad_button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false)},
     };
     for (const auto& h : holds) {
@@ -447,30 +412,30 @@ TEST_F(InputMappingTest, KeysFollowThePlayersBindings) {
         {SDL_SCANCODE_DOWN, nullptr, -1.0f},
     };
     for (const auto& c : cases) {
-        send(key(c.key, true));
+        send(test::key_event(c.key, true));
         EXPECT_EQ(kick->pressed(), c.pressed == kick) << SDL_GetScancodeName(c.key);
         EXPECT_EQ(laser->pressed(), c.pressed == laser) << SDL_GetScancodeName(c.key);
         EXPECT_FLOAT_EQ(engine.input().axis("Vertical"), c.vertical) << SDL_GetScancodeName(c.key);
-        send(key(c.key, false));
+        send(test::key_event(c.key, false));
         EXPECT_FALSE(kick->pressed() || laser->pressed());
     }
     // Pause on its key, and on Escape whatever it is bound to.
-    send(key(SDL_SCANCODE_F12, true));
-    send(key(SDL_SCANCODE_F12, false));
+    send(test::key_event(SDL_SCANCODE_F12, true));
+    send(test::key_event(SDL_SCANCODE_F12, false));
     EXPECT_TRUE(engine.scene()->find_path("/PauseCanvas/Pause_Penal")->active_self());
-    send(key(SDL_SCANCODE_ESCAPE, true));
-    send(key(SDL_SCANCODE_ESCAPE, false));
+    send(test::key_event(SDL_SCANCODE_ESCAPE, true));
+    send(test::key_event(SDL_SCANCODE_ESCAPE, false));
     EXPECT_FALSE(engine.scene()->find_path("/PauseCanvas/Pause_Penal")->active_self());
     // A binding changed while its old key is held lets that key's ability go.
-    send(key(SDL_SCANCODE_G, true));
+    send(test::key_event(SDL_SCANCODE_G, true));
     EXPECT_TRUE(kick->pressed());
     settings.reset_keys();
     frame();
     EXPECT_FALSE(kick->pressed());
-    send(key(SDL_SCANCODE_G, false));
-    send(key(SDL_SCANCODE_J, true));
+    send(test::key_event(SDL_SCANCODE_G, false));
+    send(test::key_event(SDL_SCANCODE_J, true));
     EXPECT_TRUE(kick->pressed());
-    send(key(SDL_SCANCODE_J, false));
+    send(test::key_event(SDL_SCANCODE_J, false));
 }
 
 // The key bindings panel on the pause panel, played with the window's keys: the key pressed to bind a
@@ -478,8 +443,8 @@ TEST_F(InputMappingTest, KeysFollowThePlayersBindings) {
 // without resuming, and the new keys then do their actions.
 TEST_F(InputMappingTest, WhileTheBindingsPanelWaitsKeysReachOnlyIt) {
     start_level3();
-    send(key(SDL_SCANCODE_ESCAPE, true));
-    send(key(SDL_SCANCODE_ESCAPE, false));
+    send(test::key_event(SDL_SCANCODE_ESCAPE, true));
+    send(test::key_event(SDL_SCANCODE_ESCAPE, false));
     GameObject* pause = engine.scene()->find_path("/PauseCanvas/Pause_Penal");
     ASSERT_TRUE(pause->active_self());
     const auto click_at = [&](const char* path) {
@@ -493,30 +458,30 @@ TEST_F(InputMappingTest, WhileTheBindingsPanelWaitsKeysReachOnlyIt) {
     };
     click_at("/PauseCanvas/Pause_Penal/KeyBindings");
     click_at("/PauseCanvas/Keys_Penal/Row_laser");
-    send(key(SDL_SCANCODE_ESCAPE, true));
-    send(key(SDL_SCANCODE_ESCAPE, false));
+    send(test::key_event(SDL_SCANCODE_ESCAPE, true));
+    send(test::key_event(SDL_SCANCODE_ESCAPE, false));
     EXPECT_TRUE(pause->active_self()) << "Escape cancelled the binding, and did not resume";
     EXPECT_EQ(settings_of(engine).settings().keys[static_cast<std::size_t>(KeyAction::laser)], "L");
     click_at("/PauseCanvas/Keys_Penal/Row_laser");
-    send(key(SDL_SCANCODE_J, true)); // the kick's key: bound to the laser too, kicking nothing
-    send(key(SDL_SCANCODE_J, false));
+    send(test::key_event(SDL_SCANCODE_J, true)); // the kick's key: bound to the laser too, kicking nothing
+    send(test::key_event(SDL_SCANCODE_J, false));
     EXPECT_EQ(settings_of(engine).settings().keys[static_cast<std::size_t>(KeyAction::laser)], "J");
     EXPECT_EQ(engine.scene()->find_path("/PauseCanvas/Keys_Penal/Row_laser")->get_component<Text>()->text, "! Laser: J");
     click_at("/PauseCanvas/Keys_Penal/Swap");
     EXPECT_EQ(settings_of(engine).settings().keys[static_cast<std::size_t>(KeyAction::kick)], "L");
     click_at("/PauseCanvas/Keys_Penal/Back");
-    send(key(SDL_SCANCODE_ESCAPE, true));
-    send(key(SDL_SCANCODE_ESCAPE, false));
+    send(test::key_event(SDL_SCANCODE_ESCAPE, true));
+    send(test::key_event(SDL_SCANCODE_ESCAPE, false));
     ASSERT_FALSE(pause->active_self());
     Button* laser = button_bound_to(engine, "Game_Play", "LazerOn");
     Button* kick = button_bound_to(engine, "Game_Play", "kick");
-    send(key(SDL_SCANCODE_J, true));
+    send(test::key_event(SDL_SCANCODE_J, true));
     EXPECT_TRUE(laser->pressed());
     EXPECT_FALSE(kick->pressed());
-    send(key(SDL_SCANCODE_J, false));
-    send(key(SDL_SCANCODE_L, true));
+    send(test::key_event(SDL_SCANCODE_J, false));
+    send(test::key_event(SDL_SCANCODE_L, true));
     EXPECT_TRUE(kick->pressed());
-    send(key(SDL_SCANCODE_L, false));
+    send(test::key_event(SDL_SCANCODE_L, false));
 }
 
 // Every key name a binding may use is a key of the window's keyboard, and back.

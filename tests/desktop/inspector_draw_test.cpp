@@ -5,6 +5,7 @@
 #include "desktop/inspector.hpp"
 #include "frontend/instruction.hpp"
 #include "support/gameplay_fixture.hpp"
+#include "support/offscreen_gl.hpp"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
@@ -22,16 +23,10 @@ constexpr int height = 720;
 class InspectorDraw : public test::GameplayTest {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0); // an X server from xvfb-run works as well
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        window = SDL_CreateWindow("inspector", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        context = SDL_GL_CreateContext(window);
-        ASSERT_NE(context, nullptr) << SDL_GetError();
-        SDL_GL_MakeCurrent(window, context);
+        // The inspector draws into the window's own frame, width x height.
+        gl = std::make_unique<test::OffscreenGl>(
+            test::OffscreenGl::Options{.window_size = {width, height}, .title = "inspector"});
+        ASSERT_TRUE(gl->ok()) << gl->error();
         test::GameplayTest::SetUp();
         run(1);
         Instruction::instance.get()->InstructionOk();
@@ -39,17 +34,14 @@ protected:
     }
     void TearDown() override {
         inspector.reset(); // before its GL context goes
-        if (context) SDL_GL_DeleteContext(context);
-        if (window) SDL_DestroyWindow(window);
-        SDL_Quit();
+        gl.reset();
     }
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
+    std::unique_ptr<test::OffscreenGl> gl;
     std::unique_ptr<Inspector> inspector = std::make_unique<Inspector>();
 };
 
 TEST_F(InspectorDraw, OneFrameOfEveryPanelDrawsWithoutAGlError) {
-    ASSERT_TRUE(inspector->init(window, context));
+    ASSERT_TRUE(inspector->init(gl->window(), gl->context()));
     EXPECT_FALSE(inspector->open());
     // Closed, it only keeps the frame times for the graph.
     for (int i = 0; i < 300; ++i)

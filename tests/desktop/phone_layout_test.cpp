@@ -11,6 +11,7 @@
 #include "desktop/desktop_ads.hpp"
 #include "desktop/phone.hpp"
 #include "layout_check.hpp"
+#include "window_harness.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/kit/fighter.hpp"
 
@@ -31,42 +32,8 @@ std::vector<PhoneScreen> every_phone() {
     return out;
 }
 
-class PhoneLayoutTest : public ::testing::Test {
+class PhoneLayoutTest : public test::HeadlessWindowGame {
 protected:
-    PhoneLayoutTest() {
-        SessionOptions options;
-        options.scenes_dir = VANTOR_SOURCE_DIR "/scenes";
-        Services services;
-        auto ads = std::make_unique<DesktopAds>([this] { return now_; });
-        ads_ = ads.get();
-        services.ads = std::move(ads);
-        session_ = std::make_unique<Session>(options, std::move(services));
-    }
-
-    Engine& engine() { return session_->engine(); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            now_ += 1.0 / 60;
-            session_->frame(1.0 / 60);
-        }
-    }
-    GameObject* find(const char* selector) {
-        std::string error;
-        GameObject* o = Selectors(engine()).object(selector, error);
-        EXPECT_TRUE(o) << selector << ": " << error;
-        return o;
-    }
-    // A player's tap at the centre of the button, which must be reachable there.
-    void tap(const char* selector) {
-        GameObject* o = find(selector);
-        if (!o) return;
-        const UiScreen screen = engine().ui_screen();
-        const glm::vec2 c = *Input::centre_of(*o, screen);
-        EXPECT_EQ(Input::button_at(*engine().scene(), screen, c), o->get_component<Button>()) << selector;
-        engine().input().pointer_down(7, c);
-        engine().input().pointer_up(7, c);
-        frames(1);
-    }
     void hold(const PhoneScreen& phone) {
         const glm::vec2 size(phone.window_size());
         engine().set_screen_size(size);
@@ -94,10 +61,7 @@ protected:
         hold(every_phone().front());
     }
 
-    double now_ = 0.0;
     HintLabels labels_;
-    DesktopAds* ads_ = nullptr;
-    std::unique_ptr<Session> session_;
 };
 
 // The table itself: each phone's cutout lies inside the inset of the edge it is on, both ways, so
@@ -121,20 +85,20 @@ TEST_F(PhoneLayoutTest, EveryTextAndButtonKeepsToTheSafeAreaOnEveryPhone) {
     engine().store().set_int(keys::Secore, 1500);
     ASSERT_EQ(session_->start(), std::nullopt);
     frames(30);
-    tap("button:Main_Menu.PrivicyAccept");
+    click("button:Main_Menu.PrivicyAccept");
     frames(60); // the main panel slides in
     ASSERT_TRUE(ads_->banner());
     expect_clear("the main menu");
 
-    tap("button:Main_Menu.Play");
+    click("button:Main_Menu.Play");
     frames(60);
     expect_clear("level selection");
-    tap("button:Main_Menu.SelelctLevel(3)");
-    tap("button:Main_Menu.LevelSlect");
+    click("button:Main_Menu.SelelctLevel(3)");
+    click("button:Main_Menu.LevelSlect");
     frames(30);
     ASSERT_TRUE(find("/GarageCanvas/Charecterslection_pnl")->active_self());
     expect_clear("the character panel");
-    tap("CharecterSlection.playbtn");
+    click("CharecterSlection.playbtn");
     frames(20);
     ads_->pointer_down(engine().screen_size() * 0.5f, engine().screen_size()); // the interstitial
     frames(150);
@@ -142,19 +106,19 @@ TEST_F(PhoneLayoutTest, EveryTextAndButtonKeepsToTheSafeAreaOnEveryPhone) {
 
     frames(10);
     expect_clear("the cut scene");
-    tap("button:Level_Manager.SkipScene");
+    click("button:Level_Manager.SkipScene");
     frames(400);
     expect_clear("the briefing");
-    tap("button:Instruction.InstructionOk");
+    click("button:Instruction.InstructionOk");
     frames(30);
     expect_clear("the HUD");
 
-    tap("button:Game_Play.OnClickFunction(Pause)");
+    click("button:Game_Play.OnClickFunction(Pause)");
     ads_->back(); // the pause's interstitial
     frames(5);
     ASSERT_TRUE(find("/PauseCanvas/Pause_Penal")->active_self());
     expect_clear("the pause panel");
-    tap("button:Game_Play.OnClickFunction(Resume)");
+    click("button:Game_Play.OnClickFunction(Resume)");
     frames(5);
 
     std::vector<Fighter*> standing;
@@ -166,11 +130,11 @@ TEST_F(PhoneLayoutTest, EveryTextAndButtonKeepsToTheSafeAreaOnEveryPhone) {
     expect_clear("the completion panel");
 
     ads_->back(); // the completion's interstitial
-    tap("/CompleteCanvas/Level_Complete/Restart");
+    click("/CompleteCanvas/Level_Complete/Restart");
     frames(30);
-    tap("button:Level_Manager.SkipScene");
+    click("button:Level_Manager.SkipScene");
     frames(30);
-    tap("button:Instruction.InstructionOk");
+    click("button:Instruction.InstructionOk");
     frames(30);
     Fighter* hero = Fighter::hero_of(*engine().scene());
     ASSERT_NE(hero, nullptr);

@@ -8,21 +8,8 @@
 // been handled, and on coming back the game is at its pause panel. Needs an X display: ctest runs
 // it under xvfb-run; the pictures stay in the working folder to be looked at.
 
-#include "app/input_recorder.hpp"
-#include "app/script_runner.hpp"
-#include "app/selector.hpp"
-#include "app/session.hpp"
 #include "core/store_keys.hpp"
-#include "desktop/desktop_ads.hpp"
-#include "desktop/desktop_app.hpp"
-#include "desktop/desktop_audio.hpp"
-#include "desktop/desktop_window.hpp"
-#include "desktop/input_mapping.hpp"
-#include "desktop/phone.hpp"
-#include "desktop/window_game.hpp"
-#include "desktop/window_loop.hpp"
-#include "platform/core/ui.hpp"
-#include "platform/test_support.hpp"
+#include "window_harness.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -34,121 +21,17 @@
 namespace vantor {
 namespace {
 
-namespace fs = std::filesystem;
-
-class PhoneWindowTest : public ::testing::Test {
+class PhoneWindowTest : public test::WindowHarness {
 protected:
-    PhoneWindowTest() : dir_(test::temp_dir("phone-window")) {
-        session_options_.scenes_dir = VANTOR_SOURCE_DIR "/scenes";
-        session_options_.save_dir = dir_ / "played";
-        window_options_.fps = 20;
-    }
-    ~PhoneWindowTest() override {
-        close();
-        test::remove_temp_dir(dir_);
-    }
+    PhoneWindowTest() : WindowHarness("phone-window") {}
 
-    // The game as play_in_window builds it, with the loop's phases run here one pass at a time.
     // Recorded to phone.play: every frame is then 1/fps long, the same game time every run.
     void open(const char* phone) {
         std::string error;
         window_options_.record = dir_ / "phone.play";
-        recorder_ = InputRecorder::open(window_options_.record, error);
-        ASSERT_TRUE(recorder_) << error;
         window_options_.phone = parse_phone(phone, error);
         ASSERT_TRUE(window_options_.phone) << error;
-        window_ = open_game_window(window_options_, session_options_.save_dir);
-        ASSERT_TRUE(window_);
-        std::string note;
-        std::unique_ptr<DesktopAudio> audio = DesktopAudio::open(note);
-        sound_ = audio.get();
-        auto ads = std::make_unique<DesktopAds>([this] { return clock_.elapsed; });
-        ads_ = ads.get();
-        Services services = Session::standard_services();
-        services.ads = std::move(ads);
-        services.audio = std::move(audio);
-        session_ = std::make_unique<Session>(session_options_, std::move(services));
-        Engine& engine = session_->engine();
-        mapping_ = std::make_unique<InputMapping>(engine);
-        follow_size(*window_, engine, mapping_.get());
-        apply_phone(*window_, engine, ads_, *window_options_.phone);
-        engine.store().set_int(keys::Unlock, 2);
-        recorder_->program_starting(engine, window_options_.fps);
-        ASSERT_EQ(session_->start(), std::nullopt);
-        game_ = std::make_unique<WindowGame>(*session_, *ads_, *mapping_, sound_);
-        loop_ = std::make_unique<WindowLoop>(*window_, *session_, *game_, *mapping_, *sound_, *ads_,
-                                             recorder_.get(), clock_, window_options_);
-    }
-    void close() {
-        loop_.reset();
-        game_.reset();
-        recorder_.reset();
-        mapping_.reset();
-        session_.reset();
-        window_.reset();
-    }
-
-    Engine& engine() { return session_->engine(); }
-    void pass() {
-        ASSERT_TRUE(loop_->events());
-        const bool ran = loop_->frame();
-        loop_->record(ran);
-        loop_->draw();
-        loop_->show(ran);
-    }
-    void seconds(double s) {
-        for (long i = std::lround(s * window_options_.fps); i > 0; --i)
-            pass();
-    }
-    void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
-    // A mouse event at `point` in the game's screen pixels (y from the bottom), in window points.
-    void mouse(Uint32 type, glm::vec2 point, Uint8 button = SDL_BUTTON_LEFT) {
-        const glm::vec2 p = point / window_->pixel_scale();
-        SDL_Event e{};
-        e.type = type;
-        const int x = static_cast<int>(std::lround(p.x));
-        const int y =
-            static_cast<int>(std::lround(engine().screen_size().y / window_->pixel_scale().y - p.y));
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.windowID = SDL_GetWindowID(window_->sdl());
-            e.motion.x = x;
-            e.motion.y = y;
-            e.motion.state = SDL_BUTTON_LMASK;
-        } else {
-            e.button.windowID = SDL_GetWindowID(window_->sdl());
-            e.button.button = button;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.clicks = 1;
-            e.button.x = x;
-            e.button.y = y;
-        }
-        push(e);
-    }
-    void key(Uint32 type, SDL_Scancode code) {
-        SDL_Event e{};
-        e.type = type;
-        e.key.windowID = SDL_GetWindowID(window_->sdl());
-        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = code;
-        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-        push(e);
-    }
-    void window_event(SDL_WindowEventID id) {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.windowID = SDL_GetWindowID(window_->sdl());
-        e.window.event = static_cast<Uint8>(id);
-        push(e);
-    }
-    GameObject* object(const char* selector) {
-        std::string error;
-        GameObject* o = Selectors(engine()).object(selector, error);
-        EXPECT_TRUE(o) << selector << ": " << error;
-        return o;
-    }
-    glm::vec2 centre(const char* selector) {
-        GameObject* o = object(selector);
-        return o ? Input::centre_of(*o, engine().ui_screen()).value_or(glm::vec2(-1.0f)) : glm::vec2(-1.0f);
+        WindowHarness::open([](Engine& engine) { engine.store().set_int(keys::Unlock, 2); });
     }
     // A click with the mouse at the button, which must be inside the phone's safe area.
     void tap(const char* selector) {
@@ -156,13 +39,7 @@ protected:
         const glm::vec4 safe = engine().ui_screen().area;
         EXPECT_TRUE(at.x > safe.x && at.x < safe.x + safe.z && at.y > safe.y && at.y < safe.y + safe.w)
             << selector << " at " << at.x << ", " << at.y;
-        mouse(SDL_MOUSEBUTTONDOWN, at);
-        mouse(SDL_MOUSEBUTTONUP, at);
-        pass();
-    }
-    void picture(const char* name) {
-        window_->draw(engine(), clock_.elapsed, ads_, 0.0f);
-        EXPECT_EQ(window_->save_picture(name), std::nullopt) << name;
+        click_at(at);
     }
     std::string progress_on_disk() {
         std::ifstream in(session_options_.save_dir / "progress.json");
@@ -170,19 +47,6 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-
-    fs::path dir_;
-    SessionOptions session_options_;
-    WindowOptions window_options_;
-    WindowClock clock_;
-    std::unique_ptr<DesktopWindow> window_;
-    std::unique_ptr<InputRecorder> recorder_; // every frame 1/fps while it records
-    DesktopAudio* sound_ = nullptr;
-    DesktopAds* ads_ = nullptr;
-    std::unique_ptr<Session> session_;
-    std::unique_ptr<InputMapping> mapping_;
-    std::unique_ptr<WindowGame> game_;
-    std::unique_ptr<WindowLoop> loop_;
 };
 
 // The picture's colour at `point` in the game's screen pixels (y from the bottom).
@@ -212,8 +76,8 @@ TEST_F(PhoneWindowTest, TheMouseTapsThroughTheMenuIntoALevelAndFocusLossPausesAn
     seconds(1);
 
     // A key is no input on a phone: Esc (or any key) does nothing to the privacy notice.
-    key(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
-    key(SDL_KEYUP, SDL_SCANCODE_RETURN);
+    key(SDL_SCANCODE_RETURN, true);
+    key(SDL_SCANCODE_RETURN, false);
     pass();
     tap("button:Main_Menu.PrivicyAccept");
     // A drag with the right button: no finger, no pointer.
@@ -235,13 +99,11 @@ TEST_F(PhoneWindowTest, TheMouseTapsThroughTheMenuIntoALevelAndFocusLossPausesAn
     tap("CharecterSlection.playbtn");
     pass();
     ASSERT_EQ(ads_->overlay(), DesktopAds::Overlay::interstitial);
-    key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE); // no back key on this phone: the ad stays
-    key(SDL_KEYUP, SDL_SCANCODE_ESCAPE);
+    key(SDL_SCANCODE_ESCAPE, true); // no back key on this phone: the ad stays
+    key(SDL_SCANCODE_ESCAPE, false);
     pass();
     ASSERT_EQ(ads_->overlay(), DesktopAds::Overlay::interstitial);
-    mouse(SDL_MOUSEBUTTONDOWN, engine().screen_size() * 0.5f); // a tap closes it
-    mouse(SDL_MOUSEBUTTONUP, engine().screen_size() * 0.5f);
-    pass();
+    click_at(engine().screen_size() * 0.5f); // a tap closes it
     EXPECT_EQ(ads_->overlay(), DesktopAds::Overlay::none);
     seconds(2.1);
     ASSERT_EQ(engine().scene_name(), "Gameplay");
@@ -262,10 +124,10 @@ TEST_F(PhoneWindowTest, TheMouseTapsThroughTheMenuIntoALevelAndFocusLossPausesAn
     EXPECT_GT(glm::distance(hero.transform().position(), start), 2.0f) << "the hero walked";
     // The keys do not walk him: W held while the mouse lets go.
     mouse(SDL_MOUSEBUTTONUP, stick + glm::vec2(0, engine().screen_size().y * 0.3f));
-    key(SDL_KEYDOWN, SDL_SCANCODE_W);
+    key(SDL_SCANCODE_W, true);
     seconds(0.5);
     EXPECT_EQ(engine().input().axis("Vertical"), 0.0f);
-    key(SDL_KEYUP, SDL_SCANCODE_W);
+    key(SDL_SCANCODE_W, false);
     picture("phone_level.png");
     // The notch is black over the picture; beside it the 3D view fills the screen under the inset.
     const auto cutout = phone.cutout(glm::vec2(window_->drawable_size()))[0].first;
@@ -318,14 +180,7 @@ TEST_F(PhoneWindowTest, TheMouseTapsThroughTheMenuIntoALevelAndFocusLossPausesAn
          at = text.find("\npointer down ", at + 1))
         EXPECT_GE(std::stoi(text.substr(at + 14)), InputMapping::touch_pointer_base)
             << "the mouse is a finger";
-    RunOptions replay;
-    replay.scenes_dir = session_options_.scenes_dir;
-    replay.save_dir = dir_ / "replayed";
-    replay.echo_log = false;
-    std::ostringstream out, err;
-    EXPECT_EQ(run_script_text(text, "phone.play", replay, out, err), 0) << err.str();
-    EXPECT_EQ(test::read_text(dir_ / "replayed" / "progress.json"),
-              test::read_text(dir_ / "played" / "progress.json"));
+    expect_replay_ends_the_same(text, "phone.play");
 }
 
 // Portrait: the notch at the top, and the banner below it.

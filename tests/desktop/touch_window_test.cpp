@@ -5,20 +5,9 @@
 // session is recorded, and the recording replayed headless ends the same. Needs an X display: ctest
 // runs it under xvfb-run; the pictures stay in the working folder to be looked at.
 
-#include "app/input_recorder.hpp"
-#include "app/script_runner.hpp"
-#include "app/selector.hpp"
-#include "app/session.hpp"
-#include "desktop/desktop_ads.hpp"
-#include "desktop/desktop_app.hpp"
-#include "desktop/desktop_audio.hpp"
-#include "desktop/desktop_window.hpp"
-#include "desktop/input_mapping.hpp"
-#include "desktop/window_game.hpp"
-#include "desktop/window_loop.hpp"
-#include "platform/core/ui.hpp"
 #include "platform/kit/orbit_camera.hpp"
-#include "platform/test_support.hpp"
+#include "core/store_keys.hpp"
+#include "window_harness.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -30,93 +19,10 @@
 namespace vantor {
 namespace {
 
-namespace fs = std::filesystem;
-
-class TouchWindowTest : public ::testing::Test {
+class TouchWindowTest : public test::WindowHarness {
 protected:
-    TouchWindowTest() : dir_(test::temp_dir("touch-window")) {
-        session_options_.scenes_dir = VANTOR_SOURCE_DIR "/scenes";
-        session_options_.save_dir = dir_ / "played";
-        window_options_.size = {640, 360};
-        window_options_.fps = 20;
-        window_options_.record = dir_ / "touch.play";
-    }
-    ~TouchWindowTest() override { test::remove_temp_dir(dir_); }
+    TouchWindowTest() : WindowHarness("touch-window") { window_options_.record = dir_ / "touch.play"; }
 
-    // The game as play_in_window builds it, with the loop's phases run here one pass at a time.
-    void open() {
-        std::string error;
-        bool no_display = false;
-        window_ = DesktopWindow::open(window_options_.size, error, no_display);
-        ASSERT_TRUE(window_) << error;
-        recorder_ = InputRecorder::open(window_options_.record, error);
-        ASSERT_TRUE(recorder_) << error;
-        std::string note;
-        std::unique_ptr<DesktopAudio> audio = DesktopAudio::open(note);
-        sound_ = audio.get();
-        auto ads = std::make_unique<DesktopAds>([this] { return clock_.elapsed; });
-        ads_ = ads.get();
-        Services services = Session::standard_services();
-        services.ads = std::move(ads);
-        services.audio = std::move(audio);
-        session_ = std::make_unique<Session>(session_options_, std::move(services));
-        Engine& engine = session_->engine();
-        mapping_ = std::make_unique<InputMapping>(engine);
-        follow_size(*window_, engine, mapping_.get());
-        engine.store().set_int("Unlock", 2);
-        recorder_->program_starting(engine, window_options_.fps);
-        ASSERT_EQ(session_->start(), std::nullopt);
-        game_ = std::make_unique<WindowGame>(*session_, *ads_, *mapping_, sound_);
-        loop_ = std::make_unique<WindowLoop>(*window_, *session_, *game_, *mapping_, *sound_, *ads_,
-                                             recorder_.get(), clock_, window_options_);
-    }
-    void close() {
-        loop_.reset();
-        game_.reset();
-        recorder_.reset();
-        mapping_.reset();
-        session_.reset();
-        window_.reset();
-    }
-
-    Engine& engine() { return session_->engine(); }
-    void pass() {
-        ASSERT_TRUE(loop_->events());
-        const bool ran = loop_->frame();
-        loop_->record(ran);
-        loop_->draw();
-        loop_->show(ran);
-    }
-    void seconds(double s) {
-        for (long i = std::lround(s * window_options_.fps); i > 0; --i)
-            pass();
-    }
-    // A finger event on the window's queue, at `point` in the game's screen pixels (y from the bottom).
-    void finger(Uint32 type, SDL_FingerID id, glm::vec2 point) {
-        const glm::vec2 size = engine().screen_size();
-        SDL_Event e{};
-        e.type = type;
-        e.tfinger.timestamp = SDL_GetTicks();
-        e.tfinger.touchId = 7;
-        e.tfinger.fingerId = id;
-        e.tfinger.x = point.x / size.x;
-        e.tfinger.y = 1.0f - point.y / size.y;
-        e.tfinger.pressure = 1.0f;
-        e.tfinger.windowID = SDL_GetWindowID(window_->sdl());
-        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-    }
-    glm::vec2 centre(const char* selector) {
-        std::string error;
-        GameObject* o = Selectors(engine()).object(selector, error);
-        EXPECT_TRUE(o) << error;
-        return o ? Input::centre_of(*o, engine().ui_screen()).value_or(glm::vec2(-1.0f)) : glm::vec2(-1.0f);
-    }
-    Button& button(const char* selector) {
-        std::string error;
-        GameObject* o = Selectors(engine()).object(selector, error);
-        EXPECT_TRUE(o && o->get_component<Button>()) << selector << ": " << error;
-        return *o->get_component<Button>();
-    }
     // A tap: down and up in one pass, as a quick finger.
     void tap(const char* selector, SDL_FingerID id = 1) {
         const glm::vec2 at = centre(selector);
@@ -124,28 +30,11 @@ protected:
         finger(SDL_FINGERUP, id, at);
         pass();
     }
-    void picture(const char* name) {
-        window_->draw(engine(), clock_.elapsed, ads_, 0.0f);
-        EXPECT_EQ(window_->save_picture(name), std::nullopt) << name;
-    }
-
-    fs::path dir_;
-    SessionOptions session_options_;
-    WindowOptions window_options_;
-    WindowClock clock_;
-    std::unique_ptr<DesktopWindow> window_;
-    std::unique_ptr<InputRecorder> recorder_;
-    DesktopAudio* sound_ = nullptr;
-    DesktopAds* ads_ = nullptr;
-    std::unique_ptr<Session> session_;
-    std::unique_ptr<InputMapping> mapping_;
-    std::unique_ptr<WindowGame> game_;
-    std::unique_ptr<WindowLoop> loop_;
 };
 
 TEST_F(TouchWindowTest, FingersPlayLevel3ToItsWinAndTheRecordingReplaysTheSame) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    open();
+    open([](Engine& engine) { engine.store().set_int(keys::Unlock, 2); });
     ASSERT_FALSE(HasFatalFailure());
     seconds(1);
     tap("button:Main_Menu.PrivicyAccept");
@@ -252,14 +141,7 @@ TEST_F(TouchWindowTest, FingersPlayLevel3ToItsWinAndTheRecordingReplaysTheSame) 
     for (const std::string& line : {fmt::format("\npointer down {} ", base), fmt::format("\npointer down {} ", base + 2),
                                    std::string("\naxis Horizontal_1 1\n")})
         EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
-    RunOptions replay;
-    replay.scenes_dir = session_options_.scenes_dir;
-    replay.save_dir = dir_ / "replayed";
-    replay.echo_log = false;
-    std::ostringstream out, err;
-    EXPECT_EQ(run_script_text(text, "touch.play", replay, out, err), 0) << err.str();
-    EXPECT_EQ(test::read_text(dir_ / "replayed" / "progress.json"),
-              test::read_text(dir_ / "played" / "progress.json"));
+    expect_replay_ends_the_same(text, "touch.play");
     // Kept beside the pictures for a person to read.
     std::ofstream("touch.play") << text;
 }

@@ -14,6 +14,7 @@
 #include "platform/core/game_object.hpp"
 #include "platform/test_support.hpp"
 #include "platform/core/ui.hpp"
+#include "window_harness.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,44 +25,13 @@
 namespace vantor {
 namespace {
 
-SDL_Event key(SDL_Scancode code, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.keysym.scancode = code;
-    return e;
-}
-
-SDL_Event mouse_button(bool down, glm::vec2 point, glm::vec2 screen) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.x = static_cast<int>(point.x);
-    e.button.y = static_cast<int>(screen.y - point.y); // SDL counts from the top
-    return e;
-}
-
-SDL_Event pad_button(SDL_GameControllerButton b, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
-    e.cbutton.button = static_cast<Uint8>(b);
-    return e;
-}
-
-class WindowGameTest : public ::testing::Test {
+class WindowGameTest : public test::HeadlessWindowGame {
 protected:
     WindowGameTest() {
-        SessionOptions options;
-        options.scenes_dir = VANTOR_SOURCE_DIR "/scenes";
-        Services services;
-        auto ads = std::make_unique<DesktopAds>([this] { return now_; });
-        ads_ = ads.get();
-        services.ads = std::move(ads);
-        session_ = std::make_unique<Session>(options, std::move(services));
         mapping_ = std::make_unique<InputMapping>(engine());
         game_ = std::make_unique<WindowGame>(*session_, *ads_, *mapping_);
     }
 
-    Engine& engine() { return session_->engine(); }
     // One pass of the window's loop: the ads' clock, then the game's step.
     bool step() {
         now_ += 1.0 / 60;
@@ -76,8 +46,8 @@ protected:
         step();
     }
     void press_key(SDL_Scancode code) {
-        send(key(code, true));
-        send(key(code, false));
+        send(test::key_event(code, true));
+        send(test::key_event(code, false));
     }
     GameObject& object(const char* path) {
         GameObject* o = engine().scene()->find_path(path);
@@ -88,8 +58,10 @@ protected:
     // A left click of the mouse at the centre of the object, as the player's.
     void click(const char* path) {
         const glm::vec2 c = centre(path);
-        send(mouse_button(true, c, engine().screen_size()));
-        send(mouse_button(false, c, engine().screen_size()));
+        const glm::ivec2 at(static_cast<int>(c.x),
+                            static_cast<int>(engine().screen_size().y - c.y)); // SDL counts from the top
+        send(test::mouse_button_event(true, at));
+        send(test::mouse_button_event(false, at));
     }
     std::string timer() { return object("/HUD/Timer").get_component<Text>()->text; }
     // Level 3 past its cut scene and briefing, the HUD on.
@@ -105,9 +77,6 @@ protected:
         ASSERT_EQ(ads_->overlay(), DesktopAds::Overlay::none);
     }
 
-    double now_ = 0.0;
-    DesktopAds* ads_ = nullptr;
-    std::unique_ptr<Session> session_;
     std::unique_ptr<InputMapping> mapping_;
     std::unique_ptr<WindowGame> game_;
 };
@@ -168,24 +137,24 @@ TEST_F(WindowGameTest, TheGameStandsStillBehindAnInterstitialAndAClickClosesIt) 
 TEST_F(WindowGameTest, TheOverlayTakesEveryKeyAndLetsGoOfWhatWasHeld) {
     start_level3();
     Button& kick = *object("/HUD/ThirdPersonControls/ActionButtons/Kick").get_component<Button>();
-    send(key(SDL_SCANCODE_J, true));
+    send(test::key_event(SDL_SCANCODE_J, true));
     ASSERT_TRUE(kick.pressed());
     engine().ads().show_interstitial(); // as a mission's finish would, during a frame
     step();
     ASSERT_TRUE(game_->held());
-    send(key(SDL_SCANCODE_J, false));
-    send(key(SDL_SCANCODE_L, true)); // the laser: nothing behind the ad
-    send(key(SDL_SCANCODE_L, false));
-    send(pad_button(SDL_CONTROLLER_BUTTON_START, true));
+    send(test::key_event(SDL_SCANCODE_J, false));
+    send(test::key_event(SDL_SCANCODE_L, true)); // the laser: nothing behind the ad
+    send(test::key_event(SDL_SCANCODE_L, false));
+    send(test::pad_button_event(SDL_CONTROLLER_BUTTON_START, true));
     EXPECT_EQ(ads_->overlay(), DesktopAds::Overlay::none);
-    send(pad_button(SDL_CONTROLLER_BUTTON_START, false));
+    send(test::pad_button_event(SDL_CONTROLLER_BUTTON_START, false));
     EXPECT_FALSE(kick.pressed());
     EXPECT_FALSE(object("/HUD/ThirdPersonControls/ActionButtons/Laser").get_component<Button>()->pressed());
     EXPECT_FALSE(object("/PauseCanvas/Pause_Penal").active_self()); // Start closed the ad only
     // And the keys reach the HUD again.
-    send(key(SDL_SCANCODE_J, true));
+    send(test::key_event(SDL_SCANCODE_J, true));
     EXPECT_TRUE(kick.pressed());
-    send(key(SDL_SCANCODE_J, false));
+    send(test::key_event(SDL_SCANCODE_J, false));
     EXPECT_FALSE(kick.pressed());
 }
 
@@ -211,13 +180,6 @@ public:
     bool held_ = false;
 };
 
-SDL_Event window_event(SDL_WindowEventID id) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = static_cast<Uint8>(id);
-    return e;
-}
-
 // The window losing the focus: the progress reaches the file at once, the game's time and the HUD's
 // countdown stand still, its sound is held and a held key let go; the focus back, it all runs on.
 class WindowLifecycleTest : public WindowGameTest {
@@ -225,15 +187,7 @@ protected:
     WindowLifecycleTest() : save_(test::temp_dir("window-lifecycle")) {
         game_.reset();
         mapping_.reset();
-        session_.reset();
-        SessionOptions options;
-        options.scenes_dir = VANTOR_SOURCE_DIR "/scenes";
-        options.save_dir = save_;
-        Services services;
-        auto ads = std::make_unique<DesktopAds>([this] { return now_; });
-        ads_ = ads.get();
-        services.ads = std::move(ads);
-        session_ = std::make_unique<Session>(options, std::move(services));
+        make_session(save_);
         mapping_ = std::make_unique<InputMapping>(engine());
         game_ = std::make_unique<WindowGame>(*session_, *ads_, *mapping_, &audio_);
     }
@@ -262,12 +216,12 @@ protected:
 TEST_F(WindowLifecycleTest, FocusLostWritesTheStoreAndHoldsTheGameUntilTheFocusIsBack) {
     start_level3();
     Button& kick = *object("/HUD/ThirdPersonControls/ActionButtons/Kick").get_component<Button>();
-    send(key(SDL_SCANCODE_J, true));
+    send(test::key_event(SDL_SCANCODE_J, true));
     ASSERT_TRUE(kick.pressed());
     engine().store().set_int(keys::Coins, 4321); // after the last frame's save
     ASSERT_EQ(saved().find("4321"), std::string::npos);
 
-    lifecycle(window_event(SDL_WINDOWEVENT_FOCUS_LOST));
+    lifecycle(test::window_event(SDL_WINDOWEVENT_FOCUS_LOST));
     EXPECT_NE(saved().find("\"Coins\":4321"), std::string::npos) << saved();
     EXPECT_TRUE(session_->paused());
     EXPECT_TRUE(audio_.held_);
@@ -278,7 +232,7 @@ TEST_F(WindowLifecycleTest, FocusLostWritesTheStoreAndHoldsTheGameUntilTheFocusI
     EXPECT_EQ(engine().time().time(), time);
     EXPECT_EQ(timer(), countdown);
 
-    lifecycle(window_event(SDL_WINDOWEVENT_FOCUS_GAINED));
+    lifecycle(test::window_event(SDL_WINDOWEVENT_FOCUS_GAINED));
     EXPECT_FALSE(session_->paused());
     EXPECT_FALSE(audio_.held_);
     step();
@@ -301,11 +255,11 @@ TEST(AppEventOf, MapsTheWindowsAndTheSystemsEvents) {
     terminating.type = SDL_APP_TERMINATING;
     key_down.type = SDL_KEYDOWN;
     const Case cases[] = {
-        {window_event(SDL_WINDOWEVENT_FOCUS_LOST), AppEvent::focus_lost},
-        {window_event(SDL_WINDOWEVENT_MINIMIZED), AppEvent::paused},
-        {window_event(SDL_WINDOWEVENT_FOCUS_GAINED), AppEvent::resumed},
-        {window_event(SDL_WINDOWEVENT_RESTORED), AppEvent::resumed},
-        {window_event(SDL_WINDOWEVENT_SIZE_CHANGED), std::nullopt},
+        {test::window_event(SDL_WINDOWEVENT_FOCUS_LOST), AppEvent::focus_lost},
+        {test::window_event(SDL_WINDOWEVENT_MINIMIZED), AppEvent::paused},
+        {test::window_event(SDL_WINDOWEVENT_FOCUS_GAINED), AppEvent::resumed},
+        {test::window_event(SDL_WINDOWEVENT_RESTORED), AppEvent::resumed},
+        {test::window_event(SDL_WINDOWEVENT_SIZE_CHANGED), std::nullopt},
         {quit, AppEvent::about_to_quit},
         {terminating, AppEvent::about_to_quit},
         {background, AppEvent::paused},

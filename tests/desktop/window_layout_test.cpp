@@ -10,6 +10,7 @@
 #include "core/store_keys.hpp"
 #include "desktop/desktop_ads.hpp"
 #include "layout_check.hpp"
+#include "window_harness.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/kit/fighter.hpp"
 #include "platform/core/game_object.hpp"
@@ -33,44 +34,8 @@ constexpr glm::vec2 window_sizes[] = {{800, 600}, {1280, 720}, {1920, 1080}, {25
 
 using namespace layout_check;
 
-class WindowLayoutTest : public ::testing::Test {
+class WindowLayoutTest : public test::HeadlessWindowGame {
 protected:
-    WindowLayoutTest() {
-        SessionOptions options;
-        options.scenes_dir = VANTOR_SOURCE_DIR "/scenes";
-        Services services;
-        auto ads = std::make_unique<DesktopAds>([this] { return now_; });
-        ads_ = ads.get();
-        services.ads = std::move(ads);
-        session_ = std::make_unique<Session>(options, std::move(services));
-    }
-
-    Engine& engine() { return session_->engine(); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            now_ += 1.0 / 60;
-            session_->frame(1.0 / 60);
-        }
-    }
-    GameObject* find(const char* selector) {
-        std::string error;
-        GameObject* o = Selectors(engine()).object(selector, error);
-        EXPECT_TRUE(o) << selector << ": " << error;
-        return o;
-    }
-    // A player's click at the centre of the button, which must be reachable there.
-    void click(const char* selector) {
-        GameObject* o = find(selector);
-        if (!o) return;
-        const UiScreen screen = engine().ui_screen();
-        const glm::vec2 c = *Input::centre_of(*o, screen);
-        const GameObject* top = Input::top_most_at(*engine().scene(), screen, c);
-        EXPECT_EQ(Input::button_at(*engine().scene(), screen, c), o->get_component<Button>())
-            << selector << " is covered by " << (top ? top->path() : std::string("nothing"));
-        engine().input().pointer_down(7, c);
-        engine().input().pointer_up(7, c);
-        frames(1);
-    }
     // The running scene at every window shape; the window keeps its size of 1280x720 between.
     void expect_clear(const std::string& state) {
         for (const glm::vec2 size : window_sizes) {
@@ -93,10 +58,7 @@ protected:
             if (f->team() == Fighter::Team::enemy && !f->knocked_out()) f->take_damage(f->health(), nullptr);
     }
 
-    double now_ = 0.0;
     HintLabels labels_;
-    DesktopAds* ads_ = nullptr;
-    std::unique_ptr<Session> session_;
 };
 
 TEST_F(WindowLayoutTest, EveryTextAndButtonKeepsClearAtEveryWindowShape) {

@@ -10,6 +10,7 @@
 #include "render/shader_programs.hpp"
 #include "render/ui_renderer.hpp"
 #include "render/world_renderer.hpp"
+#include "support/offscreen_gl.hpp"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,70 +29,6 @@ namespace {
 
 constexpr int width = 320;
 constexpr int height = 180;
-
-// A hidden window's context of the asked profile, and a colour and depth target to draw into.
-class Context {
-public:
-    explicit Context(render::GlApi api) {
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 0); // no screen needed
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            error_ = SDL_GetError();
-            return;
-        }
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, api == render::GlApi::es30 ? 0 : 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, api == render::GlApi::es30
-                                                             ? SDL_GL_CONTEXT_PROFILE_ES
-                                                             : SDL_GL_CONTEXT_PROFILE_CORE);
-        window_ = SDL_CreateWindow("profile test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window_) {
-            error_ = SDL_GetError();
-            return;
-        }
-        context_ = SDL_GL_CreateContext(window_);
-        if (!context_) {
-            error_ = SDL_GetError();
-            return;
-        }
-        glGenFramebuffers(1, &fbo_);
-        glGenRenderbuffers(1, &colour_);
-        glBindRenderbuffer(GL_RENDERBUFFER, colour_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        glGenRenderbuffers(1, &depth_);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-    }
-    ~Context() {
-        if (context_) {
-            glDeleteFramebuffers(1, &fbo_);
-            glDeleteRenderbuffers(1, &colour_);
-            glDeleteRenderbuffers(1, &depth_);
-            SDL_GL_DeleteContext(context_);
-        }
-        if (window_) SDL_DestroyWindow(window_);
-        SDL_Quit();
-    }
-    const std::string& error() const { return error_; }
-    void bind() const {
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        glViewport(0, 0, width, height);
-    }
-    // RGBA rows from the bottom up.
-    std::vector<unsigned char> pixels() const {
-        std::vector<unsigned char> rgba(static_cast<std::size_t>(width) * height * 4);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        return rgba;
-    }
-
-private:
-    std::string error_;
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
-    GLuint fbo_ = 0, colour_ = 0, depth_ = 0;
-};
 
 std::string gl_string(GLenum name) {
     const auto* s = reinterpret_cast<const char*>(glGetString(name));
@@ -126,7 +64,7 @@ TEST(ShaderSources, NoPartCarriesItsOwnVersionLine) {
 }
 
 TEST(CoreProfile, EveryProgramLinksUnderTheCoreVersionLine) {
-    Context gl(render::GlApi::core33);
+    test::OffscreenGl gl;
     ASSERT_EQ(gl.error(), "") << "no GL 3.3 core context";
     const render::GlProfile profile = render::GlProfile::current();
     EXPECT_EQ(profile.api, render::GlApi::core33) << gl_string(GL_VERSION);
@@ -139,8 +77,10 @@ protected:
     void SetUp() override {
         ASSERT_EQ(gl.error(), "") << "no OpenGL ES 3.0 context";
         ASSERT_EQ(gl_string(GL_VERSION).rfind("OpenGL ES 3", 0), 0u) << gl_string(GL_VERSION);
+        frame_buffer.emplace(glm::ivec2(width, height), test::GlTarget::Depth::depth24);
     }
-    Context gl{render::GlApi::es30};
+    test::OffscreenGl gl{{.api = render::GlApi::es30, .title = "profile test"}};
+    std::optional<test::GlTarget> frame_buffer; // a colour and depth target to draw into
 };
 
 TEST_F(EsProfile, TheContextIsReadAsEsAndEveryProgramLinksUnderTheEsVersionLine) {
@@ -184,18 +124,18 @@ TEST_F(EsProfile, ALevelDrawsThroughTheWorldAndInterfaceRenderers) {
     ASSERT_TRUE(ui.init(error)) << error;
     while (glGetError() != GL_NO_ERROR) {
     }
-    gl.bind();
+    frame_buffer->bind();
     glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     engine.set_screen_size(glm::vec2(width, height));
     world.draw(*engine.scene(), {width, height}, 1.0);
-    gl.bind();
+    frame_buffer->bind();
     ui.draw(*engine.scene(), engine.ui_screen(), engine.input());
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_GT(world.stats().instances, 80) << "the city and the level";
     EXPECT_GT(ui.stats().draw_calls, 0) << "the HUD";
 
-    const std::vector<unsigned char> rgba = gl.pixels();
+    const std::vector<unsigned char> rgba = frame_buffer->pixels();
     int clear = 0, distinct_rows = 0;
     for (std::size_t i = 0; i < rgba.size(); i += 4)
         if (rgba[i] == 255 && rgba[i + 1] == 0 && rgba[i + 2] == 255) ++clear;

@@ -3,6 +3,7 @@
 
 #include "render/program_cache.hpp"
 #include "render/shader_programs.hpp"
+#include "support/offscreen_gl.hpp"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -140,33 +141,9 @@ TEST_F(ProgramCacheDir, NothingButAFileIsReadAndOtherThingsAreMovedAside) {
     EXPECT_TRUE(lines_.empty());
 }
 
-// A hidden window's GL 3.3 core context on SDL's offscreen driver.
-class GlContext {
-public:
-    GlContext() {
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        window_ = SDL_CreateWindow("programs", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (window_) context_ = SDL_GL_CreateContext(window_);
-    }
-    ~GlContext() {
-        if (context_) SDL_GL_DeleteContext(context_);
-        if (window_) SDL_DestroyWindow(window_);
-        SDL_Quit();
-    }
-    bool ok() const { return context_ != nullptr; }
-
-private:
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
-};
-
 TEST_F(ProgramCacheDir, DriversProgramsAreKeptAndUsedAgainAndARefusedOneIsLinkedAgain) {
-    GlContext gl;
-    if (!gl.ok()) GTEST_SKIP() << "no GL context";
+    const test::OffscreenGl gl({.title = "programs"});
+    if (!gl.ok()) GTEST_SKIP() << "no GL context: " << gl.error();
     const GlProfile profile = GlProfile::current();
     auto link_all = [&](ProgramCache& cache) {
         for (const ProgramSource& s : program_sources) {

@@ -9,6 +9,7 @@
 #include "app/session.hpp"
 #include "core/levels.hpp"
 #include "render/ui_renderer.hpp"
+#include "support/offscreen_gl.hpp"
 #include "platform/core/input.hpp"
 #include "platform/core/ui.hpp"
 
@@ -20,81 +21,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace vantor::test {
 namespace {
-
-// A hidden window's GL context drawing into a framebuffer of its own, of any size.
-class OffscreenGl {
-public:
-    OffscreenGl() {
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            fail("SDL_Init");
-            return;
-        }
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        window_ = SDL_CreateWindow("ui test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window_) {
-            fail("SDL_CreateWindow");
-            return;
-        }
-        context_ = SDL_GL_CreateContext(window_);
-        if (!context_) {
-            fail("SDL_GL_CreateContext");
-            return;
-        }
-    }
-    ~OffscreenGl() {
-        release_target();
-        if (context_) SDL_GL_DeleteContext(context_);
-        if (window_) SDL_DestroyWindow(window_);
-        SDL_Quit();
-    }
-    const std::string& error() const { return error_; }
-
-    // Makes a `size` framebuffer current, cleared to `clear`.
-    void target(glm::ivec2 size, glm::vec4 clear = {0, 0, 0, 0}) {
-        release_target();
-        size_ = size;
-        glGenTextures(1, &colour_);
-        glBindTexture(GL_TEXTURE_2D, colour_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glGenFramebuffers(1, &fbo_);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
-        glViewport(0, 0, size.x, size.y);
-        glClearColor(clear.x, clear.y, clear.z, clear.w);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    // The pixel at (x, y) from the bottom left, 0..255 each.
-    glm::ivec4 pixel(int x, int y) const {
-        unsigned char p[4] = {};
-        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-        return {p[0], p[1], p[2], p[3]};
-    }
-    bool write_png(const std::string& path) const {
-        std::vector<unsigned char> rgba(static_cast<std::size_t>(size_.x * size_.y * 4));
-        glReadPixels(0, 0, size_.x, size_.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        stbi_flip_vertically_on_write(1);
-        return stbi_write_png(path.c_str(), size_.x, size_.y, 4, rgba.data(), size_.x * 4) != 0;
-    }
-
-private:
-    void fail(const char* what) { error_ = std::string(what) + ": " + SDL_GetError(); }
-    void release_target() {
-        if (fbo_) glDeleteFramebuffers(1, &fbo_);
-        if (colour_) glDeleteTextures(1, &colour_);
-        fbo_ = colour_ = 0;
-    }
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
-    unsigned fbo_ = 0, colour_ = 0;
-    glm::ivec2 size_{0};
-    std::string error_;
-};
 
 glm::ivec4 bytes(glm::vec4 c) {
     return glm::ivec4(glm::round(c * 255.0f));
@@ -107,18 +37,23 @@ bool near(glm::ivec4 a, glm::ivec4 b, int tolerance = 3) {
 
 class UiRendererTest : public EngineTest {
 protected:
-    static void SetUpTestSuite() { gl = new OffscreenGl; }
+    // One GL context for the suite, and the framebuffer drawn into last.
+    struct Gl {
+        OffscreenGl context{{.title = "ui test"}};
+        std::optional<GlTarget> frame;
+    };
+    static void SetUpTestSuite() { gl = new Gl; }
     static void TearDownTestSuite() {
         delete gl;
         gl = nullptr;
     }
     void SetUp() override {
-        ASSERT_EQ(gl->error(), "");
+        ASSERT_EQ(gl->context.error(), "");
         std::string error;
         ASSERT_TRUE(ui.init(error)) << error;
     }
     void draw(glm::ivec2 size = {320, 180}) {
-        gl->target(size);
+        target(size);
         ui.draw(*engine.scene(), size, engine.input());
     }
     // Counts the pixels inside `r` (x0, y0, x1, y1) whose colour is close to `c` (alpha aside).
@@ -126,16 +61,30 @@ protected:
         int n = 0;
         for (int y = r.y; y < r.w; ++y)
             for (int x = r.x; x < r.z; ++x) {
-                const glm::ivec3 d = glm::abs(glm::ivec3(gl->pixel(x, y)) - c);
-                n += d.x <= tolerance && d.y <= tolerance && d.z <= tolerance && gl->pixel(x, y).w > 0;
+                const glm::ivec3 d = glm::abs(glm::ivec3(pixel(x, y)) - c);
+                n += d.x <= tolerance && d.y <= tolerance && d.z <= tolerance && pixel(x, y).w > 0;
             }
         return n;
     }
 
-    static OffscreenGl* gl;
+    // Makes a `size` framebuffer current, cleared to `clear`.
+    static void target(glm::ivec2 size, glm::vec4 clear = {0, 0, 0, 0}) {
+        gl->frame.reset();
+        gl->frame.emplace(size);
+        glClearColor(clear.x, clear.y, clear.z, clear.w);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    static glm::ivec4 pixel(int x, int y) { return gl->frame->pixel(x, y); }
+    static bool write_png(const std::string& path) {
+        const glm::ivec2 size = gl->frame->size();
+        stbi_flip_vertically_on_write(1);
+        return stbi_write_png(path.c_str(), size.x, size.y, 4, gl->frame->pixels().data(), size.x * 4) != 0;
+    }
+
+    static Gl* gl;
     UiRenderer ui;
 };
-OffscreenGl* UiRendererTest::gl = nullptr;
+UiRendererTest::Gl* UiRendererTest::gl = nullptr;
 
 TEST_F(UiRendererTest, APanelFillsItsRectangleAndNothingFarOutside) {
     // On a 320x180 window the layout is a quarter of the reference size: 400x240 becomes 100x60.
@@ -146,13 +95,13 @@ TEST_F(UiRendererTest, APanelFillsItsRectangleAndNothingFarOutside) {
     draw();
     const glm::vec4 fill{0.114f, 0.133f, 0.188f, 0.878f};
     // Blended over nothing: the colour times its alpha (its soft shadow under it adds to the alpha).
-    const glm::ivec4 centre = gl->pixel(160, 90);
+    const glm::ivec4 centre = pixel(160, 90);
     EXPECT_TRUE(near(glm::ivec4(glm::ivec3(centre), 0), bytes(glm::vec4(glm::vec3(fill) * fill.w, 0.0f))))
         << glm::to_string(centre);
     EXPECT_GE(centre.w, bytes(fill).w);
-    EXPECT_TRUE(near(gl->pixel(112, 62), gl->pixel(160, 90))); // just inside the corner
+    EXPECT_TRUE(near(pixel(112, 62), pixel(160, 90))); // just inside the corner
     for (glm::ivec2 p : {glm::ivec2{95, 90}, {225, 90}, {160, 20}, {160, 150}, {5, 5}})
-        EXPECT_EQ(gl->pixel(p.x, p.y), glm::ivec4(0)) << p.x << "," << p.y;
+        EXPECT_EQ(pixel(p.x, p.y), glm::ivec4(0)) << p.x << "," << p.y;
 }
 
 TEST_F(UiRendererTest, ATextDrawsPixelsOfItsColourInsideItsRectangle) {
@@ -173,20 +122,20 @@ TEST_F(UiRendererTest, AButtonLooksBrighterUnderTheMouseAndDarkerWhilePressed) {
         {"name": "Go", "components": [{"type": "Rect", "size": [400, 200]},
           {"type": "Image", "color": [0.95, 0.61, 0.07]}, {"type": "Button"}]}]})");
     draw();
-    const glm::ivec4 plain = gl->pixel(160, 90);
+    const glm::ivec4 plain = pixel(160, 90);
     ui.set_hover_point(glm::vec2{160, 90});
     draw();
-    const glm::ivec4 hovered = gl->pixel(160, 90);
+    const glm::ivec4 hovered = pixel(160, 90);
     EXPECT_GT(hovered.z, plain.z + 20) << glm::to_string(plain) << " " << glm::to_string(hovered);
     ui.set_hover_point(std::nullopt);
     engine.input().pointer_down(0, {640, 360}); // the engine's screen is 1280x720
     frames(1);
     ASSERT_TRUE(component<Button>("/Canvas/Go").pressed());
     draw();
-    const glm::ivec4 pressed = gl->pixel(160, 90);
+    const glm::ivec4 pressed = pixel(160, 90);
     EXPECT_LT(pressed.x, plain.x - 20) << glm::to_string(pressed);
     // Pressed, it shrinks a little: its edge shows what is behind it (its shadow, no colour).
-    EXPECT_EQ(glm::ivec3(gl->pixel(111, 90)), glm::ivec3(0));
+    EXPECT_EQ(glm::ivec3(pixel(111, 90)), glm::ivec3(0));
     EXPECT_TRUE(near(plain, bytes({0.95f, 0.61f, 0.07f, 1.0f}))) << glm::to_string(plain);
 }
 
@@ -196,19 +145,19 @@ TEST_F(UiRendererTest, APanelOnAHigherCanvasCoversOneBelowWrittenLater) {
         {"name": "Bottom", "components": [{"type": "Canvas", "sort": 0}], "children": [
           {"name": "Green", "components": [{"type": "Rect", "size": [800, 400]}, {"type": "Image", "color": [0, 1, 0]}]}]})");
     draw();
-    EXPECT_EQ(gl->pixel(160, 90), glm::ivec4(255, 0, 0, 255));
-    EXPECT_EQ(gl->pixel(160 - 90, 90), glm::ivec4(0, 255, 0, 255));
+    EXPECT_EQ(pixel(160, 90), glm::ivec4(255, 0, 0, 255));
+    EXPECT_EQ(pixel(160 - 90, 90), glm::ivec4(0, 255, 0, 255));
     object("/Top").set_active(false);
     draw();
-    EXPECT_EQ(gl->pixel(160, 90), glm::ivec4(0, 255, 0, 255));
+    EXPECT_EQ(pixel(160, 90), glm::ivec4(0, 255, 0, 255));
 }
 
 TEST_F(UiRendererTest, TheOverlayPrimitivesDrawAtOnce) {
-    gl->target({320, 180});
+    target({320, 180});
     ui.fill_rect({10, 10, 100, 50}, {0, 0, 1, 1});
     ui.text("Ad", {200, 100}, 40, {1, 1, 0, 1}, true);
-    EXPECT_EQ(gl->pixel(60, 35), glm::ivec4(0, 0, 255, 255));
-    EXPECT_EQ(gl->pixel(150, 35), glm::ivec4(0));
+    EXPECT_EQ(pixel(60, 35), glm::ivec4(0, 0, 255, 255));
+    EXPECT_EQ(pixel(150, 35), glm::ivec4(0));
     EXPECT_GT(count_colour({170, 80, 230, 120}, {255, 255, 0}), 20);
 }
 
@@ -243,16 +192,16 @@ protected:
     // Draws the running scene at `size` and writes it as NAME.png when pictures are asked for.
     void picture(const std::string& name, glm::ivec2 size = {1280, 720}) {
         eng().set_screen_size(glm::vec2(size));
-        gl->target(size, {0.53f, 0.7f, 0.84f, 1.0f});
+        target(size, {0.53f, 0.7f, 0.84f, 1.0f});
         ui.draw(*eng().scene(), eng().ui_screen(), eng().input());
         if (const char* dir = std::getenv("VANTOR_UI_PICTURES")) {
-            EXPECT_TRUE(gl->write_png(std::string(dir) + "/" + name + ".png"));
+            EXPECT_TRUE(write_png(std::string(dir) + "/" + name + ".png"));
         }
     }
     // A pixel of the object's rectangle beside its label: a tenth of its width in from the left.
     glm::ivec4 inside(std::string_view path) {
         const glm::vec4 r = find(path).get_component<RectTransform>()->screen_rect(eng().ui_screen());
-        return gl->pixel(static_cast<int>(r.x + r.z * 0.1f), static_cast<int>(r.y + r.w * 0.5f));
+        return pixel(static_cast<int>(r.x + r.z * 0.1f), static_cast<int>(r.y + r.w * 0.5f));
     }
     std::unique_ptr<Session> session;
 };
@@ -310,7 +259,7 @@ TEST_F(UiScenesTest, TheHudAndTheCompletionPanel) {
     // round button, over the city), and only there.
     const auto corner = [&](std::string_view path) {
         const glm::vec4 r = find(path).get_component<RectTransform>()->screen_rect(eng().ui_screen());
-        return gl->pixel(static_cast<int>(r.x - 5), static_cast<int>(r.y + r.w - 2)); // beside its letter
+        return pixel(static_cast<int>(r.x - 5), static_cast<int>(r.y + r.w - 2)); // beside its letter
     };
     const char* kick = "/HUD/ThirdPersonControls/ActionButtons/Kick";
     const char* run = "/HUD/ThirdPersonControls/ActionButtons/Run";
@@ -337,13 +286,13 @@ TEST_F(UiScenesTest, TheHudAndTheCompletionPanel) {
     picture("hud_lit");
     const auto centre = [&](std::string_view path) {
         const glm::vec2 c = *Input::centre_of(find(path), eng().ui_screen());
-        return gl->pixel(static_cast<int>(c.x), static_cast<int>(c.y));
+        return pixel(static_cast<int>(c.x), static_cast<int>(c.y));
     };
     const char* lit_parts[] = {"/HUD/PauseButton", kick, run};
     std::vector<glm::ivec4> lit;
     for (const char* part : lit_parts)
         lit.push_back(centre(part));
-    lit.push_back(gl->pixel(4, 4));
+    lit.push_back(pixel(4, 4));
     const auto darker = [](glm::ivec4 shaded, glm::ivec4 bright) {
         return shaded.x + shaded.y + shaded.z < (bright.x + bright.y + bright.z) * 6 / 10;
     };
@@ -357,7 +306,7 @@ TEST_F(UiScenesTest, TheHudAndTheCompletionPanel) {
         find(p.panel).set_active(true);
         picture(p.picture);
         for (std::size_t i = 0; i < lit.size(); ++i) {
-            const glm::ivec4 now = i < 3 ? centre(lit_parts[i]) : gl->pixel(4, 4);
+            const glm::ivec4 now = i < 3 ? centre(lit_parts[i]) : pixel(4, 4);
             EXPECT_TRUE(darker(now, lit[i])) << p.panel << " part " << i << ": " << glm::to_string(now)
                                              << " against " << glm::to_string(lit[i]);
         }
@@ -386,7 +335,7 @@ TEST_F(UiScenesTest, ABriefingBeingTypedDrawsOnTheLinesOfTheWholeText) {
         // The bright (text) pixels of the bar's rectangle with `shown` typed so far.
         const auto ink = [&](std::string_view shown) {
             bar->text = shown; // what the typing shows at that step (no frame runs: it stays)
-            gl->target(size, {0.53f, 0.7f, 0.84f, 1.0f});
+            target(size, {0.53f, 0.7f, 0.84f, 1.0f});
             ui.draw(*eng().scene(), eng().ui_screen(), eng().input());
             std::vector<unsigned char> rgba(static_cast<std::size_t>(box.z * box.w * 4));
             glReadPixels(box.x, box.y, box.z, box.w, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());

@@ -12,6 +12,7 @@
 #include "platform/core/scene.hpp"
 #include "platform/kit/fighter.hpp"
 #include "support/counting_new.hpp"
+#include "support/offscreen_gl.hpp"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -35,54 +37,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int width = 320;
 constexpr int height = 180;
-
-// A hidden window's GL 3.3 core context and a colour target of width x height to draw into.
-class GlContext {
-public:
-    GlContext() {
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 0); // no screen needed
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            error_ = SDL_GetError();
-            return;
-        }
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        window_ = SDL_CreateWindow("world test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window_) {
-            error_ = SDL_GetError();
-            return;
-        }
-        context_ = SDL_GL_CreateContext(window_);
-        if (!context_) {
-            error_ = SDL_GetError();
-            return;
-        }
-        glGenFramebuffers(1, &fbo_);
-        glGenRenderbuffers(1, &colour_);
-        glBindRenderbuffer(GL_RENDERBUFFER, colour_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
-    }
-    ~GlContext() {
-        if (context_) {
-            glDeleteFramebuffers(1, &fbo_);
-            glDeleteRenderbuffers(1, &colour_);
-            SDL_GL_DeleteContext(context_);
-        }
-        if (window_) SDL_DestroyWindow(window_);
-        SDL_Quit();
-    }
-    const std::string& error() const { return error_; }
-    void bind() const { glBindFramebuffer(GL_FRAMEBUFFER, fbo_); }
-
-private:
-    std::string error_;
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
-    GLuint fbo_ = 0, colour_ = 0;
-};
 
 struct Image {
     int w = width, h = height;
@@ -103,6 +57,7 @@ class WorldRendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(gl.error(), "") << "no GL 3.3 core context";
+        frame_buffer.emplace(glm::ivec2(width, height));
         std::string error;
         ASSERT_TRUE(renderer.init(error)) << error;
         fs::create_directories(dir);
@@ -116,11 +71,10 @@ protected:
         return *engine.scene();
     }
     Image draw(const Scene& scene, double time = 1.0) {
-        gl.bind();
+        frame_buffer->bind();
         renderer.draw(scene, {width, height}, time);
         Image image;
-        image.rgba.resize(static_cast<std::size_t>(width) * height * 4);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+        image.rgba = frame_buffer->pixels();
         return image;
     }
     // A 960x540 picture, drawn into a target of its own.
@@ -128,18 +82,9 @@ protected:
         Image image;
         image.w = 960;
         image.h = 540;
-        GLuint fbo = 0, colour = 0;
-        glGenFramebuffers(1, &fbo);
-        glGenRenderbuffers(1, &colour);
-        glBindRenderbuffer(GL_RENDERBUFFER, colour);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, image.w, image.h);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+        const test::GlTarget large({image.w, image.h});
         renderer.draw(scene, {image.w, image.h}, time);
-        image.rgba.resize(static_cast<std::size_t>(image.w) * image.h * 4);
-        glReadPixels(0, 0, image.w, image.h, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
-        glDeleteFramebuffers(1, &fbo);
-        glDeleteRenderbuffers(1, &colour);
+        image.rgba = large.pixels();
         return image;
     }
     // Where a world point shows in the picture of a camera at `eye` looking at `target` (60 degrees).
@@ -155,7 +100,8 @@ protected:
         scene.find_by_name(camera)->transform().look_at(target);
     }
 
-    GlContext gl;
+    test::OffscreenGl gl{{.title = "world test"}};
+    std::optional<test::GlTarget> frame_buffer; // width x height, colour only
     WorldRenderer renderer;
     fs::path dir = fs::temp_directory_path() / ("vantor-world-" + std::to_string(::getpid()));
     Engine engine{game_classes(), dir};
