@@ -4,6 +4,7 @@
 #include "graphics_settings.hpp"
 #include "instruction.hpp"
 #include "key_bindings_panel.hpp"
+#include "letterbox_bar.hpp"
 #include "level_pages.hpp"
 #include "look_settings.hpp"
 #include "main_menu.hpp"
@@ -21,6 +22,7 @@ void register_frontend(ClassRegistry& registry) {
     registry.add<Main_Menu>();
     registry.add<unlock>();
     registry.add<LevelPages>();
+    registry.add<LetterboxBar>();
     registry.add<SocialMedia_Sharing>();
     registry.add<UI_SlideIn>();
     registry.add<MasterVolume>();
