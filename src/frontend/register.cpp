@@ -4,6 +4,8 @@
 #include "graphics_settings.hpp"
 #include "instruction.hpp"
 #include "key_bindings_panel.hpp"
+#include "letterbox_bar.hpp"
+#include "level_pages.hpp"
 #include "look_settings.hpp"
 #include "main_menu.hpp"
 #include "master_volume.hpp"
@@ -19,6 +21,8 @@ void register_frontend(ClassRegistry& registry) {
     registry.add<Dialough>();
     registry.add<Main_Menu>();
     registry.add<unlock>();
+    registry.add<LevelPages>();
+    registry.add<LetterboxBar>();
     registry.add<SocialMedia_Sharing>();
     registry.add<UI_SlideIn>();
     registry.add<MasterVolume>();

@@ -3,11 +3,13 @@
 // that shows (an opaque image of something else drawn later may hide one), the key hints' chips
 // beside the buttons as the renderer places them, and what is wrong with their layout: two texts
 // that meet, a text over a button it is not part of, two buttons that meet, something under the
-// banner, outside the safe area or in a phone's cutout. Rectangles, not pixels: it runs headless.
+// banner, outside the safe area or in a phone's cutout, a control (a button, a stick) that a panel
+// drawn over it covers in part. Rectangles, not pixels: it runs headless.
 
 #include "desktop/input_mapping.hpp"
 #include "platform/core/game_object.hpp"
 #include "platform/core/ui.hpp"
+#include "platform/interface/virtual_controls.hpp"
 
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
@@ -30,6 +32,8 @@ struct Drawn {
     int sort, order;
     bool text, button, opaque;
     std::string hint; // the chip's label; empty for the object's own rectangle
+    bool stick;       // an on-screen stick
+    bool panel;       // a modal panel's backdrop (everything under it is shaded)
 };
 
 // Key hint labels measured as the renderer draws them: DejaVu Sans Bold at the hint's size.
@@ -111,14 +115,16 @@ inline void collect(const GameObject& o, std::optional<int> sort, int& order, co
         const Image* image = enabled<Image>(o);
         const bool shows_text = text && !text->text.empty() && text->color.w > 0.0f;
         const bool button = enabled<Button>(o) != nullptr;
+        const bool stick = enabled<Joystick>(o) != nullptr;
         const glm::vec4 r = rect->screen_rect(screen);
-        if (shows_text || button || image)
-            out.push_back({&o, r, *sort, order++, shows_text, button, image && image->color.w >= 0.9f, {}});
+        if (shows_text || button || image || stick)
+            out.push_back({&o, r, *sort, order++, shows_text, button, image && image->color.w >= 0.9f, {}, stick,
+                           image && image->modal()});
         if (button && labels) {
             const float scale = ui_scale(screen);
             for (const std::string& label : hints_of(*o.get_component<Button>()))
                 out.push_back({&o, key_hint_chip(r, labels->size(label, key_hint_pixels(scale)), scale),
-                               *sort, order++, true, false, false, label});
+                               *sort, order++, true, false, false, label, false, false});
         }
     }
     for (const auto& child : o.children())
@@ -151,15 +157,21 @@ inline std::vector<std::string> layout_faults(const Scene& scene, const UiScreen
     });
     // A text or button is seen unless an opaque image of something else drawn later hides all of it.
     std::vector<const Drawn*> seen;
+    std::vector<std::string> faults;
     for (std::size_t i = 0; i < drawn.size(); ++i) {
         const Drawn& d = drawn[i];
-        if (!d.text && !d.button) continue;
+        if (!d.text && !d.button && !d.stick) continue;
         bool hidden = false;
         for (std::size_t j = i + 1; j < drawn.size() && !hidden; ++j)
             hidden = drawn[j].opaque && !inside(*drawn[j].object, *d.object) && covers(drawn[j].rect, d.rect);
-        if (!hidden) seen.push_back(&d);
+        if (hidden) continue;
+        // A control under a panel shows dimmed around it: the panel keeps clear of it.
+        if (d.button || d.stick)
+            for (std::size_t j = i + 1; j < drawn.size(); ++j)
+                if (drawn[j].panel && !inside(*d.object, *drawn[j].object) && meet(d.rect, drawn[j].rect))
+                    faults.push_back(fmt::format("{} lies under the panel {}", name(d), drawn[j].object->path()));
+        if (d.text || d.button) seen.push_back(&d);
     }
-    std::vector<std::string> faults;
     for (std::size_t i = 0; i < seen.size(); ++i) {
         const Drawn& a = *seen[i];
         if (rules.banner.w > 0.0f && meet(a.rect, rules.banner))

@@ -36,13 +36,14 @@ using namespace layout_check;
 
 class WindowLayoutTest : public test::HeadlessWindowGame {
 protected:
-    // The running scene at every window shape; the window keeps its size of 1280x720 between.
-    void expect_clear(const std::string& state) {
+    // The running scene at every window shape; the window keeps its size of 1280x720 between. The
+    // banner is up but before the privacy notice is accepted.
+    void expect_clear(const std::string& state, bool banner = true) {
         for (const glm::vec2 size : window_sizes) {
             engine().set_screen_size(size);
-            ASSERT_TRUE(ads_->banner()) << state;
+            ASSERT_EQ(ads_->banner(), banner) << state;
             LayoutRules rules;
-            rules.banner = DesktopAds::banner_rect(size);
+            if (banner) rules.banner = DesktopAds::banner_rect(size);
             const auto faults = layout_faults(*engine().scene(), engine().ui_screen(), rules, labels_);
             std::string all;
             for (const auto& f : faults)
@@ -65,7 +66,8 @@ TEST_F(WindowLayoutTest, EveryTextAndButtonKeepsClearAtEveryWindowShape) {
     engine().store().set_int(keys::Unlock, 4);
     engine().store().set_int(keys::Secore, 1500);
     ASSERT_EQ(session_->start(), std::nullopt);
-    frames(30);
+    frames(60); // the main panel slides in under the privacy notice
+    expect_clear("the privacy notice over the main panel", false);
     click("button:Main_Menu.PrivicyAccept");
     frames(60); // the main panel slides in
     ASSERT_TRUE(ads_->banner());

@@ -1,8 +1,9 @@
 #!/bin/sh
 # A new level in a copy of the scenes: one row appended to its level table and one level file, then
-# the level played through the runner. add_level.sh VANTOR SCENES WORK
+# the level played through the runner (level11.play, or SCRIPT). add_level.sh VANTOR SCENES WORK [SCRIPT]
 set -e
 vantor=$1 scenes=$2 work=$3 here=$(dirname "$0")
+script=${4:-$here/level11.play}
 rm -rf "$work"
 mkdir -p "$work"
 cp -R "$scenes" "$work/scenes"
@@ -10,4 +11,4 @@ cp -R "$scenes" "$work/scenes"
 awk -v row="$(cat "$here/row.json")" '/^  \]$/ { print row } { print }' "$scenes/levels.json" > "$work/scenes/levels.json"
 cp "$here/level11.json" "$work/scenes/levels/level11.json"
 "$vantor" --check-scenes --scenes "$work/scenes"
-exec "$vantor" --headless --script "$here/level11.play" --save-dir "$work/save" --scenes "$work/scenes"
+exec "$vantor" --headless --script "$script" --save-dir "$work/save" --scenes "$work/scenes"
