@@ -76,6 +76,8 @@ PhysicsWorld::Impl::~Impl() {
 }
 
 bool PhysicsWorld::Impl::reset() {
+    // What Bullet made for the last step goes first, while the bodies it names are still there.
+    world.reset();
     for (auto& b : bodies)
         if (b->in_world) detach(*b);
     bodies.clear();
@@ -88,7 +90,6 @@ bool PhysicsWorld::Impl::reset() {
     recent.clear();
     next_id = 1;
     step_number = 0;
-    world.reset();
     solver.reset();
     // With no proxy left the broadphase empties its trees and starts its counters again: proxy
     // numbers, the stage that still things move on from, the pair list's clean-up place and the
