@@ -167,6 +167,19 @@ private:
     }
 
 public:
+    // Back to how the constructor left it, once every object is out: contacts made for the last
+    // step's fast movers released, no time kept, the dispatch info's step figures at their start.
+    void reset() {
+        releasePredictiveContacts();
+        m_localTime = 0;
+        m_fixedTimeStep = 0;
+        btDispatcherInfo& info = getDispatchInfo();
+        info.m_timeStep = 0;
+        info.m_stepCount = 0;
+        info.m_timeOfImpact = 1;
+        bounds_updates = 0;
+    }
+
     std::uint64_t bounds_updates = 0;
 
 private:
@@ -205,6 +218,9 @@ struct PhysicsWorld::Impl {
 
     Impl();
     ~Impl();
+    // PhysicsWorld::clear: every body out and the state of a new world; false when Bullet still
+    // holds something a new world would not (the caller then makes a new one).
+    bool reset();
 
     Body* find(BodyId id) const {
         auto it = std::lower_bound(bodies.begin(), bodies.end(), id,

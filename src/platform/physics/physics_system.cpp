@@ -38,8 +38,8 @@ bool usable(const Collider& c) {
 
 } // namespace
 
-PhysicsSystem::PhysicsSystem(Engine& engine, NavMeshCache& nav_cache)
-    : engine_(engine), nav_cache_(nav_cache) {}
+PhysicsSystem::PhysicsSystem(Engine& engine, NavMeshCache& nav_cache, PhysicsWorld& world)
+    : engine_(engine), nav_cache_(nav_cache), world_(world) {}
 
 PhysicsSystem::~PhysicsSystem() = default;
 
@@ -275,10 +275,12 @@ std::optional<PhysicsSystem::RayHit> PhysicsSystem::sphere_cast(glm::vec3 from, 
     return RayHit{c, hit->point, hit->normal, hit->distance};
 }
 
-// The colliders of the scene that left have all been destroyed: nothing refers to the old system.
+// The colliders of the scene that left have all been destroyed: nothing refers to the old system,
+// and the world holds none of their bodies. Cleared, it is the new world of the next scene.
 void PhysicsModule::fresh() {
     system_.reset();
-    system_ = std::make_unique<PhysicsSystem>(engine_, nav_cache_);
+    world_.clear();
+    system_ = std::make_unique<PhysicsSystem>(engine_, nav_cache_, world_);
 }
 
 namespace {

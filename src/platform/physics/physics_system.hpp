@@ -1,7 +1,8 @@
 #pragma once
-// The scene's physics: one PhysicsWorld and the colliders, bodies and navigation agents in it. The
-// physics library's engine system (PhysicsModule below) makes one for each running scene (reached
-// with physics_of) and the engine steps it at its fixed rate:
+// The scene's physics: the colliders, bodies and navigation agents in a PhysicsWorld. The physics
+// library's engine system (PhysicsModule below) makes one for each running scene (reached with
+// physics_of), over the one world it keeps, cleared, from scene to scene; the engine steps it at its
+// fixed rate:
 //
 //   1. static colliders follow teleports of their objects (Transform::world_version)
 //   2. navigation agents walk (their objects moved), after a rebuild of the navigation mesh when
@@ -65,7 +66,8 @@ public:
         float distance = 0.0f;
     };
 
-    PhysicsSystem(Engine& engine, NavMeshCache& nav_cache);
+    // `world` is empty and as new (PhysicsWorld::clear), and outlives the system.
+    PhysicsSystem(Engine& engine, NavMeshCache& nav_cache, PhysicsWorld& world);
     PhysicsSystem(const PhysicsSystem&) = delete;
     PhysicsSystem& operator=(const PhysicsSystem&) = delete;
     ~PhysicsSystem() override;
@@ -131,7 +133,7 @@ private:
 
     Engine& engine_;
     NavMeshCache& nav_cache_;
-    PhysicsWorld world_;
+    PhysicsWorld& world_;
     std::vector<std::pair<BodyId, Collider*>> colliders_; // every body, sorted by id
     std::vector<Collider*> statics_;                      // active static colliders, by body id
     std::vector<Collider*> moving_;                       // active kinematic and dynamic, by body id
@@ -150,7 +152,9 @@ private:
 };
 
 // The physics library in an engine's frame: a fresh PhysicsSystem with each scene (and between
-// scenes an empty one), stepped in step 2, and the navigation meshes kept across scene loads.
+// scenes an empty one), stepped in step 2, over one PhysicsWorld cleared at each scene (making
+// Bullet's world anew at each load cost more than a level's set-up), and the navigation meshes kept
+// across scene loads.
 class PhysicsModule : public EngineSystem {
 public:
     explicit PhysicsModule(Engine& engine) : engine_(engine) {}
@@ -164,6 +168,8 @@ private:
     Engine& engine_;
     // Navigation meshes by content, kept across scenes so that a reload reuses its mesh.
     NavMeshCache nav_cache_;
+    // The one world of every scene, cleared between them (before the system over it).
+    PhysicsWorld world_;
     std::unique_ptr<PhysicsSystem> system_;
 };
 

@@ -75,6 +75,34 @@ PhysicsWorld::Impl::~Impl() {
         if (b->in_world) detach(*b);
 }
 
+bool PhysicsWorld::Impl::reset() {
+    // What Bullet made for the last step goes first, while the bodies it names are still there.
+    world.reset();
+    for (auto& b : bodies)
+        if (b->in_world) detach(*b);
+    bodies.clear();
+    triggers.clear();
+    live_volumes.clear();
+    moving.clear();
+    touching.clear();
+    pending.clear();
+    moved.clear();
+    recent.clear();
+    next_id = 1;
+    step_number = 0;
+    solver.reset();
+    // With no proxy left the broadphase empties its trees and starts its counters again: proxy
+    // numbers, the stage that still things move on from, the pair list's clean-up place and the
+    // trees' rebalancing path all decide the order in which pairs (and so contacts) are made.
+    broadphase.resetPool(&dispatcher);
+    world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
+    const btOverlappingPairCache* pairs = broadphase.getOverlappingPairCache();
+    return world.getNumCollisionObjects() == 0 && world.getNumConstraints() == 0 &&
+           dispatcher.getNumManifolds() == 0 && pairs->getNumOverlappingPairs() == 0 &&
+           broadphase.m_sets[0].empty() && broadphase.m_sets[1].empty() && broadphase.m_gid == 0 &&
+           broadphase.m_stageCurrent == 0;
+}
+
 void PhysicsWorld::Impl::build_shape(Body& b) {
     b.convex = make_convex(b.desc.shape);
     b.compound.reset();
@@ -115,6 +143,15 @@ void PhysicsWorld::Impl::apply_gravity(Body& b) {
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
+
+void PhysicsWorld::clear() {
+    events_.clear();
+    steps_ = 0;
+    if (impl_->reset()) return;
+    impl_.reset();
+    impl_ = std::make_unique<Impl>();
+    ++remakes_;
+}
 
 void PhysicsWorld::set_gravity(glm::vec3 g) {
     if (!finite(g)) return;

@@ -115,6 +115,17 @@ public:
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
     ~PhysicsWorld();
 
+    // Every body out, and the world as a new one: ids from 1 again, no steps counted, the default
+    // gravity, no event waiting, nothing of what was in it carried over (Bullet's broadphase tree, its
+    // pairs and proxy numbers, contact manifolds, sleeping and the solver's state), so that what is
+    // added next steps exactly as in a new world. What a new world costs to make (Bullet's collision
+    // configuration with its pools, the dispatcher, broadphase, solver and world objects) is kept:
+    // one world serves scene after scene. Should Bullet hold anything after the reset, the world is
+    // made anew instead.
+    void clear();
+    // How many times clear() had to make the world anew (0 while every reset is complete).
+    std::uint64_t remakes() const { return remakes_; }
+
     void set_gravity(glm::vec3 gravity);
     glm::vec3 gravity() const;
 
@@ -187,6 +198,7 @@ private:
     std::unique_ptr<Impl> impl_;
     std::vector<ContactEvent> events_;
     std::uint64_t steps_ = 0;
+    std::uint64_t remakes_ = 0;
 };
 
 } // namespace vantor
