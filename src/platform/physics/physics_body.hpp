@@ -260,6 +260,9 @@ struct PhysicsWorld::Impl {
 
     // Room a volume takes for bodies near it and inside it as it comes into the world.
     static constexpr std::size_t volume_room = 4;
+    // Room for a step's events taken at the first step, so that the first steps in which several
+    // things meet do not grow the list.
+    static constexpr std::size_t event_room = 64;
     // Grows a list's room ahead (doubling), so that steady steps never grow it.
     template <typename T> static void room_for(std::vector<T>& list, std::size_t n) {
         if (list.capacity() < n) list.reserve(std::max(n, 2 * list.capacity()));

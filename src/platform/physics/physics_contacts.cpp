@@ -95,6 +95,8 @@ void PhysicsWorld::Impl::join(Body& b) {
 
 void PhysicsWorld::Impl::step(float dt, std::vector<ContactEvent>& events) {
     events.clear();
+    // A step's events: a few for each volume with bodies near it and each solid pair touching.
+    room_for(events, event_room + 2 * (live_volumes.size() + touching.size()));
     events.insert(events.end(), pending.begin(), pending.end());
     pending.clear();
     // The bounds of what moved since the last step, each once; what kept still is not looked at.

@@ -50,6 +50,8 @@ BodyId PhysicsSystem::add_collider(Collider& c, const BodyDesc& desc) {
     if (!id) return id;
     // Ids only grow: the new one goes last.
     colliders_.emplace_back(id, &c);
+    // Room for a delivered enter for each collider, taken as they come (not in a step's delivery).
+    if (entered_.capacity() < colliders_.size()) entered_.reserve(2 * colliders_.size());
     if (desc.kind == BodyKind::static_body) {
         statics_.push_back(&c);
         // Every static collider may move between two steps: room for all of them ahead.
