@@ -215,6 +215,16 @@ TEST(PhysicsCost, AVolumeSlidingToAndFroMeetsTheHeroWhereItIsAndTakesNoHeapBlock
 TEST(PhysicsCost, AVolumeMetForTheFirstTimeTakesNoHeapBlock) {
     btAlignedAllocSetCustom(counted_malloc, std::free);
     Street s;
+    // Past the street's volumes, eight more at one place: the hero enters them all in one step,
+    // more events in a step than ever before.
+    for (int k = 0; k < 8; ++k)
+        s.world.add_body(volume({-60.0f, 1.5f, 0}, {2, 3, 2}));
+    // On the first stretch, twelve small volumes beside the hero's way whose bounds it passes
+    // through but whose shapes it never meets: Bullet's list of broadphase pairs takes there the
+    // room that it keeps (it doubles its room the first time more pairs meet than before, as in a
+    // scene's first seconds), with no event.
+    for (int k = 0; k < 12; ++k)
+        s.world.add_body(volume({-170.0f, 1.5f, 0.95f}, {1, 1, 1}));
     int enters = 0;
     auto walk = [&](float from, float to) {
         for (float x = from; x < to; x += 0.15f) {
@@ -231,7 +241,7 @@ TEST(PhysicsCost, AVolumeMetForTheFirstTimeTakesNoHeapBlock) {
     walk(-150, -50);
     EXPECT_EQ(test::heap_allocations - before, 0u);
     btAlignedAllocSetCustom(std::malloc, std::free);
-    EXPECT_EQ(enters - enters_before, 25) << "the hero entered each volume of that stretch once";
+    EXPECT_EQ(enters - enters_before, 25 + 8) << "the hero entered each volume of that stretch once";
 }
 
 // Steps that leave Bullet's solver out while every dynamic body sleeps still wake a sleeper that a
