@@ -44,6 +44,7 @@ const bool bullet_counted = [] {
 }();
 
 constexpr int cars_per_block = 10;
+constexpr int warm_up_frames = 3000;
 constexpr float block_side = 40.0f; // the square a block's cars drive round (160 m a round)
 constexpr float block_pitch = 60.0f; // from one block's corner to the next one's
 
@@ -125,7 +126,8 @@ private:
     vantor::Engine& engine_;
 };
 
-// An engine running N cars, past the first frames (every car started, its route read).
+// An engine running N cars, past the first round of their roads (every car started, its route read,
+// the hero met).
 class TrafficScene {
 public:
     explicit TrafficScene(int cars)
@@ -142,7 +144,10 @@ public:
             return;
         }
         hero_ = engine_.scene()->find_by_name("Hero");
-        for (int i = 0; i < 600; ++i)
+        // 50 s: rounds of a block's road (160 m at 9 m/s, with the halts for the hero), so that every
+        // car has met the hero and the world's lists are as long as they get (Bullet's list of pairs
+        // doubles its room the first time the hero is near more cars at once than before).
+        for (int i = 0; i < warm_up_frames; ++i)
             frame();
     }
     ~TrafficScene() {

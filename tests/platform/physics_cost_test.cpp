@@ -209,6 +209,41 @@ TEST(PhysicsCost, AVolumeSlidingToAndFroMeetsTheHeroWhereItIsAndTakesNoHeapBlock
     btAlignedAllocSetCustom(std::malloc, std::free);
 }
 
+// The hero walking down a street of volumes it has never been near (cars' sensors it meets for the
+// first time): the first meeting of each volume takes no heap block in a steady step, neither for
+// Bullet's list of the volume's candidates nor for the world's own list of who is inside.
+TEST(PhysicsCost, AVolumeMetForTheFirstTimeTakesNoHeapBlock) {
+    btAlignedAllocSetCustom(counted_malloc, std::free);
+    Street s;
+    // Past the street's volumes, eight more at one place: the hero enters them all in one step,
+    // more events in a step than ever before.
+    for (int k = 0; k < 8; ++k)
+        s.world.add_body(volume({-60.0f, 1.5f, 0}, {2, 3, 2}));
+    // On the first stretch, twelve small volumes beside the hero's way whose bounds it passes
+    // through but whose shapes it never meets: Bullet's list of broadphase pairs takes there the
+    // room that it keeps (it doubles its room the first time more pairs meet than before, as in a
+    // scene's first seconds), with no event.
+    for (int k = 0; k < 12; ++k)
+        s.world.add_body(volume({-170.0f, 1.5f, 0.95f}, {1, 1, 1}));
+    int enters = 0;
+    auto walk = [&](float from, float to) {
+        for (float x = from; x < to; x += 0.15f) {
+            s.world.move_kinematic(s.hero_id, at({x, 0, 0}));
+            s.world.step(1.0f / 50.0f);
+            for (const ContactEvent& e : s.world.events())
+                enters += e.kind == ContactKind::trigger_begin;
+        }
+    };
+    // The first stretch of the street: the world's lists reach what the walk needs.
+    walk(-198, -150);
+    const int enters_before = enters;
+    const std::uint64_t before = test::heap_allocations;
+    walk(-150, -50);
+    EXPECT_EQ(test::heap_allocations - before, 0u);
+    btAlignedAllocSetCustom(std::malloc, std::free);
+    EXPECT_EQ(enters - enters_before, 25 + 8) << "the hero entered each volume of that stretch once";
+}
+
 // Steps that leave Bullet's solver out while every dynamic body sleeps still wake a sleeper that a
 // kinematic body comes to: a crate asleep on the ground is pushed away by a kinematic block.
 TEST(PhysicsCost, ASleepingCrateIsStillPushedByAKinematicBlock) {

@@ -52,6 +52,7 @@ struct Body {
     bool live = false;         // a volume in the world's list of volumes with candidates
     bool recent = false;       // in the world's list of bodies that moved lately
     std::vector<BodyId> inside; // a volume's overlapping bodies, sorted
+    btVector3 last_center{0, 0, 0}; // a volume: the centre of its bounds when they were last updated
     glm::vec3 pre_velocity{0.0f};
 
     btCollisionObject* object() const {
@@ -129,7 +130,7 @@ public:
         for (Body* b : moving_)
             if (b->desc.kind == BodyKind::dynamic && b->rigid->isActive()) update_bounds(*b);
     }
-    void update_bounds(const Body& b) {
+    void update_bounds(Body& b) {
         ++bounds_updates;
         if (b.ghost) {
             update_volume_bounds(b);
@@ -150,11 +151,23 @@ public:
     static constexpr btScalar volume_slack = 0.5f;
 
 private:
-    void update_volume_bounds(const Body& b) {
+    // A volume that leaves its bounds gets new ones reaching this many of its last moves ahead
+    // (at most volume_lead metres): a car's sensor driving down a road leaves them every 20 steps
+    // or so rather than every third, and each time they are new the broadphase takes the volume out
+    // of its tree and puts it back, a walk from the tree's root that grows with the number of
+    // things in the world. A jump longer than volume_jump is a teleport, not a way it is going.
+    static constexpr btScalar volume_lead_moves = 16.0f;
+    static constexpr btScalar volume_lead = 3.0f;
+    static constexpr btScalar volume_jump = 1.0f;
+
+    void update_volume_bounds(Body& b) {
         btCollisionObject* o = b.object();
         btVector3 lo;
         btVector3 hi;
         o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+        const btVector3 center = (lo + hi) * btScalar(0.5);
+        const btVector3 move = center - b.last_center;
+        b.last_center = center;
         btBroadphaseProxy* p = o->getBroadphaseHandle();
         if (p->m_aabbMin.x() <= lo.x() && p->m_aabbMin.y() <= lo.y() && p->m_aabbMin.z() <= lo.z() &&
             hi.x() <= p->m_aabbMax.x() && hi.y() <= p->m_aabbMax.y() && hi.z() <= p->m_aabbMax.z()) {
@@ -162,8 +175,18 @@ private:
             getBroadphase()->setAabb(p, p->m_aabbMin, p->m_aabbMax, getDispatcher());
             return;
         }
-        const btVector3 slack(volume_slack, volume_slack, volume_slack);
-        getBroadphase()->setAabb(p, lo - slack, hi + slack, getDispatcher());
+        btVector3 ahead(0, 0, 0);
+        if (move.length2() <= volume_jump * volume_jump) ahead = move * volume_lead_moves;
+        lo -= btVector3(volume_slack, volume_slack, volume_slack);
+        hi += btVector3(volume_slack, volume_slack, volume_slack);
+        for (int i = 0; i < 3; ++i) {
+            const btScalar reach = btMin(btFabs(ahead[i]), volume_lead);
+            if (ahead[i] < 0)
+                lo[i] -= reach;
+            else
+                hi[i] += reach;
+        }
+        getBroadphase()->setAabb(p, lo, hi, getDispatcher());
     }
 
 public:
@@ -223,6 +246,13 @@ struct PhysicsWorld::Impl {
     bool reset();
 
     Body* find(BodyId id) const {
+        // Ids only grow and the list keeps them in order, so a body sits exactly (its id less the
+        // first one's) places in while no body before it has gone: looked at there first, which
+        // spares a step that moves many bodies a search through the list for each of them.
+        if (!bodies.empty() && id.value >= bodies.front()->id.value) {
+            const std::size_t at = id.value - bodies.front()->id.value;
+            if (at < bodies.size() && bodies[at]->id == id) return bodies[at].get();
+        }
         auto it = std::lower_bound(bodies.begin(), bodies.end(), id,
                                    [](const std::unique_ptr<Body>& b, BodyId v) { return b->id < v; });
         return it != bodies.end() && (*it)->id == id ? it->get() : nullptr;
@@ -242,6 +272,16 @@ struct PhysicsWorld::Impl {
     // Only dynamic bodies sleep; waking a static one would make every step refresh its bounds.
     static void wake(Body& b) {
         if (b.rigid && b.desc.kind == BodyKind::dynamic) b.rigid->activate(true);
+    }
+
+    // Room a volume takes for bodies near it and inside it as it comes into the world.
+    static constexpr std::size_t volume_room = 4;
+    // Room for a step's events taken at the first step, so that the first steps in which several
+    // things meet do not grow the list.
+    static constexpr std::size_t event_room = 64;
+    // Grows a list's room ahead (doubling), so that steady steps never grow it.
+    template <typename T> static void room_for(std::vector<T>& list, std::size_t n) {
+        if (list.capacity() < n) list.reserve(std::max(n, 2 * list.capacity()));
     }
 
     // The body moved (or came into the world): it counts as moved in the next step, and its bounds

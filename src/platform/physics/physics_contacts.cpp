@@ -74,15 +74,29 @@ void PhysicsWorld::Impl::leave(Body& b) {
 
 void PhysicsWorld::Impl::join(Body& b) {
     attach(b);
-    if (b.desc.trigger)
+    if (b.desc.trigger) {
+        // Room for the first few bodies to come near the volume and into it, taken as it comes in:
+        // otherwise the first body to meet it (a car's sensor reaching the hero for the first time)
+        // takes heap blocks in a steady step, Bullet's list of the volume's candidates and its own.
+        b.ghost->getOverlappingPairs().reserve(volume_room);
+        if (b.inside.capacity() < volume_room) b.inside.reserve(volume_room);
         insert_sorted(triggers, &b);
-    else if (b.moving())
+    } else if (b.moving()) {
         insert_sorted(moving, &b);
+    }
+    // The step's lists of moved bodies, bodies that moved lately and volumes with candidates can
+    // each hold every body in the world at once: room for all of them as they come in.
+    room_for(moved, bodies.size());
+    room_for(recent, bodies.size());
+    room_for(live_volumes, triggers.size());
+    room_for(overlap_scratch, volume_room);
     wake(b);
 }
 
 void PhysicsWorld::Impl::step(float dt, std::vector<ContactEvent>& events) {
     events.clear();
+    // A step's events: a few for each volume with bodies near it and each solid pair touching.
+    room_for(events, event_room + 2 * (live_volumes.size() + touching.size()));
     events.insert(events.end(), pending.begin(), pending.end());
     pending.clear();
     // The bounds of what moved since the last step, each once; what kept still is not looked at.
@@ -222,7 +236,9 @@ void PhysicsWorld::Impl::collect_triggers(std::vector<ContactEvent>& events) {
         overlap_scratch.erase(std::unique(overlap_scratch.begin(), overlap_scratch.end()),
                               overlap_scratch.end());
         diff_volume(*t, events);
-        t->inside.swap(overlap_scratch);
+        // Copied, not swapped: each volume keeps its own room (swapping would hand a volume that
+        // holds many bodies the room of one that held few).
+        t->inside.assign(overlap_scratch.begin(), overlap_scratch.end());
     }
 }
 

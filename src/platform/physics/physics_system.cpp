@@ -50,8 +50,12 @@ BodyId PhysicsSystem::add_collider(Collider& c, const BodyDesc& desc) {
     if (!id) return id;
     // Ids only grow: the new one goes last.
     colliders_.emplace_back(id, &c);
+    // Room for a delivered enter for each collider, taken as they come (not in a step's delivery).
+    if (entered_.capacity() < colliders_.size()) entered_.reserve(2 * colliders_.size());
     if (desc.kind == BodyKind::static_body) {
         statics_.push_back(&c);
+        // Every static collider may move between two steps: room for all of them ahead.
+        if (moved_statics_.capacity() < statics_.size()) moved_statics_.reserve(2 * statics_.size());
         follow(c);
     } else {
         moving_.push_back(&c);
@@ -102,8 +106,12 @@ void PhysicsSystem::unfollow(Collider& c) {
     c.transform().remove_watcher(c);
     if (c.queued_) {
         c.queued_ = false;
-        std::erase(moved_statics_, &c);
+        std::erase_if(moved_statics_, [&c](const auto& entry) { return entry.second == &c; });
     }
+}
+
+void PhysicsSystem::static_collider_moved(Collider& c) {
+    moved_statics_.emplace_back(c.body(), &c);
 }
 
 void Collider::transform_changed() {
@@ -116,8 +124,9 @@ void Collider::transform_changed() {
 // order in which the bodies' bounds then go to the broadphase, so the same scene steps the same way).
 void PhysicsSystem::push_moved_statics() {
     if (moved_statics_.empty()) return;
-    std::sort(moved_statics_.begin(), moved_statics_.end(), by_body);
-    for (Collider* c : moved_statics_) {
+    std::sort(moved_statics_.begin(), moved_statics_.end(),
+              [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (const auto& [body, c] : moved_statics_) {
         c->queued_ = false;
         c->push_transform();
     }

@@ -109,7 +109,7 @@ public:
     void disable_collider(Collider& c);
     void remove_collider(Collider& c);
     void static_geometry_changed() { nav_dirty_ = true; }
-    void static_collider_moved(Collider& c) { moved_statics_.push_back(&c); }
+    void static_collider_moved(Collider& c);
     void add_agent(NavAgent& a);
     void remove_agent(NavAgent& a);
     void add_mover(FixedMover& m);
@@ -137,7 +137,9 @@ private:
     std::vector<std::pair<BodyId, Collider*>> colliders_; // every body, sorted by id
     std::vector<Collider*> statics_;                      // active static colliders, by body id
     std::vector<Collider*> moving_;                       // active kinematic and dynamic, by body id
-    std::vector<Collider*> moved_statics_;                // static colliders whose objects moved
+    // Static colliders whose objects moved, with their bodies (sorted by those without a look at
+    // each collider).
+    std::vector<std::pair<BodyId, Collider*>> moved_statics_;
     std::vector<std::pair<BodyId, BodyId>> entered_;      // volume pairs whose enter was delivered
     std::vector<BodyId> awake_;
     std::vector<Behaviour*> scratch_;
