@@ -163,6 +163,12 @@ const fs::path& fight_scenes() {
     return dir.path;
 }
 
+// One steady (measured) frame, never inlined: valgrind's callgrind counts the instructions of these
+// frames alone with --toggle-collect='*steady_frame*' (the warm-up frames run outside it).
+template <typename F> [[gnu::noinline]] void steady_frame(F&& frame) {
+    frame();
+}
+
 // Times the scene's physics steps inside the engine's frames.
 class TimedPhysics : public vantor::PhysicsStepper {
 public:
@@ -263,7 +269,7 @@ void BM_FightFrame(benchmark::State& state) {
         const std::uint64_t before = heap_allocations;
         const float health = hero->health();
         const auto t0 = std::chrono::steady_clock::now();
-        level.frame();
+        steady_frame([&] { level.frame(); });
         total_ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
         allocs += heap_allocations - before;
         if (hero->health() < health) damage += health - hero->health();
@@ -353,7 +359,7 @@ void BM_FlightFrame(benchmark::State& state) {
         if (engine.time().frame() % 6000 == 0) vantor::Level_Manager::instance->time = 250.0f;
         const std::uint64_t before = heap_allocations;
         const auto t0 = std::chrono::steady_clock::now();
-        engine.frame(1.0 / 60);
+        steady_frame([&] { engine.frame(1.0 / 60); });
         total_ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
         allocs += heap_allocations - before;
     }
@@ -403,7 +409,7 @@ void BM_LevelFrame(benchmark::State& state) {
     for (auto _ : state) {
         const std::uint64_t before = heap_allocations;
         const auto t0 = std::chrono::steady_clock::now();
-        frame();
+        steady_frame(frame);
         total_ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
         allocs += heap_allocations - before;
     }

@@ -27,8 +27,10 @@
 #include <future>
 #include <iterator>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -193,6 +195,93 @@ TEST(Navigation, SameWalkTwiceEndsAtTheSamePoint) {
     };
     EXPECT_EQ(walk(), walk());
 }
+
+// A crowd at rest leaves DetourCrowd's update out: every step of a resting crowd must match, bit
+// for bit, a crowd that updates every step. Each case plays calls at given steps on both; the
+// resting one must also have left updates out while all stood.
+struct RestCase {
+    const char* name;
+    std::vector<glm::vec3> starts;
+    // (step, agent, destination; an x of 1000 stops the agent, 2000 removes it, 3000 adds one at the
+    // destination's y and z as x and z)
+    std::vector<std::tuple<int, int, glm::vec3>> calls;
+    int steps;
+};
+
+void PrintTo(const RestCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CrowdAtRest : public ::testing::TestWithParam<RestCase> {};
+
+TEST_P(CrowdAtRest, StepsAsACrowdThatUpdatesEveryStep) {
+    const RestCase& c = GetParam();
+    auto mesh = build(walled_ground());
+    ASSERT_TRUE(mesh);
+    NavCrowd resting(mesh), updating(mesh);
+    updating.set_rest(false);
+    std::vector<NavAgentId> ra, ua;
+    NavAgentDesc desc;
+    desc.stopping_distance = 1.2f;
+    for (glm::vec3 p : c.starts) {
+        ra.push_back(resting.add_agent(p, desc));
+        ua.push_back(updating.add_agent(p, desc));
+        ASSERT_TRUE(ra.back() && ua.back());
+    }
+    for (int step = 0; step < c.steps; ++step) {
+        for (const auto& [at, agent, to] : c.calls) {
+            if (at != step) continue;
+            const auto i = static_cast<std::size_t>(agent);
+            if (to.x == 1000.0f) {
+                resting.stop(ra[i]);
+                updating.stop(ua[i]);
+            } else if (to.x == 2000.0f) {
+                resting.remove_agent(ra[i]);
+                updating.remove_agent(ua[i]);
+            } else if (to.x == 3000.0f) {
+                ra.push_back(resting.add_agent({to.y, 0, to.z}, desc));
+                ua.push_back(updating.add_agent({to.y, 0, to.z}, desc));
+            } else {
+                EXPECT_EQ(resting.set_destination(ra[i], to), updating.set_destination(ua[i], to));
+            }
+        }
+        resting.step(0.02f);
+        updating.step(0.02f);
+        for (std::size_t i = 0; i < ra.size(); ++i) {
+            ASSERT_EQ(resting.position(ra[i]), updating.position(ua[i])) << "agent " << i << ", step " << step;
+            ASSERT_EQ(resting.velocity(ra[i]), updating.velocity(ua[i])) << "agent " << i << ", step " << step;
+            ASSERT_EQ(resting.moving(ra[i]), updating.moving(ua[i])) << "agent " << i << ", step " << step;
+        }
+    }
+    EXPECT_EQ(updating.updates(), static_cast<std::uint64_t>(c.steps));
+    EXPECT_LT(resting.updates(), static_cast<std::uint64_t>(c.steps) - 50) << "no step was left out";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Navigation, CrowdAtRest,
+    ::testing::Values(
+        // Standing apart, then one walks round the wall and stops; the other never moves.
+        RestCase{"StandThenWalk", {{-6, 0, 0}, {-6, 0, 12}}, {{100, 0, {6, 0, 0}}}, 900},
+        // Standing so close that the crowd pushes them apart first, then at rest.
+        RestCase{"PushedApartThenRest", {{-6, 0, 0}, {-6, 0, 0.3f}, {-5.7f, 0, 0.15f}}, {}, 300},
+        // Walking side by side, stopped halfway, at rest, then sent on.
+        RestCase{"StoppedMidWalk",
+                 {{-6, 0, -12}, {-6, 0, -10.5f}},
+                 {{5, 0, {10, 0, -12}}, {5, 1, {10, 0, -10.5f}}, {60, 0, {1000, 0, 0}}, {60, 1, {1000, 0, 0}},
+                  {300, 1, {-10, 0, 10}}},
+                 700},
+        // One walks past another that stands (their avoidance meets), arrives; then a removal and an
+        // agent added where one stood.
+        RestCase{"WalkPastAStander",
+                 {{-10, 0, -12}, {-4, 0, -12.2f}},
+                 {{200, 0, {4, 0, -12}}, {600, 1, {2000, 0, 0}}, {700, 0, {3000, -4, -12.2f}}},
+                 1000},
+        // A destination given twice in a row and once where it already stands.
+        RestCase{"RepeatedAndNearDestinations",
+                 {{-6, 0, 12}},
+                 {{100, 0, {-12, 0, 12}}, {101, 0, {-12, 0, 14}}, {400, 0, {-12.5f, 0, 14}}},
+                 700}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Navigation, CacheReusesAMeshForTheSameInput) {
     NavMeshCache cache;

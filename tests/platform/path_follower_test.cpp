@@ -8,7 +8,9 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace vantor::test {
 namespace {
@@ -89,6 +91,43 @@ TEST_F(PathFollowerTest, SwitchedOffItMovesNothingAndGoesOnFromTheSameSpot) {
     car().set_enabled(true);
     frames(1);
     EXPECT_NEAR(glm::distance(at(), stopped), 10.0f / 60.0f, 1e-3f);
+}
+
+// The route is in the world; the car's parent keeps moving, turning and growing under it, each change
+// between two frames (none, then one of each, then none again), so a kept inverse of the parent's
+// matrix must follow it every time.
+TEST_F(PathFollowerTest, UnderAParentThatMovesTheCarStaysOnItsRouteInTheWorld) {
+    run_scene("S", R"({ "name": "Route", "children": [
+                         { "name": "W0", "position": [0, 0, 0] },
+                         { "name": "W1", "position": [0, 0, 40] },
+                         { "name": "W2", "position": [40, 0, 40] },
+                         { "name": "W3", "position": [40, 0, 0] } ] },
+                     { "name": "Convoy", "position": [3, 0, -2], "children": [
+                         { "name": "Car", "components": [{ "type": "PathFollower",
+                             "fields": { "path": "/Route", "speed": 10, "loop": true } }] } ] })");
+    Transform& convoy = object("/Convoy").transform();
+    Transform& car_at = object("/Convoy/Car").transform();
+    const auto on_route = [&] {
+        // Ten metres a second up the first side from the first waypoint.
+        const glm::vec3 p = car_at.position();
+        EXPECT_NEAR(p.x, 0.0f, 1e-3f);
+        EXPECT_NEAR(p.z, component<PathFollower>("/Convoy/Car").distance(), 1e-3f);
+    };
+    frames(20);
+    on_route();
+    const std::vector<std::function<void()>> moves = {
+        [&] {},
+        [&] { convoy.set_position({-5, 1, 7}); },
+        [&] { convoy.set_rotation(glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 1, 0))); },
+        [&] { convoy.set_local_scale({2, 2, 2}); },
+        [&] { convoy.set_position({-5, 1, 7}); }, // the same place again
+        [&] {},
+    };
+    for (const auto& move : moves) {
+        move();
+        frames(1);
+        on_route();
+    }
 }
 
 TEST_F(PathFollowerTest, TimeScaleZeroHoldsTheCar) {

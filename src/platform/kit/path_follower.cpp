@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vantor {
 
@@ -163,7 +164,19 @@ void PathFollower::place() {
     const std::size_t i = segment_from_last(d);
     const float span = lengths_[i + 1] - lengths_[i];
     const float along = span > 0.0f ? (d - lengths_[i]) / span : 0.0f;
-    t.set_position(glm::mix(points_[i], points_[i + 1], std::clamp(along, 0.0f, 1.0f)));
+    const glm::vec3 at = glm::mix(points_[i], points_[i + 1], std::clamp(along, 0.0f, 1.0f));
+    // As Transform::set_position, with the inverse kept while the parent's matrix stays the same.
+    if (const GameObject* parent = game_object().parent()) {
+        const glm::mat4& m = parent->transform().world_matrix();
+        if (!inverted_any_ || std::memcmp(&m, &inverted_, sizeof m) != 0) {
+            parent_inverse_ = glm::inverse(m);
+            inverted_ = m;
+            inverted_any_ = true;
+        }
+        t.set_local_position(glm::vec3(parent_inverse_ * glm::vec4(at, 1.0f)));
+    } else {
+        t.set_local_position(at);
+    }
     if (!face_along) return;
     const glm::vec3 v = points_[i + 1] - points_[i];
     const float len = glm::length(v);

@@ -74,6 +74,11 @@ private:
     std::vector<float> lengths_;    // metres from the start at each sample
     float length_ = 0.0f;
     std::size_t last_segment_ = 0; // the segment of the last place
+    // The parent's world matrix (bit for bit) and its inverse: a follower under a parent that stands
+    // still puts its point in the parent's space without inverting the matrix each frame.
+    bool inverted_any_ = false;
+    glm::mat4 inverted_{1.0f};
+    glm::mat4 parent_inverse_{1.0f};
     float distance_ = 0.0f;
     float pause_left_ = 0.0f;
     bool built_ = false;

@@ -190,7 +190,13 @@ public:
     void set_speed(NavAgentId id, float speed);
     void set_stopping_distance(NavAgentId id, float distance);
 
+    // Walks every agent by dt. A crowd at rest (every agent standing without a destination, the
+    // last updates having changed nothing) skips DetourCrowd's update: the same as running it.
     void step(float dt);
+    // DetourCrowd updates run so far, and whether steps at rest may skip them (on by default; off
+    // only to compare the two).
+    std::uint64_t updates() const;
+    void set_rest(bool allowed);
 
     glm::vec3 position(NavAgentId id) const;
     glm::vec3 velocity(NavAgentId id) const;
