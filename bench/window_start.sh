@@ -1,0 +1,100 @@
+#!/bin/sh
+# Launch to the first drawn window frame: the game started RUNS times (default 15) on one virtual X
+# screen (Xvfb, 1280x720), each run ended with SIGINT once its first frame is shown, in two states:
+#   - cold: a new save folder (no program cache file) and an empty Mesa shader cache folder
+#     (MESA_SHADER_CACHE_DIR), so the driver compiles everything; the files the run reads are in the
+#     system's page cache already (the runs before it read them);
+#   - warm: the save folder and the Mesa cache folder the run before filled.
+# Each line gives the median, the lowest and the highest of the runs, from the launch (the time
+# before the exec, this script's clock) to the first frame on the screen (the game's line), and the
+# median of each phase the game's VANTOR_REPORT_START line names.
+#
+# Usage: bench/window_start.sh [BUILD_DIR] [RUNS]   (default build: the ci preset's)
+# It needs Xvfb (Debian package xvfb). With BEFORE=DIR (DIR/vantor and DIR/scenes, an earlier
+# build) that build is measured in the same way, run for run between this build's.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+build=${1:-$root/build}
+runs=${2:-15}
+game=$build/vantor
+scenes=$root/scenes
+[ -x "$game" ] || { echo "no $game: build the ci preset first" >&2; exit 2; }
+command -v Xvfb >/dev/null 2>&1 || { echo "no Xvfb (Debian package xvfb)" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vantor-start-XXXXXX")
+display=""
+xvfb_pid=""
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+# A free display number: the first whose lock file is not there.
+for n in $(seq 90 150); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free X display number" >&2; exit 2; }
+Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp > "$work/xvfb.txt" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# One start of GAME (its scenes SCENES) with save folder SAVE and Mesa cache MESA: prints
+# "TOTAL WINDOW SESSION FIRST" in ms, or "fail".
+one_start() {
+    out="$work/out.txt"
+    begun=$(now_ms)
+    DISPLAY=$display MESA_SHADER_CACHE_DIR=$4 VANTOR_REPORT_START=1 SDL_AUDIODRIVER=dummy \
+        timeout 20 "$1" --save-dir "$3" --scenes "$2" > "$out" 2>&1 &
+    pid=$!
+    for _ in $(seq 400); do
+        grep -q '^start: first frame shown' "$out" 2>/dev/null && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.01
+    done
+    kill -INT "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    line=$(grep -m1 '^start: first frame shown' "$out" || true)
+    [ -n "$line" ] || { echo fail; return; }
+    shown=$(echo "$line" | sed 's/.* at \([0-9]*\) ms of the system clock.*/\1/')
+    window=$(echo "$line" | sed 's/.*(window and renderers \([0-9.]*\) ms.*/\1/')
+    session=$(echo "$line" | sed 's/.*session and menu \([0-9.]*\) ms.*/\1/')
+    first=$(echo "$line" | sed 's/.*the first frame \([0-9.]*\) ms.*/\1/')
+    echo "$((shown - begun)) $window $session $first"
+}
+
+# Median, lowest and highest of the numbers in column C of FILE.
+stats() {
+    sort -n -k"$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END {
+        if (NR == 0) { print "none"; exit }
+        m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+        printf "%.0f (%.0f-%.0f)", m, v[1], v[NR] }'
+}
+
+measure() { # LABEL GAME SCENES
+    : > "$work/cold-$1.txt"
+    : > "$work/warm-$1.txt"
+    fails=0
+    for i in $(seq "$runs"); do
+        rm -rf "$work/save-$1" "$work/mesa-$1"
+        mkdir -p "$work/save-$1" "$work/mesa-$1"
+        r=$(one_start "$2" "$3" "$work/save-$1" "$work/mesa-$1")
+        if [ "$r" = fail ]; then fails=$((fails + 1)); else echo "$r" >> "$work/cold-$1.txt"; fi
+        r=$(one_start "$2" "$3" "$work/save-$1" "$work/mesa-$1")
+        if [ "$r" = fail ]; then fails=$((fails + 1)); else echo "$r" >> "$work/warm-$1.txt"; fi
+    done
+    for state in cold warm; do
+        f="$work/$state-$1.txt"
+        echo "$1, $state ($(wc -l < "$f") runs): launch to first frame $(stats "$f" 1) ms; window and" \
+             "renderers $(stats "$f" 2), session and menu $(stats "$f" 3), the first frame $(stats "$f" 4)"
+    done
+    [ "$fails" -eq 0 ] || echo "$1: $fails runs showed no first frame"
+}
+
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg); mesa: $(dpkg-query -W -f '${Version}' libgl1-mesa-dri 2>/dev/null || echo unknown)"
+measure this "$game" "$scenes"
+[ -n "${BEFORE:-}" ] && measure before "$BEFORE/vantor" "$BEFORE/scenes"
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
