@@ -4,14 +4,15 @@
 #   - cold: a new save folder (no program cache file) and an empty Mesa shader cache folder
 #     (MESA_SHADER_CACHE_DIR), so the driver compiles everything; the files the run reads are in the
 #     system's page cache already (the runs before it read them);
-#   - warm: the save folder and the Mesa cache folder the run before filled.
+#   - warm: the save folder and the Mesa cache folder as a few seconds in the menu left them.
 # Each line gives the median, the lowest and the highest of the runs, from the launch (the time
-# before the exec, this script's clock) to the first frame on the screen (the game's line), and the
-# median of each phase the game's VANTOR_REPORT_START line names.
+# before the exec, this script's clock) to the first frame on the screen (the game's line), of the
+# parts its VANTOR_REPORT_START line names (before main: the launch to the program's statics, the
+# loading of its libraries), and the median time of each of its marks.
 #
 # Usage: bench/window_start.sh [BUILD_DIR] [RUNS]   (default build: the ci preset's)
 # It needs Xvfb (Debian package xvfb). With BEFORE=DIR (DIR/vantor and DIR/scenes, an earlier
-# build) that build is measured in the same way, run for run between this build's.
+# build) that build is measured in the same way after this one's.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -42,8 +43,8 @@ for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
-# One start of GAME (its scenes SCENES) with save folder SAVE and Mesa cache MESA: prints
-# "TOTAL WINDOW SESSION FIRST" in ms, or "fail".
+# One start of GAME (its scenes SCENES) with save folder SAVE and Mesa cache MESA, its marks appended
+# to MARKS: prints "TOTAL WINDOW SESSION FIRST BEFORE_MAIN" in ms, or "fail".
 one_start() {
     out="$work/out.txt"
     begun=$(now_ms)
@@ -63,7 +64,11 @@ one_start() {
     window=$(echo "$line" | sed 's/.*(window and renderers \([0-9.]*\) ms.*/\1/')
     session=$(echo "$line" | sed 's/.*session and menu \([0-9.]*\) ms.*/\1/')
     first=$(echo "$line" | sed 's/.*the first frame \([0-9.]*\) ms.*/\1/')
-    echo "$((shown - begun)) $window $session $first"
+    began=$(grep -m1 '^start: the program began at' "$out" | sed 's/.*began at \([0-9]*\) ms.*/\1/')
+    # Each phase's mark, "NAME=MS" (the time since the program began), for the medians below.
+    grep -m1 'marks (ms): ' "$out" | sed 's/.*marks (ms): //' | tr ',' '\n' |
+        sed 's/^ *//;s/ \([0-9.]*\)$/=\1/;s/ /_/g' >> "$5"
+    echo "$((shown - begun)) $window $session $first $((began - begun))"
 }
 
 # Median, lowest and highest of the numbers in column C of FILE.
@@ -77,19 +82,41 @@ stats() {
 measure() { # LABEL GAME SCENES
     : > "$work/cold-$1.txt"
     : > "$work/warm-$1.txt"
+    : > "$work/cold-$1.marks"
+    : > "$work/warm-$1.marks"
     fails=0
     for i in $(seq "$runs"); do
         rm -rf "$work/save-$1" "$work/mesa-$1"
         mkdir -p "$work/save-$1" "$work/mesa-$1"
-        r=$(one_start "$2" "$3" "$work/save-$1" "$work/mesa-$1")
+        r=$(one_start "$2" "$3" "$work/save-$1" "$work/mesa-$1" "$work/cold-$1.marks")
         if [ "$r" = fail ]; then fails=$((fails + 1)); else echo "$r" >> "$work/cold-$1.txt"; fi
-        r=$(one_start "$2" "$3" "$work/save-$1" "$work/mesa-$1")
+    done
+    # Warm: the caches as a session of a few seconds in the menu leaves them (the driver writes its
+    # cache from a thread of its own, so a run ended at its first frame may leave entries out).
+    rm -rf "$work/save-$1" "$work/mesa-$1"
+    mkdir -p "$work/save-$1" "$work/mesa-$1"
+    DISPLAY=$display MESA_SHADER_CACHE_DIR=$work/mesa-$1 SDL_AUDIODRIVER=dummy \
+        timeout -s INT 4 "$2" --save-dir "$work/save-$1" --scenes "$3" > /dev/null 2>&1 || true
+    for i in $(seq "$runs"); do
+        r=$(one_start "$2" "$3" "$work/save-$1" "$work/mesa-$1" "$work/warm-$1.marks")
         if [ "$r" = fail ]; then fails=$((fails + 1)); else echo "$r" >> "$work/warm-$1.txt"; fi
     done
     for state in cold warm; do
         f="$work/$state-$1.txt"
-        echo "$1, $state ($(wc -l < "$f") runs): launch to first frame $(stats "$f" 1) ms; window and" \
-             "renderers $(stats "$f" 2), session and menu $(stats "$f" 3), the first frame $(stats "$f" 4)"
+        echo "$1, $state ($(wc -l < "$f") runs): launch to first frame $(stats "$f" 1) ms; before main" \
+             "$(stats "$f" 5), window and renderers $(stats "$f" 2), session and menu $(stats "$f" 3)," \
+             "the first frame $(stats "$f" 4)"
+        # The median time of each mark since the program began, in the order they came.
+        printf '  marks (median ms since the program began):'
+        awk -F= '{ if (!($1 in n)) order[++k] = $1; v[$1, ++n[$1]] = $2 } END {
+            for (i = 1; i <= k; ++i) {
+                name = order[i]; c = n[name]
+                for (a = 1; a <= c; ++a) s[a] = v[name, a] + 0
+                for (a = 1; a <= c; ++a) for (b = a + 1; b <= c; ++b) if (s[b] < s[a]) { t = s[a]; s[a] = s[b]; s[b] = t }
+                m = (c % 2) ? s[(c + 1) / 2] : (s[c / 2] + s[c / 2 + 1]) / 2
+                gsub("_", " ", name); printf "%s %s %.0f", (i > 1 ? "," : ""), name, m
+            }
+            print "" }' "$work/$state-$1.marks"
     done
     [ "$fails" -eq 0 ] || echo "$1: $fails runs showed no first frame"
 }

@@ -211,9 +211,6 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
     if (record_failed) return window_exit_failed;
     WindowOptions shown_options = options; // a phone's with the scale it is drawn at
     start_trace::mark("play");
-    auto window = open_game_window(shown_options, session_options.save_dir);
-    if (!window) return window_exit_failed;
-    const double window_ms = ms_since_start();
 
     // The sound device opens after the first frame is shown (below): the picture comes first.
     auto audio = std::make_unique<DeferredAudio>();
@@ -226,7 +223,17 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
     Services services = Session::standard_services(); // the system's address opener among them
     services.ads = std::move(ads);
     services.audio = std::move(audio);
-    Session session(session_options, std::move(services));
+    // The store, the settings and the engine are made on a thread while the window opens here (with
+    // no display the window's refusal comes first, and no save folder is touched). Program start
+    // waits for both: it needs the window's size.
+    std::optional<SessionMaker> maker;
+    if (DesktopWindow::has_display()) maker.emplace(session_options, std::move(services));
+    auto window = open_game_window(shown_options, session_options.save_dir);
+    if (!window) return window_exit_failed;
+    const double window_ms = ms_since_start();
+    const std::unique_ptr<Session> made =
+        maker ? maker->take() : std::make_unique<Session>(session_options, std::move(services));
+    Session& session = *made;
     Engine& engine = session.engine();
     start_trace::mark("session");
     // Another game holds the save folder (or it cannot be locked): this window plays on with saving off,

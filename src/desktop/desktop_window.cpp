@@ -22,15 +22,15 @@ namespace {
 // The notice strip's colour: opaque, so that nothing of the game shows through.
 constexpr glm::vec4 notice_fill{0.55f, 0.12f, 0.08f, 1.0f};
 
-bool has_display() {
+} // namespace
+
+bool DesktopWindow::has_display() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && *driver) return true; // offscreen, or a driver the user chose: SDL says the rest
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wayland && *wayland);
 }
-
-} // namespace
 
 std::unique_ptr<DesktopWindow> DesktopWindow::open(glm::ivec2 size, std::string& error, bool& no_display,
                                                    const std::filesystem::path& program_cache) {

@@ -37,6 +37,8 @@ public:
     // Its lines (a damaged file) go to stderr.
     static std::unique_ptr<DesktopWindow> open(glm::ivec2 size, std::string& error, bool& no_display,
                                                const std::filesystem::path& program_cache = {});
+    // A display to open a window on is named (DISPLAY, WAYLAND_DISPLAY, or SDL_VIDEODRIVER chosen).
+    static bool has_display();
     ~DesktopWindow();
     DesktopWindow(const DesktopWindow&) = delete;
     DesktopWindow& operator=(const DesktopWindow&) = delete;
@@ -68,6 +70,8 @@ public:
     }
     void frame_cost(double seconds) { adaptive_.frame_cost(seconds); }
     const AdaptiveQuality& graphics() const { return adaptive_; }
+    // The quality the last frame was drawn at.
+    RenderQuality drawn_quality() const { return world_.quality(); }
 
     UiRenderer& ui() { return ui_; }
     Inspector& inspector() { return inspector_; }
