@@ -12,7 +12,8 @@
 #
 # Usage: bench/window_start.sh [BUILD_DIR] [RUNS]   (default build: the ci preset's)
 # It needs Xvfb (Debian package xvfb). With BEFORE=DIR (DIR/vantor and DIR/scenes, an earlier
-# build) that build is measured in the same way after this one's.
+# build) that build is measured in the same way, the two taking turns run for run (its marks only
+# when it prints them).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -64,45 +65,53 @@ one_start() {
     window=$(echo "$line" | sed 's/.*(window and renderers \([0-9.]*\) ms.*/\1/')
     session=$(echo "$line" | sed 's/.*session and menu \([0-9.]*\) ms.*/\1/')
     first=$(echo "$line" | sed 's/.*the first frame \([0-9.]*\) ms.*/\1/')
-    began=$(grep -m1 '^start: the program began at' "$out" | sed 's/.*began at \([0-9]*\) ms.*/\1/')
+    began=$(grep -m1 '^start marks: the program began at' "$out" | sed 's/.*began at \([0-9]*\) ms.*/\1/')
     # Each phase's mark, "NAME=MS" (the time since the program began), for the medians below.
     grep -m1 'marks (ms): ' "$out" | sed 's/.*marks (ms): //' | tr ',' '\n' |
         sed 's/^ *//;s/ \([0-9.]*\)$/=\1/;s/ /_/g' >> "$5"
-    echo "$((shown - begun)) $window $session $first $((began - begun))"
+    echo "$((shown - begun)) $window $session $first $([ -n "$began" ] && echo $((began - begun)) || echo -)"
 }
 
 # Median, lowest and highest of the numbers in column C of FILE.
 stats() {
-    sort -n -k"$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END {
-        if (NR == 0) { print "none"; exit }
-        m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-        printf "%.0f (%.0f-%.0f)", m, v[1], v[NR] }'
+    sort -n -k"$2" "$1" | awk -v c="$2" '$c != "-" { v[++n] = $c } END {
+        if (n == 0) { print "-"; exit }
+        m = (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+        printf "%.0f (%.0f-%.0f)", m, v[1], v[n] }'
 }
 
-measure() { # LABEL GAME SCENES
-    : > "$work/cold-$1.txt"
-    : > "$work/warm-$1.txt"
-    : > "$work/cold-$1.marks"
-    : > "$work/warm-$1.marks"
-    fails=0
-    for i in $(seq "$runs"); do
-        rm -rf "$work/save-$1" "$work/mesa-$1"
-        mkdir -p "$work/save-$1" "$work/mesa-$1"
-        r=$(one_start "$2" "$3" "$work/save-$1" "$work/mesa-$1" "$work/cold-$1.marks")
-        if [ "$r" = fail ]; then fails=$((fails + 1)); else echo "$r" >> "$work/cold-$1.txt"; fi
-    done
-    # Warm: the caches as a session of a few seconds in the menu leaves them (the driver writes its
-    # cache from a thread of its own, so a run ended at its first frame may leave entries out).
+# The builds measured: "LABEL GAME SCENES" a line.
+builds="this $game $scenes"
+[ -n "${BEFORE:-}" ] && builds="$builds
+before $BEFORE/vantor $BEFORE/scenes"
+fails=0
+for_each_build() { # COMMAND: runs COMMAND LABEL GAME SCENES for each build
+    echo "$builds" | while read -r label g s; do "$1" "$label" "$g" "$s"; done
+}
+fresh() { # LABEL
     rm -rf "$work/save-$1" "$work/mesa-$1"
     mkdir -p "$work/save-$1" "$work/mesa-$1"
+}
+cold_run() { # LABEL GAME SCENES
+    fresh "$1"
+    r=$(one_start "$2" "$3" "$work/save-$1" "$work/mesa-$1" "$work/cold-$1.marks")
+    if [ "$r" = fail ]; then echo "$1 cold" >> "$work/fails.txt"; else echo "$r" >> "$work/cold-$1.txt"; fi
+}
+# Warm: the caches as a session of a few seconds in the menu leaves them (the driver writes its cache
+# from a thread of its own, so a run ended at its first frame may leave entries out).
+fill_caches() { # LABEL GAME SCENES
+    fresh "$1"
     DISPLAY=$display MESA_SHADER_CACHE_DIR=$work/mesa-$1 SDL_AUDIODRIVER=dummy \
         timeout -s INT 4 "$2" --save-dir "$work/save-$1" --scenes "$3" > /dev/null 2>&1 || true
-    for i in $(seq "$runs"); do
-        r=$(one_start "$2" "$3" "$work/save-$1" "$work/mesa-$1" "$work/warm-$1.marks")
-        if [ "$r" = fail ]; then fails=$((fails + 1)); else echo "$r" >> "$work/warm-$1.txt"; fi
-    done
+}
+warm_run() { # LABEL GAME SCENES
+    r=$(one_start "$2" "$3" "$work/save-$1" "$work/mesa-$1" "$work/warm-$1.marks")
+    if [ "$r" = fail ]; then echo "$1 warm" >> "$work/fails.txt"; else echo "$r" >> "$work/warm-$1.txt"; fi
+}
+report() { # LABEL
     for state in cold warm; do
         f="$work/$state-$1.txt"
+        [ -e "$f" ] || continue
         echo "$1, $state ($(wc -l < "$f") runs): launch to first frame $(stats "$f" 1) ms; before main" \
              "$(stats "$f" 5), window and renderers $(stats "$f" 2), session and menu $(stats "$f" 3)," \
              "the first frame $(stats "$f" 4)"
@@ -116,12 +125,15 @@ measure() { # LABEL GAME SCENES
                 m = (c % 2) ? s[(c + 1) / 2] : (s[c / 2] + s[c / 2 + 1]) / 2
                 gsub("_", " ", name); printf "%s %s %.0f", (i > 1 ? "," : ""), name, m
             }
-            print "" }' "$work/$state-$1.marks"
+            print "" }' "$work/$state-$1.marks" 2>/dev/null || echo
     done
-    [ "$fails" -eq 0 ] || echo "$1: $fails runs showed no first frame"
 }
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg); mesa: $(dpkg-query -W -f '${Version}' libgl1-mesa-dri 2>/dev/null || echo unknown)"
-measure this "$game" "$scenes"
-[ -n "${BEFORE:-}" ] && measure before "$BEFORE/vantor" "$BEFORE/scenes"
+# The builds take turns, run for run, so that the machine's load falls on both alike.
+for i in $(seq "$runs"); do for_each_build cold_run; done
+for_each_build fill_caches
+for i in $(seq "$runs"); do for_each_build warm_run; done
+for_each_build report
+[ -e "$work/fails.txt" ] && echo "runs that showed no first frame: $(tr '\n' ' ' < "$work/fails.txt")"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

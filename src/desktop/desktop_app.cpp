@@ -278,7 +278,7 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
                      "start: first frame shown %.1f ms after start (window and renderers %.1f ms, session and "
                      "menu %.1f ms, the first frame %.1f ms; programs %d from the cache, %d linked; then the "
                      "sound device %.1f ms) at %lld ms of the system clock\n"
-                     "start: the program began at %lld ms of the system clock; marks (ms): %s\n",
+                     "start marks: the program began at %lld ms of the system clock; marks (ms): %s\n",
                      shown_ms, window_ms, session_ms - window_ms, shown_ms - session_ms, cache ? cache->loaded() : 0,
                      cache ? cache->linked() : 0, ms_since_start() - shown_ms, static_cast<long long>(wall.count()),
                      start_trace::start_wall_ms(), start_trace::marks().c_str());
