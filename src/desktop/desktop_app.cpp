@@ -7,6 +7,7 @@
 #include "desktop_window.hpp"
 #include "input_mapping.hpp"
 #include "platform/core/engine.hpp"
+#include "start_trace.hpp"
 #include "window_game.hpp"
 #include "window_loop.hpp"
 
@@ -21,13 +22,7 @@ namespace vantor {
 
 namespace {
 
-using StartClock = std::chrono::steady_clock;
-// Set as the program's statics are made, before main: the start of the time to the first frame.
-const StartClock::time_point program_began = StartClock::now();
-
-double ms_since_start() {
-    return std::chrono::duration<double, std::milli>(StartClock::now() - program_began).count();
-}
+using start_trace::ms_since_start;
 
 // The program cache's folder: beside the progress when there is a save folder, else in the user's
 // cache folder ($XDG_CACHE_HOME/vantor, or ~/.cache/vantor), as the autoplay's navigation cache.
@@ -215,9 +210,7 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
     auto opened_recorder = open_recorder(options.record, record_failed);
     if (record_failed) return window_exit_failed;
     WindowOptions shown_options = options; // a phone's with the scale it is drawn at
-    auto window = open_game_window(shown_options, session_options.save_dir);
-    if (!window) return window_exit_failed;
-    const double window_ms = ms_since_start();
+    start_trace::mark("play");
 
     // The sound device opens after the first frame is shown (below): the picture comes first.
     auto audio = std::make_unique<DeferredAudio>();
@@ -230,8 +223,19 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
     Services services = Session::standard_services(); // the system's address opener among them
     services.ads = std::move(ads);
     services.audio = std::move(audio);
-    Session session(session_options, std::move(services));
+    // The store, the settings and the engine are made on a thread while the window opens here (with
+    // no display the window's refusal comes first, and no save folder is touched). Program start
+    // waits for both: it needs the window's size.
+    std::optional<SessionMaker> maker;
+    if (DesktopWindow::has_display()) maker.emplace(session_options, std::move(services));
+    auto window = open_game_window(shown_options, session_options.save_dir);
+    if (!window) return window_exit_failed;
+    const double window_ms = ms_since_start();
+    const std::unique_ptr<Session> made =
+        maker ? maker->take() : std::make_unique<Session>(session_options, std::move(services));
+    Session& session = *made;
     Engine& engine = session.engine();
+    start_trace::mark("session");
     // Another game holds the save folder (or it cannot be locked): this window plays on with saving off,
     // and says so in every frame, so that no one plays here believing that the progress is kept.
     if (const std::string& problem = engine.store().lock_problem(); !problem.empty()) {
@@ -241,6 +245,9 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
     }
     InputMapping input(engine);
     follow_size(*window, engine, &input);
+    // The player's window shows its first picture plain (no shadow, no scaling) to show it sooner; a
+    // run of fixed frames or a recording keeps the same picture in every frame.
+    window->set_plain_first_frame(options.frames <= 0 && options.record.empty());
     if (shown_options.phone) apply_phone(*window, engine, &shown_ads, *shown_options.phone);
     // Held after the session is built, so that it stops watching the engine's input before the
     // engine goes.
@@ -250,13 +257,14 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
         std::cerr << "vantor: " << *error << '\n';
         return window_exit_failed;
     }
+    start_trace::mark("menu");
 
     WindowGame game(session, shown_ads, input, &sound);
     WindowLoop loop(*window, session, game, input, sound, shown_ads, recorder.get(), clock, shown_options);
     // After the first frame is shown: the sound device, and (VANTOR_REPORT_START, for the benchmark)
     // how long each part of the start took.
     const double session_ms = ms_since_start();
-    const bool report = std::getenv("VANTOR_REPORT_START") != nullptr;
+    const bool report = start_trace::on();
     loop.on_first_frame([&, window_ms, session_ms, report] {
         const double shown_ms = ms_since_start();
         const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -269,9 +277,11 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
         std::fprintf(stderr,
                      "start: first frame shown %.1f ms after start (window and renderers %.1f ms, session and "
                      "menu %.1f ms, the first frame %.1f ms; programs %d from the cache, %d linked; then the "
-                     "sound device %.1f ms) at %lld ms of the system clock\n",
+                     "sound device %.1f ms) at %lld ms of the system clock\n"
+                     "start marks: the program began at %lld ms of the system clock; marks (ms): %s\n",
                      shown_ms, window_ms, session_ms - window_ms, shown_ms - session_ms, cache ? cache->loaded() : 0,
-                     cache ? cache->linked() : 0, ms_since_start() - shown_ms, static_cast<long long>(wall.count()));
+                     cache ? cache->linked() : 0, ms_since_start() - shown_ms, static_cast<long long>(wall.count()),
+                     start_trace::start_wall_ms(), start_trace::marks().c_str());
     });
     return loop.run(); // the session's destructor saves the store
 }

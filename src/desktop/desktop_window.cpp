@@ -3,6 +3,7 @@
 #include "desktop_ads.hpp"
 #include "platform/core/engine.hpp"
 #include "render/screenshot.hpp"
+#include "start_trace.hpp"
 
 #include <SDL_syswm.h>
 #include <epoxy/gl.h>
@@ -21,15 +22,15 @@ namespace {
 // The notice strip's colour: opaque, so that nothing of the game shows through.
 constexpr glm::vec4 notice_fill{0.55f, 0.12f, 0.08f, 1.0f};
 
-bool has_display() {
+} // namespace
+
+bool DesktopWindow::has_display() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && *driver) return true; // offscreen, or a driver the user chose: SDL says the rest
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wayland && *wayland);
 }
-
-} // namespace
 
 std::unique_ptr<DesktopWindow> DesktopWindow::open(glm::ivec2 size, std::string& error, bool& no_display,
                                                    const std::filesystem::path& program_cache) {
@@ -41,12 +42,13 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(glm::ivec2 size, std::string&
     }
     std::unique_ptr<DesktopWindow> w(new DesktopWindow());
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         no_display = true;
         error = std::string("no display to open a window on (") + SDL_GetError() + ")";
         return nullptr;
     }
     w->sdl_started_ = true;
+    start_trace::mark("video");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -60,12 +62,14 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(glm::ivec2 size, std::string&
         error = std::string("the window could not be made: ") + SDL_GetError();
         return nullptr;
     }
+    start_trace::mark("window");
     w->context_ = SDL_GL_CreateContext(w->window_);
     if (!w->context_) {
         error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
         return nullptr;
     }
     SDL_GL_MakeCurrent(w->window_, w->context_);
+    start_trace::mark("context");
     if (epoxy_gl_version() < 33) {
         error = "no OpenGL 3.3 core context (the driver gives " + std::to_string(epoxy_gl_version() / 10) +
                 "." + std::to_string(epoxy_gl_version() % 10) + ")";
@@ -78,11 +82,11 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(glm::ivec2 size, std::string&
     if (!program_cache.empty())
         w->programs_ = std::make_unique<render::ProgramCache>(
             program_cache, [](const std::string& line) { std::cerr << "vantor: " << line << '\n'; });
-    if (!w->world_.init(error, w->programs_.get()) || !w->ui_.init(error, w->programs_.get())) return nullptr;
-    if (!w->inspector_.init(w->window_, w->context_)) {
-        error = "the inspector could not start";
-        return nullptr;
-    }
+    start_trace::mark("program cache read");
+    if (!w->world_.init(error, w->programs_.get())) return nullptr;
+    start_trace::mark("world renderer");
+    if (!w->ui_.init(error, w->programs_.get())) return nullptr;
+    start_trace::mark("interface renderer");
     return w;
 }
 
@@ -90,7 +94,8 @@ DesktopWindow::~DesktopWindow() {
     drawers_.reset(); // their GL objects while the context is still current
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
-    if (sdl_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+    if (pads_started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (sdl_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 namespace {
@@ -129,8 +134,21 @@ void DesktopWindow::measure() {
 
 void DesktopWindow::swap() {
     SDL_GL_SwapWindow(window_);
+    if (++swaps_ == 1) {
+        start_trace::mark("first swap");
+        after_first_frame();
+    }
     // With the second frame: the first is on the screen by then.
-    if (++swaps_ == 2 && programs_) programs_->save();
+    if (swaps_ == 2 && programs_) programs_->save();
+}
+
+void DesktopWindow::after_first_frame() {
+    // The pads announce themselves as they are found (SDL_CONTROLLERDEVICEADDED), so the input
+    // mapping opens them as it does a pad plugged in later.
+    pads_started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!pads_started_) std::cerr << "vantor: no game pads (" << SDL_GetError() << ")\n";
+    // The inspector's font and programs, before F1 can open it.
+    if (!inspector_.init(window_, context_)) std::cerr << "vantor: the inspector could not start\n";
 }
 
 void DesktopWindow::toggle_fullscreen() {
@@ -151,10 +169,16 @@ bool DesktopWindow::window_key(const SDL_Event& e) {
 void DesktopWindow::draw(Engine& engine, double time, DesktopAds* ads, float frame_ms) {
     const glm::ivec2 size = drawable_size();
     glViewport(0, 0, size.x, size.y);
-    if (follow_quality_ && !(world_.quality() == adaptive_.quality())) world_.set_quality(adaptive_.quality());
+    RenderQuality quality = follow_quality_ ? adaptive_.quality() : RenderQuality{}; // else High, as always
+    // A plain first frame: no shadow pass and no scaling, the fewest programs the driver has to make
+    // before anything is on the screen; the next frame draws at the chosen quality.
+    if (plain_first_frame_ && swaps_ == 0) quality = plain_frame(quality);
+    if (!(world_.quality() == quality)) world_.set_quality(quality);
     if (const Scene* scene = engine.scene()) {
         world_.draw(*scene, size, time);
+        if (swaps_ == 0) start_trace::mark("first world draw");
         ui_.draw(*scene, engine.ui_screen(), engine.input());
+        if (swaps_ == 0) start_trace::mark("first interface draw");
     } else {
         glClearColor(0.62f, 0.78f, 0.92f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

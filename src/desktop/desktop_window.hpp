@@ -30,12 +30,15 @@ class Engine;
 
 class DesktopWindow {
 public:
-    // SDL's video (and game pads), the window, the context, vsync and the renderers. Null with the
+    // SDL's video, the window, the context, vsync and the renderers (the pads and the inspector start
+    // after the first frame, swap() below). Null with the
     // reason in `error`; `no_display` is set when there is no screen to open a window on.
     // `program_cache`: the folder of the shader program cache (render/program_cache.hpp); empty: none.
     // Its lines (a damaged file) go to stderr.
     static std::unique_ptr<DesktopWindow> open(glm::ivec2 size, std::string& error, bool& no_display,
                                                const std::filesystem::path& program_cache = {});
+    // A display to open a window on is named (DISPLAY, WAYLAND_DISPLAY, or SDL_VIDEODRIVER chosen).
+    static bool has_display();
     ~DesktopWindow();
     DesktopWindow(const DesktopWindow&) = delete;
     DesktopWindow& operator=(const DesktopWindow&) = delete;
@@ -67,6 +70,8 @@ public:
     }
     void frame_cost(double seconds) { adaptive_.frame_cost(seconds); }
     const AdaptiveQuality& graphics() const { return adaptive_; }
+    // The quality the last frame was drawn at.
+    RenderQuality drawn_quality() const { return world_.quality(); }
 
     UiRenderer& ui() { return ui_; }
     Inspector& inspector() { return inspector_; }
@@ -86,15 +91,30 @@ public:
     // keep its strip), the notice and the inspector (with `frame_ms`). `time` is unscaled seconds
     // since start.
     void draw(Engine& engine, double time, DesktopAds* ads, float frame_ms);
-    // Shows the back buffer. After the first frame, the work that could wait for it: the program
-    // cache's file is written with the second.
+    // Shows the back buffer. After the first frame, the work that could wait for it: the game pads
+    // (SDL's game controller part) and the inspector start after the first, the program cache's file
+    // is written with the second.
     void swap();
+    // Set: the first frame drawn is plain (plain_frame below), whatever the quality; the next ones
+    // draw as chosen. For the player's window, where the first picture should come soon; a run that
+    // makes pictures keeps the same picture in every frame.
+    void set_plain_first_frame(bool plain) { plain_first_frame_ = plain; }
+    // QUALITY without what makes the driver prepare more programs for a frame: no shadow pass, no
+    // multisampling, the view at the window's own size (no scaling pass); its draw distance kept.
+    static RenderQuality plain_frame(RenderQuality quality) {
+        quality.samples = 0;
+        quality.shadow_size = 0;
+        quality.scale = 1.0f;
+        quality.soft_shadow = false;
+        return quality;
+    }
     render::ProgramCache* program_cache() { return programs_.get(); }
     // Saves the back buffer as it was last drawn as PNG; the error says why not.
     std::optional<std::string> save_picture(const std::filesystem::path& file) const;
 
 private:
     DesktopWindow() = default;
+    void after_first_frame();
 
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
@@ -107,6 +127,8 @@ private:
     std::string renderer_;
     std::unique_ptr<render::ProgramCache> programs_;
     long swaps_ = 0;
+    bool pads_started_ = false;
+    bool plain_first_frame_ = false;
     AdaptiveQuality adaptive_{"", 60};
     bool follow_quality_ = false;
     // Held so that the drawers, which free GL objects, go before the context they belong to.

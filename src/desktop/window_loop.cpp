@@ -6,6 +6,7 @@
 #include "desktop_ads.hpp"
 #include "desktop_audio.hpp"
 #include "input_mapping.hpp"
+#include "start_trace.hpp"
 #include "platform/core/engine.hpp"
 #include "window_game.hpp"
 
@@ -142,9 +143,11 @@ bool WindowLoop::frame() {
     const double dt = fixed_deltas_ ? 1.0 / options_.fps
                                     : std::clamp(seconds_between(last_, pass_start_), 0.0, max_frame_seconds);
     last_ = pass_start_;
-    launch_frame_ = false;
+    const bool first = std::exchange(launch_frame_, false);
     clock_.elapsed += dt; // the ads' clock runs while they hold the game too
-    return game_.step(dt);
+    const bool ran = game_.step(dt);
+    if (first) start_trace::mark("first game frame");
+    return ran;
 }
 
 void WindowLoop::record(bool ran) {
