@@ -2,6 +2,8 @@
 
 #include "core/tags.hpp"
 #include "platform/core/engine.hpp"
+#include "platform/core/game_object.hpp"
+#include "platform/core/transform.hpp"
 
 #include <fmt/format.h>
 
@@ -36,6 +38,7 @@ const ClassInfo& ArrowController::info() {
                                        .field("ring_radius", &ArrowController::ring_radius)
                                        .field("height", &ArrowController::height)
                                        .field("tilt", &ArrowController::tilt)
+                                       .field("cameras", &ArrowController::cameras)
                                        .field("distance_text", &ArrowController::distance_text)
                                        .state("_distance", &ArrowController::_distance)
                                        .check([](const ArrowController& a) -> LoadError {
@@ -74,8 +77,7 @@ void ArrowController::update() {
         const glm::vec3 dir = flat > 1e-6f ? way / flat : glm::vec3(0.0f, 0.0f, 1.0f);
         const glm::vec3 at = feet + glm::vec3(0.0f, height, 0.0f) + dir * ring_radius;
         transform().set_position(at);
-        // Tipped by `tilt`: its face turns towards a camera behind it rather than edge on.
-        transform().look_at(at + dir - glm::vec3(0.0f, std::tan(glm::radians(tilt)), 0.0f));
+        orient(at, dir);
     } else if (checkpoint) {
         transform().look_at(checkpoint->position());
     }
@@ -88,6 +90,34 @@ void ArrowController::update() {
         engine().log().debug(fmt::format("Total Distance: {}", totaldistance));
         distancecheck = true;
     }
+}
+
+void ArrowController::orient(glm::vec3 at, glm::vec3 dir) {
+    const glm::vec3 up(0.0f, 1.0f, 0.0f);
+    // The last active one, as the view takes the last active camera in scene order.
+    const GameObject* eye = nullptr;
+    for (const ObjRef& c : cameras)
+        if (const GameObject* o = c.get(); o && o->active_in_hierarchy()) eye = o;
+    glm::vec3 view = eye ? at - eye->transform().position() : glm::vec3(0.0f);
+    const float apart = glm::length(view);
+    if (apart < 1e-3f) {
+        // No view to face: face up, tipped by `tilt`, which a camera behind the hero sees.
+        transform().look_at(at + dir - glm::vec3(0.0f, std::tan(glm::radians(tilt)), 0.0f));
+        return;
+    }
+    view /= apart;
+    // The nose tipped so that the axis lies across the line of sight (its whole length shows): up
+    // when the checkpoint lies ahead of the camera, down when it lies towards it, at most `tilt`.
+    const float along = glm::dot(dir, view);
+    const float down = -glm::dot(up, view); // how steeply the camera looks down at the arrow
+    const float most = glm::radians(std::abs(tilt));
+    const float across = std::abs(down) > 1e-4f ? std::atan(along / down) : std::copysign(most, along);
+    const float pitch = glm::clamp(across, -most, most);
+    const glm::vec3 axis = std::cos(pitch) * dir + std::sin(pitch) * up;
+    // The flat face turned about the axis towards the camera; seen straight along the axis, face up.
+    glm::vec3 face = -view - glm::dot(-view, axis) * axis;
+    if (glm::dot(face, face) < 1e-6f) face = up - glm::dot(up, axis) * axis;
+    transform().look_at(at + axis, glm::normalize(face));
 }
 
 void ArrowController::show_distance(bool shown) {

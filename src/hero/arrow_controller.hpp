@@ -4,12 +4,18 @@
 // that distance to the debug log on the first frame, and keeps the screen awake.
 //
 //   { "type": "ArrowController", "fields": { "ring_radius": 0.6, "height": 2.7, "tilt": -30,
-//     "distance_text": "/HUD/ArrowDistance" } }
+//     "cameras": ["/PlayerCam", "/FlyCamera"], "distance_text": "/HUD/ArrowDistance" } }
 //
 // With a ring_radius the arrow floats that far from the hero on the side of the checkpoint, `height`
 // above his feet (over his head, where the chase camera sees it past him, never under his legs),
-// pointing the checkpoint's way on the level and `tilt` degrees nose down (negative: nose up, which
-// from behind reads as "ahead") so that its face turns towards the camera; with 0 it stays where its object is put and points straight at the
+// pointing the checkpoint's way on the level. Its flat face is turned towards the view: with an
+// active object among `cameras` (the last one, listed in scene order as the view picks the last
+// active camera), the arrow turns about its pointing axis so that its
+// face looks at that camera, and tips its nose up (the checkpoint lies ahead of the camera) or down
+// (it lies towards the camera) by up to `tilt` degrees, as far as it takes to show its whole length,
+// so that it reads as an arrow whether the checkpoint is ahead, to a side or behind. With no such
+// camera it keeps its face up and stays tipped `tilt` degrees nose down (negative: nose up, which
+// from behind reads as "ahead"). With 0 it stays where its object is put and points straight at the
 // checkpoint. The distance text, when set, reads the whole metres to the checkpoint ("42 m"), empty
 // with no checkpoint.
 
@@ -18,8 +24,11 @@
 #include "platform/core/ui.hpp"
 #include "platform/core/reflection.hpp"
 
+#include <glm/glm.hpp>
+
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace vantor {
 
@@ -35,7 +44,8 @@ public:
     bool distancecheck = false;        // the distance has been taken
     float ring_radius = 0.0f;
     float height = 0.0f;
-    float tilt = 0.0f; // degrees nose down, with a ring_radius
+    float tilt = 0.0f; // degrees nose down, with a ring_radius (with a camera: the most it tips)
+    std::vector<ObjRef> cameras;
     Ref<Text> distance_text;
 
     void start() override;
@@ -48,6 +58,8 @@ public:
 
 private:
     void show_distance(bool shown);
+    // The arrow at `at` pointing the level direction `dir`, its face towards the view.
+    void orient(glm::vec3 at, glm::vec3 dir);
     float _distance = 0.0f;
     std::int32_t shown_metres_ = -1; // what the distance text reads, -1 for nothing
 };

@@ -18,10 +18,13 @@ namespace vantor {
 
 namespace {
 
-// Spots in the hero's frame (x to his right, z ahead), tried in order: beside him and a little
-// ahead first (the chase camera sees it small, off to the side), then behind and farther out, so
-// that the car is near the start and never in his way ahead.
-constexpr std::array<glm::vec2, 16> spots = {{
+// Spots in the hero's frame (x to his right, z ahead), tried in order. First ahead of him well to
+// the right, then to the left, out of his way and of the way of those who come at him: the chase
+// camera behind him shows the car above the ability buttons (bottom right) and clear of the stick
+// (bottom left), where a car right beside him would stand under the buttons. Then beside him,
+// behind and farther out, so that the car is near the start wherever the ground allows.
+constexpr std::array<glm::vec2, 22> spots = {{
+    {6.0f, 8.0f}, {5.0f, 10.0f}, {-6.0f, 6.0f}, {-5.0f, 9.0f}, {4.5f, 7.0f}, {-4.0f, 6.0f},
     {3.4f, 1.5f}, {-3.4f, 1.5f}, {3.2f, -2.0f}, {-3.2f, -2.0f}, {4.5f, 4.0f}, {-4.5f, 4.0f},
     {6.0f, 0.0f}, {-6.0f, 0.0f}, {0.0f, -6.0f}, {6.0f, -5.0f}, {-6.0f, -5.0f}, {9.0f, 0.0f},
     {-9.0f, 0.0f}, {0.0f, -10.0f}, {12.0f, 0.0f}, {-12.0f, 0.0f},

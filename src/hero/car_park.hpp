@@ -8,8 +8,9 @@
 //   { "type": "CarPark", "fields": { "car": "/HeroCars/Taxi",
 //     "lanes": ["/Traffic/Paths/Block_SW"], "lane_clearance": 3.2 } }
 //
-// The place is the first of a fixed list of spots around the hero (his right, his left, behind
-// them, farther out; the car facing as he does) where the car stands on solid ground at his feet'
+// The place is the first of a fixed list of spots around the hero (ahead of him well to his right,
+// then to his left, where the chase camera shows it clear of the on-screen controls; then beside him,
+// behind, farther out; the car facing as he does) where the car stands on solid ground at his feet'
 // height (not over the water beyond the beach), touches nothing solid and no mission volume, and
 // keeps `lane_clearance` metres from the centre line of every traffic lane (the segments between the
 // children of each `lanes` object, a closed loop), so that no traffic car drives into it. With no

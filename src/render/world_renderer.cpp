@@ -46,6 +46,7 @@ struct Parts {
     const Effect* effect = nullptr;
     const SkinnedMesh* skin = nullptr;
     const Fighter* fighter = nullptr;
+    const Lighting* lighting = nullptr;
 };
 
 Parts parts_of(const GameObject& o) {
@@ -63,6 +64,8 @@ Parts parts_of(const GameObject& o) {
             p.skin = static_cast<const SkinnedMesh*>(c.get());
         else if (info == &Fighter::info())
             p.fighter = static_cast<const Fighter*>(c.get());
+        else if (info == &Lighting::info())
+            p.lighting = static_cast<const Lighting*>(c.get());
     }
     return p;
 }
@@ -154,6 +157,7 @@ struct WorldRenderer::Impl {
     // Uniform locations.
     struct {
         GLint view_proj, light_view_proj, time, sun_dir, camera, fog, shadow, pixel_angle, soft_shadow;
+        GLint ambient, fill;
     } su{};
     GLint shadow_light_view_proj = -1, shadow_time = -1;
     GLint sky_inverse = -1, sky_sun = -1;
@@ -163,6 +167,7 @@ struct WorldRenderer::Impl {
     glm::mat4 view_proj{1.0f}, light_view_proj{1.0f};
     glm::vec3 eye{0.0f};
     float pixel_angle = 0.001f;
+    const Lighting* lighting = nullptr; // the last active one in scene order, of the last prepare
 
     // Bursts shown so far: which object, when first seen.
     struct Burst {
@@ -277,6 +282,8 @@ bool WorldRenderer::Impl::init(std::string& error, render::ProgramCache* cache) 
     su.shadow = glGetUniformLocation(scene_program, "u_shadow");
     su.pixel_angle = glGetUniformLocation(scene_program, "u_pixel_angle");
     su.soft_shadow = glGetUniformLocation(scene_program, "u_soft_shadow");
+    su.ambient = glGetUniformLocation(scene_program, "u_ambient");
+    su.fill = glGetUniformLocation(scene_program, "u_fill");
     shadow_light_view_proj = glGetUniformLocation(shadow_program, "u_light_view_proj");
     shadow_time = glGetUniformLocation(shadow_program, "u_time");
     sky_inverse = glGetUniformLocation(sky_program, "u_inverse_view_proj");
@@ -625,6 +632,7 @@ void WorldRenderer::Impl::collect(const GameObject& o, double time, const Camera
         knocked = &flat;
     }
     if (p.camera) camera = p.camera; // the last active camera in scene order wins
+    if (p.lighting) lighting = p.lighting; // and the last active lighting
     if (p.effect && p.effect->kind != Effect::Kind::water) {
         emit_effect(o, *p.effect, p.mesh, time);
     } else if (p.mesh) {
@@ -846,6 +854,7 @@ void WorldRenderer::prepare(const Scene& scene, glm::ivec2 size, double time) {
     d.lying_before_count = d.lying_now_count;
     d.lying_now_count = 0;
     const Camera* camera = nullptr;
+    d.lighting = nullptr;
     for (const auto& root : scene.roots())
         d.collect(*root, time, camera, nullptr, 0.0f);
 
@@ -984,6 +993,8 @@ void WorldRenderer::draw(const Scene& scene, glm::ivec2 size, double time) {
     glUniform1f(d.su.fog, std::max(1.0f / 520.0f, 2.0f / d.quality.draw_distance));
     glUniform1f(d.su.pixel_angle, d.pixel_angle);
     glUniform1i(d.su.soft_shadow, !shadowed ? -1 : d.quality.soft_shadow ? 1 : 0);
+    glUniform1f(d.su.ambient, d.lighting ? d.lighting->ambient : 1.0f);
+    glUniform1f(d.su.fill, d.lighting ? d.lighting->fill : 0.0f);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, d.shadow_texture);
     glUniform1i(d.su.shadow, 0);
@@ -1037,6 +1048,10 @@ const world::InstanceLists& WorldRenderer::instances() const {
 
 glm::vec3 WorldRenderer::eye() const {
     return impl_->eye;
+}
+
+glm::mat4 WorldRenderer::view_proj() const {
+    return impl_->view_proj;
 }
 
 } // namespace vantor

@@ -54,6 +54,8 @@ public:
     // What the last prepare() filled: the shapes to draw and the eye they are seen from.
     const world::InstanceLists& instances() const;
     glm::vec3 eye() const;
+    // The last prepare()'s view and projection: world space to clip space.
+    glm::mat4 view_proj() const;
 
 private:
     struct Impl;

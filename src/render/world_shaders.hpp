@@ -100,6 +100,8 @@ uniform float u_time;
 uniform float u_fog_density;
 uniform float u_pixel_angle; // radians a pixel spans
 uniform int u_soft_shadow;   // 1: the shadow's edge from nine samples; 0: from one; -1: no shadow
+uniform float u_ambient;     // the sky's and the ground's light, times this (the scene's Lighting)
+uniform float u_fill;        // the share of the sun's light a surface in the shade still gets
 out vec4 o_color;
 )";
 
@@ -172,8 +174,8 @@ void main() {
     vec3 sun = vec3(1.0, 0.9, 0.74) * 0.78;
     vec3 sky_amb = vec3(0.62, 0.72, 0.86);
     vec3 ground_amb = vec3(0.56, 0.52, 0.46);
-    vec3 ambient = mix(ground_amb, sky_amb, n.y * 0.5 + 0.5) * 0.52;
-    vec3 c = base * (ambient + sun * ndl * sh);
+    vec3 ambient = mix(ground_amb, sky_amb, n.y * 0.5 + 0.5) * 0.52 * u_ambient;
+    vec3 c = base * (ambient + sun * ndl * mix(u_fill, 1.0, sh));
     if (surface == 2) {
         vec3 h = normalize(u_sun_dir - view_dir);
         c += vec3(1.0, 0.95, 0.85) * pow(max(dot(n, h), 0.0), 60.0) * 0.5 * sh;

@@ -15,6 +15,7 @@ void register_builtin_components(ClassRegistry& registry) {
     registry.add<SkinnedMesh>();
     registry.add<Mesh>();
     registry.add<Effect>();
+    registry.add<Lighting>();
     registry.add<Spin>();
     registry.add<AudioSource>();
     registry.add<Canvas>();
@@ -149,6 +150,19 @@ const ClassInfo& Effect::info() {
                                                                {"beam", Kind::beam}}))
                                        .field("size", &Effect::size)
                                        .field("duration", &Effect::duration)
+                                       .build();
+    return table;
+}
+
+const ClassInfo& Lighting::info() {
+    static const ClassInfo table = ClassBuilder<Lighting>("Lighting")
+                                       .field("ambient", &Lighting::ambient)
+                                       .field("fill", &Lighting::fill)
+                                       .check([](const Lighting& l) -> LoadError {
+                                           if (!(l.ambient >= 0.0f && l.ambient <= 4.0f)) return "ambient must be 0 to 4";
+                                           if (!(l.fill >= 0.0f && l.fill <= 1.0f)) return "fill must be 0 to 1";
+                                           return std::nullopt;
+                                       })
                                        .build();
     return table;
 }

@@ -126,6 +126,21 @@ public:
     float duration = 1.0f;
 };
 
+// How the light falls where its object is switched on, for the desktop renderer: the last active,
+// enabled Lighting in scene order lights the whole view (none: the city's own light, ambient 1 and
+// fill 0). `ambient` scales the sky's and the ground's light on every surface; `fill` is the share of
+// the sun's light that still reaches a surface in the shade (what sunlit walls throw back into a
+// narrow street). A level switches its own on with its objects.
+//
+//   { "type": "Lighting", "ambient": 1.4, "fill": 0.3 }
+class Lighting : public Component {
+public:
+    static const ClassInfo& info();
+    const ClassInfo& class_info() const override { return info(); }
+    float ambient = 1.0f;
+    float fill = 0.0f;
+};
+
 // Turns its object about the world's up axis at a steady rate, in unscaled time (a paused game
 // keeps turning): a slow camera drift round a set, a turning sign.
 //
