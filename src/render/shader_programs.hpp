@@ -12,7 +12,7 @@
 
 namespace vantor::render {
 
-enum class Program { world_scene, world_shadow, world_sky, interface, count };
+enum class Program { world_scene, world_shadow, world_sky, world_scale_up, interface, count };
 
 struct ProgramSource {
     Program program;
@@ -33,6 +33,9 @@ inline constexpr std::array<ProgramSource, static_cast<std::size_t>(Program::cou
     {Program::world_sky, "world sky shader",
      {world::sky_vertex, nullptr, nullptr}, 1,
      {world::sky_fragment_head, world::sky_common, world::sky_fragment_main}, 3},
+    {Program::world_scale_up, "world scale-up shader",
+     {world::scale_up_vertex, nullptr, nullptr}, 1,
+     {world::scale_up_fragment, nullptr, nullptr}, 1},
     {Program::interface, "interface shader",
      {ui_shaders::vertex_source, nullptr, nullptr}, 1,
      {ui_shaders::fragment_source, nullptr, nullptr}, 1},

@@ -129,6 +129,7 @@ struct WorldRenderer::Impl {
     GLuint scene_program = 0;
     GLuint shadow_program = 0;
     GLuint sky_program = 0;
+    GLuint scale_up_program = 0;
     GLuint empty_vao = 0;
     GLuint instance_buffer = 0;
     std::size_t instance_capacity = 0; // in instances
@@ -143,7 +144,8 @@ struct WorldRenderer::Impl {
     GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
     glm::ivec2 msaa_size{0};
     int msaa_made = 0; // samples of the storage as made
-    // The view at the internal resolution, when it is below the window's: drawn here, then scaled up.
+    // The view at the internal resolution, when it is below the window's: drawn here (its colour a
+    // texture), then scaled up.
     GLuint scaled_fbo = 0, scaled_color = 0, scaled_depth = 0;
     glm::ivec2 scaled_size{0};
     int max_samples = 0;
@@ -157,6 +159,7 @@ struct WorldRenderer::Impl {
     } su{};
     GLint shadow_light_view_proj = -1, shadow_time = -1;
     GLint sky_inverse = -1, sky_sun = -1;
+    GLint scale_up_view = -1;
 
     InstanceLists lists;
     WorldEffects effects;
@@ -266,7 +269,9 @@ bool WorldRenderer::Impl::init(std::string& error, render::ProgramCache* cache) 
     shadow_program =
         scene_program ? render::link_program(profile, render::Program::world_shadow, error, cache) : 0;
     sky_program = shadow_program ? render::link_program(profile, render::Program::world_sky, error, cache) : 0;
-    if (!scene_program || !shadow_program || !sky_program) return false;
+    scale_up_program =
+        sky_program ? render::link_program(profile, render::Program::world_scale_up, error, cache) : 0;
+    if (!scene_program || !shadow_program || !sky_program || !scale_up_program) return false;
 
     su.view_proj = glGetUniformLocation(scene_program, "u_view_proj");
     su.light_view_proj = glGetUniformLocation(scene_program, "u_light_view_proj");
@@ -281,6 +286,7 @@ bool WorldRenderer::Impl::init(std::string& error, render::ProgramCache* cache) 
     shadow_time = glGetUniformLocation(shadow_program, "u_time");
     sky_inverse = glGetUniformLocation(sky_program, "u_inverse_view_proj");
     sky_sun = glGetUniformLocation(sky_program, "u_sun_dir");
+    scale_up_view = glGetUniformLocation(scale_up_program, "u_view");
 
     glGenVertexArrays(1, &empty_vao);
     glGenBuffers(1, &instance_buffer);
@@ -349,6 +355,7 @@ void WorldRenderer::Impl::release() {
     glDeleteProgram(scene_program);
     glDeleteProgram(shadow_program);
     glDeleteProgram(sky_program);
+    glDeleteProgram(scale_up_program);
     glDeleteVertexArrays(1, &empty_vao);
     glDeleteBuffers(1, &instance_buffer);
     for (PrimBuffers& b : prims) {
@@ -365,7 +372,7 @@ void WorldRenderer::Impl::release() {
     }
     if (scaled_fbo) {
         glDeleteFramebuffers(1, &scaled_fbo);
-        glDeleteRenderbuffers(1, &scaled_color);
+        glDeleteTextures(1, &scaled_color);
         glDeleteRenderbuffers(1, &scaled_depth);
     }
     shadow_fbo = shadow_texture = msaa_fbo = scaled_fbo = 0;
@@ -805,15 +812,20 @@ void WorldRenderer::Impl::ensure_scaled(glm::ivec2 size) {
     if (size == scaled_size) return;
     if (!scaled_fbo) {
         glGenFramebuffers(1, &scaled_fbo);
-        glGenRenderbuffers(1, &scaled_color);
+        glGenTextures(1, &scaled_color);
         glGenRenderbuffers(1, &scaled_depth);
     }
-    glBindRenderbuffer(GL_RENDERBUFFER, scaled_color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+    glBindTexture(GL_TEXTURE_2D, scaled_color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glBindRenderbuffer(GL_RENDERBUFFER, scaled_depth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
     glBindFramebuffer(GL_FRAMEBUFFER, scaled_fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaled_color);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scaled_color, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scaled_depth);
     scaled_size = size;
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) quality.scale = 1.0f; // full size
@@ -1003,11 +1015,17 @@ void WorldRenderer::draw(const Scene& scene, glm::ivec2 size, double time) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shown);
         glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    if (scaling) { // up to the window's size, smoothly
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.scaled_fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
-        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, full.x, full.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    // Up to the window's size, smoothly: a rectangle sampling the view's texture (world_shaders.hpp).
+    if (scaling) {
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
         glViewport(0, 0, full.x, full.y);
+        glUseProgram(d.scale_up_program);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, d.scaled_color);
+        glUniform1i(d.scale_up_view, 0);
+        glBindVertexArray(d.empty_vao);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        ++d.stats.draw_calls;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     glBindVertexArray(0);

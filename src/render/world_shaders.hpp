@@ -209,4 +209,26 @@ void main() {
 }
 )";
 
+// The view drawn at its internal resolution, scaled up over the window: a screen-aligned rectangle
+// of two triangles sampling the view's texture smoothly (on a software driver a third cheaper than
+// a scaled framebuffer blit).
+inline constexpr const char* scale_up_vertex = R"(
+out vec2 v_uv;
+void main() {
+    int k = gl_VertexID < 3 ? gl_VertexID : gl_VertexID - 2;
+    vec2 p = vec2(float(k & 1), float((k >> 1) & 1));
+    v_uv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* scale_up_fragment = R"(
+in vec2 v_uv;
+uniform sampler2D u_view;
+out vec4 o_color;
+void main() {
+    o_color = vec4(texture(u_view, v_uv).rgb, 1.0);
+}
+)";
+
 } // namespace vantor::world
