@@ -23,6 +23,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 namespace vantor {
 
@@ -126,7 +127,9 @@ struct WorldRenderer::Impl {
     WorldRenderStats stats;
     bool ready = false;
 
-    GLuint scene_program = 0;
+    // The shaded pass's programs: the shadow from nine samples, from one, none (world_shaders.hpp).
+    static constexpr std::size_t scene_kinds = 3;
+    std::array<GLuint, scene_kinds> scene_programs{};
     GLuint shadow_program = 0;
     GLuint sky_program = 0;
     GLuint scale_up_program = 0;
@@ -154,9 +157,10 @@ struct WorldRenderer::Impl {
     int samples = 4; // in use: quality's, held to the driver's most (0 after a target the driver refused)
 
     // Uniform locations.
-    struct {
-        GLint view_proj, light_view_proj, time, sun_dir, camera, fog, shadow, pixel_angle, soft_shadow;
-    } su{};
+    struct SceneUniforms {
+        GLint view_proj, light_view_proj, time, sun_dir, camera, fog, shadow, pixel_angle;
+    };
+    std::array<SceneUniforms, scene_kinds> scene_uniforms{};
     GLint shadow_light_view_proj = -1, shadow_time = -1;
     GLint sky_inverse = -1, sky_sun = -1;
     GLint scale_up_view = -1;
@@ -265,23 +269,31 @@ bool WorldRenderer::Impl::make_shadow_map(int size) {
 
 bool WorldRenderer::Impl::init(std::string& error, render::ProgramCache* cache) {
     const render::GlProfile profile = render::GlProfile::current();
-    scene_program = render::link_program(profile, render::Program::world_scene, error, cache);
+    constexpr std::array<render::Program, scene_kinds> scene_kind_programs{
+        render::Program::world_scene, render::Program::world_scene_hard_shadow,
+        render::Program::world_scene_unshadowed};
+    bool scenes_linked = true;
+    for (std::size_t k = 0; k < scene_kinds && scenes_linked; ++k)
+        scenes_linked = (scene_programs[k] = render::link_program(profile, scene_kind_programs[k], error, cache)) != 0;
     shadow_program =
-        scene_program ? render::link_program(profile, render::Program::world_shadow, error, cache) : 0;
+        scenes_linked ? render::link_program(profile, render::Program::world_shadow, error, cache) : 0;
     sky_program = shadow_program ? render::link_program(profile, render::Program::world_sky, error, cache) : 0;
     scale_up_program =
         sky_program ? render::link_program(profile, render::Program::world_scale_up, error, cache) : 0;
-    if (!scene_program || !shadow_program || !sky_program || !scale_up_program) return false;
+    if (!scenes_linked || !shadow_program || !sky_program || !scale_up_program) return false;
 
-    su.view_proj = glGetUniformLocation(scene_program, "u_view_proj");
-    su.light_view_proj = glGetUniformLocation(scene_program, "u_light_view_proj");
-    su.time = glGetUniformLocation(scene_program, "u_time");
-    su.sun_dir = glGetUniformLocation(scene_program, "u_sun_dir");
-    su.camera = glGetUniformLocation(scene_program, "u_camera");
-    su.fog = glGetUniformLocation(scene_program, "u_fog_density");
-    su.shadow = glGetUniformLocation(scene_program, "u_shadow");
-    su.pixel_angle = glGetUniformLocation(scene_program, "u_pixel_angle");
-    su.soft_shadow = glGetUniformLocation(scene_program, "u_soft_shadow");
+    for (std::size_t k = 0; k < scene_kinds; ++k) {
+        const GLuint program = scene_programs[k];
+        SceneUniforms& su = scene_uniforms[k];
+        su.view_proj = glGetUniformLocation(program, "u_view_proj");
+        su.light_view_proj = glGetUniformLocation(program, "u_light_view_proj");
+        su.time = glGetUniformLocation(program, "u_time");
+        su.sun_dir = glGetUniformLocation(program, "u_sun_dir");
+        su.camera = glGetUniformLocation(program, "u_camera");
+        su.fog = glGetUniformLocation(program, "u_fog_density");
+        su.shadow = glGetUniformLocation(program, "u_shadow");
+        su.pixel_angle = glGetUniformLocation(program, "u_pixel_angle");
+    }
     shadow_light_view_proj = glGetUniformLocation(shadow_program, "u_light_view_proj");
     shadow_time = glGetUniformLocation(shadow_program, "u_time");
     sky_inverse = glGetUniformLocation(sky_program, "u_inverse_view_proj");
@@ -352,7 +364,8 @@ bool WorldRenderer::Impl::init(std::string& error, render::ProgramCache* cache) 
 
 void WorldRenderer::Impl::release() {
     if (!ready) return;
-    glDeleteProgram(scene_program);
+    for (GLuint& program : scene_programs)
+        glDeleteProgram(std::exchange(program, 0));
     glDeleteProgram(shadow_program);
     glDeleteProgram(sky_program);
     glDeleteProgram(scale_up_program);
@@ -986,19 +999,20 @@ void WorldRenderer::draw(const Scene& scene, glm::ivec2 size, double time) {
 
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
-    glUseProgram(d.scene_program);
-    glUniformMatrix4fv(d.su.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
-    glUniformMatrix4fv(d.su.light_view_proj, 1, GL_FALSE, glm::value_ptr(light_view_proj));
-    glUniform1f(d.su.time, static_cast<float>(time));
-    glUniform3fv(d.su.sun_dir, 1, glm::value_ptr(sun_direction));
-    glUniform3fv(d.su.camera, 1, glm::value_ptr(eye));
+    const std::size_t kind = !shadowed ? 2 : d.quality.soft_shadow ? 0 : 1;
+    const Impl::SceneUniforms& su = d.scene_uniforms[kind];
+    glUseProgram(d.scene_programs[kind]);
+    glUniformMatrix4fv(su.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
+    glUniformMatrix4fv(su.light_view_proj, 1, GL_FALSE, glm::value_ptr(light_view_proj));
+    glUniform1f(su.time, static_cast<float>(time));
+    glUniform3fv(su.sun_dir, 1, glm::value_ptr(sun_direction));
+    glUniform3fv(su.camera, 1, glm::value_ptr(eye));
     // The fog closes in before the far plane: nearly whole at the draw distance.
-    glUniform1f(d.su.fog, std::max(1.0f / 520.0f, 2.0f / d.quality.draw_distance));
-    glUniform1f(d.su.pixel_angle, d.pixel_angle);
-    glUniform1i(d.su.soft_shadow, !shadowed ? -1 : d.quality.soft_shadow ? 1 : 0);
+    glUniform1f(su.fog, std::max(1.0f / 520.0f, 2.0f / d.quality.draw_distance));
+    glUniform1f(su.pixel_angle, d.pixel_angle);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, d.shadow_texture);
-    glUniform1i(d.su.shadow, 0);
+    glUniform1i(su.shadow, 0);
     d.draw_lists(Impl::opaque_pass, offsets, true);
 
     // See-through shapes over the opaque ones, not writing depth.

@@ -86,6 +86,14 @@ vec3 sky_colour(vec3 d) {
 }
 )";
 
+// The shaded pass comes in three programs, one for each way of taking the sun's shadow: nine samples
+// of the map for a soft edge, one sample, or none (the steps that draw no shadow). A branch on a
+// uniform would do the same, but a driver that shades on the CPU runs every side of a branch for
+// every pixel, so each program holds only its own.
+inline constexpr const char* scene_soft_shadow = "#define SHADOW_TAPS 9\n";
+inline constexpr const char* scene_hard_shadow = "#define SHADOW_TAPS 1\n";
+inline constexpr const char* scene_no_shadow = "#define SHADOW_TAPS 0\n";
+
 inline constexpr const char* scene_fragment_head = R"(
 in vec3 v_world;
 in vec3 v_normal;
@@ -99,22 +107,27 @@ uniform vec3 u_camera;
 uniform float u_time;
 uniform float u_fog_density;
 uniform float u_pixel_angle; // radians a pixel spans
-uniform int u_soft_shadow;   // 1: the shadow's edge from nine samples; 0: from one; -1: no shadow
 out vec4 o_color;
 )";
 
 inline constexpr const char* scene_fragment_main = R"(
 float shadow_at() {
-    if (u_soft_shadow < 0) return 1.0;
+#if SHADOW_TAPS == 0
+    return 1.0;
+#else
     vec3 p = v_light.xyz / v_light.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    if (u_soft_shadow == 0) return texture(u_shadow, vec3(p.xy, p.z - 0.0015));
+#if SHADOW_TAPS == 1
+    return texture(u_shadow, vec3(p.xy, p.z - 0.0015));
+#else
     vec2 texel = 1.0 / vec2(textureSize(u_shadow, 0));
     float lit = 0.0;
     for (int x = -1; x <= 1; ++x)
         for (int y = -1; y <= 1; ++y)
             lit += texture(u_shadow, vec3(p.xy + vec2(x, y) * texel * 1.2, p.z - 0.0015));
     return lit / 9.0;
+#endif
+#endif
 }
 
 // Building facades: a grid of windows on the side walls above the ground floor, the roof a shade
