@@ -160,9 +160,12 @@ void main() {
     vec3 view = v_world - u_camera;
     float dist = length(view);
     vec3 view_dir = view / max(dist, 1e-4);
+    // The sky behind the pixel, which the fog fades to, once for both ends below (a driver that
+    // shades on the CPU would otherwise work it out twice for every pixel).
+    vec3 sky = sky_colour(view_dir);
     if (surface == 3) {
         float fog = 1.0 - exp(-pow(dist * u_fog_density * 0.5, 2.0));
-        o_color = vec4(mix(base, sky_colour(view_dir), fog), v_color.a);
+        o_color = vec4(mix(base, sky, fog), v_color.a);
         return;
     }
     vec3 n = normalize(v_normal);
@@ -194,7 +197,7 @@ void main() {
     if (gloss > 0.0) c = mix(c, sky_colour(reflect(view_dir, n)), 0.18);
     c = max(c, base * 0.18 + 0.025);
     float fog = 1.0 - exp(-pow(dist * u_fog_density, 2.0));
-    o_color = vec4(mix(c, sky_colour(view_dir), fog), v_color.a);
+    o_color = vec4(mix(c, sky, fog), v_color.a);
 }
 )";
 
