@@ -226,8 +226,8 @@ void main() {
 )";
 
 // The view drawn at its internal resolution, scaled up over the window: a screen-aligned rectangle
-// of two triangles sampling the view's texture smoothly (on a software driver a third cheaper than
-// a scaled framebuffer blit).
+// of two triangles sampling the view's texture smoothly (on a software driver about a quarter
+// cheaper than a scaled framebuffer blit).
 inline constexpr const char* scale_up_vertex = R"(
 out vec2 v_uv;
 void main() {
