@@ -12,30 +12,39 @@
 
 namespace vantor::render {
 
-enum class Program { world_scene, world_shadow, world_sky, interface, count };
+enum class Program { world_scene, world_scene_hard_shadow, world_scene_unshadowed, world_shadow, world_sky, world_scale_up, interface, count };
 
 struct ProgramSource {
     Program program;
     const char* name;
     std::array<const char*, 3> vertex;
     int vertex_count;
-    std::array<const char*, 3> fragment;
+    std::array<const char*, 4> fragment;
     int fragment_count;
 };
 
 inline constexpr std::array<ProgramSource, static_cast<std::size_t>(Program::count)> program_sources{{
     {Program::world_scene, "world shader",
      {world::instance_vertex_common, world::scene_vertex_main, nullptr}, 2,
-     {world::scene_fragment_head, world::sky_common, world::scene_fragment_main}, 3},
+     {world::scene_soft_shadow, world::scene_fragment_head, world::sky_common, world::scene_fragment_main}, 4},
+    {Program::world_scene_hard_shadow, "world shader (one shadow sample)",
+     {world::instance_vertex_common, world::scene_vertex_main, nullptr}, 2,
+     {world::scene_hard_shadow, world::scene_fragment_head, world::sky_common, world::scene_fragment_main}, 4},
+    {Program::world_scene_unshadowed, "world shader (no shadow)",
+     {world::instance_vertex_common, world::scene_vertex_main, nullptr}, 2,
+     {world::scene_no_shadow, world::scene_fragment_head, world::sky_common, world::scene_fragment_main}, 4},
     {Program::world_shadow, "world shadow shader",
      {world::instance_vertex_common, world::shadow_vertex_main, nullptr}, 2,
-     {world::shadow_fragment, nullptr, nullptr}, 1},
+     {world::shadow_fragment, nullptr, nullptr, nullptr}, 1},
     {Program::world_sky, "world sky shader",
      {world::sky_vertex, nullptr, nullptr}, 1,
-     {world::sky_fragment_head, world::sky_common, world::sky_fragment_main}, 3},
+     {world::sky_fragment_head, world::sky_common, world::sky_fragment_main, nullptr}, 3},
+    {Program::world_scale_up, "world scale-up shader",
+     {world::scale_up_vertex, nullptr, nullptr}, 1,
+     {world::scale_up_fragment, nullptr, nullptr, nullptr}, 1},
     {Program::interface, "interface shader",
      {ui_shaders::vertex_source, nullptr, nullptr}, 1,
-     {ui_shaders::fragment_source, nullptr, nullptr}, 1},
+     {ui_shaders::fragment_source, nullptr, nullptr, nullptr}, 1},
 }};
 
 // The hash a program cache keeps `program` under: of everything its shaders are compiled from.

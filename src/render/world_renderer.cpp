@@ -23,6 +23,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 namespace vantor {
 
@@ -129,9 +130,12 @@ struct WorldRenderer::Impl {
     WorldRenderStats stats;
     bool ready = false;
 
-    GLuint scene_program = 0;
+    // The shaded pass's programs: the shadow from nine samples, from one, none (world_shaders.hpp).
+    static constexpr std::size_t scene_kinds = 3;
+    std::array<GLuint, scene_kinds> scene_programs{};
     GLuint shadow_program = 0;
     GLuint sky_program = 0;
+    GLuint scale_up_program = 0;
     GLuint empty_vao = 0;
     GLuint instance_buffer = 0;
     std::size_t instance_capacity = 0; // in instances
@@ -146,7 +150,8 @@ struct WorldRenderer::Impl {
     GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
     glm::ivec2 msaa_size{0};
     int msaa_made = 0; // samples of the storage as made
-    // The view at the internal resolution, when it is below the window's: drawn here, then scaled up.
+    // The view at the internal resolution, when it is below the window's: drawn here (its colour a
+    // texture), then scaled up.
     GLuint scaled_fbo = 0, scaled_color = 0, scaled_depth = 0;
     glm::ivec2 scaled_size{0};
     int max_samples = 0;
@@ -155,12 +160,14 @@ struct WorldRenderer::Impl {
     int samples = 4; // in use: quality's, held to the driver's most (0 after a target the driver refused)
 
     // Uniform locations.
-    struct {
-        GLint view_proj, light_view_proj, time, sun_dir, camera, fog, shadow, pixel_angle, soft_shadow;
+    struct SceneUniforms {
+        GLint view_proj, light_view_proj, time, sun_dir, camera, fog, shadow, pixel_angle;
         GLint ambient, fill;
-    } su{};
+    };
+    std::array<SceneUniforms, scene_kinds> scene_uniforms{};
     GLint shadow_light_view_proj = -1, shadow_time = -1;
     GLint sky_inverse = -1, sky_sun = -1;
+    GLint scale_up_view = -1;
 
     InstanceLists lists;
     WorldEffects effects;
@@ -267,27 +274,38 @@ bool WorldRenderer::Impl::make_shadow_map(int size) {
 
 bool WorldRenderer::Impl::init(std::string& error, render::ProgramCache* cache) {
     const render::GlProfile profile = render::GlProfile::current();
-    scene_program = render::link_program(profile, render::Program::world_scene, error, cache);
+    constexpr std::array<render::Program, scene_kinds> scene_kind_programs{
+        render::Program::world_scene, render::Program::world_scene_hard_shadow,
+        render::Program::world_scene_unshadowed};
+    bool scenes_linked = true;
+    for (std::size_t k = 0; k < scene_kinds && scenes_linked; ++k)
+        scenes_linked = (scene_programs[k] = render::link_program(profile, scene_kind_programs[k], error, cache)) != 0;
     shadow_program =
-        scene_program ? render::link_program(profile, render::Program::world_shadow, error, cache) : 0;
+        scenes_linked ? render::link_program(profile, render::Program::world_shadow, error, cache) : 0;
     sky_program = shadow_program ? render::link_program(profile, render::Program::world_sky, error, cache) : 0;
-    if (!scene_program || !shadow_program || !sky_program) return false;
+    scale_up_program =
+        sky_program ? render::link_program(profile, render::Program::world_scale_up, error, cache) : 0;
+    if (!scenes_linked || !shadow_program || !sky_program || !scale_up_program) return false;
 
-    su.view_proj = glGetUniformLocation(scene_program, "u_view_proj");
-    su.light_view_proj = glGetUniformLocation(scene_program, "u_light_view_proj");
-    su.time = glGetUniformLocation(scene_program, "u_time");
-    su.sun_dir = glGetUniformLocation(scene_program, "u_sun_dir");
-    su.camera = glGetUniformLocation(scene_program, "u_camera");
-    su.fog = glGetUniformLocation(scene_program, "u_fog_density");
-    su.shadow = glGetUniformLocation(scene_program, "u_shadow");
-    su.pixel_angle = glGetUniformLocation(scene_program, "u_pixel_angle");
-    su.soft_shadow = glGetUniformLocation(scene_program, "u_soft_shadow");
-    su.ambient = glGetUniformLocation(scene_program, "u_ambient");
-    su.fill = glGetUniformLocation(scene_program, "u_fill");
+    for (std::size_t k = 0; k < scene_kinds; ++k) {
+        const GLuint program = scene_programs[k];
+        SceneUniforms& su = scene_uniforms[k];
+        su.view_proj = glGetUniformLocation(program, "u_view_proj");
+        su.light_view_proj = glGetUniformLocation(program, "u_light_view_proj");
+        su.time = glGetUniformLocation(program, "u_time");
+        su.sun_dir = glGetUniformLocation(program, "u_sun_dir");
+        su.camera = glGetUniformLocation(program, "u_camera");
+        su.fog = glGetUniformLocation(program, "u_fog_density");
+        su.shadow = glGetUniformLocation(program, "u_shadow");
+        su.pixel_angle = glGetUniformLocation(program, "u_pixel_angle");
+        su.ambient = glGetUniformLocation(program, "u_ambient");
+        su.fill = glGetUniformLocation(program, "u_fill");
+    }
     shadow_light_view_proj = glGetUniformLocation(shadow_program, "u_light_view_proj");
     shadow_time = glGetUniformLocation(shadow_program, "u_time");
     sky_inverse = glGetUniformLocation(sky_program, "u_inverse_view_proj");
     sky_sun = glGetUniformLocation(sky_program, "u_sun_dir");
+    scale_up_view = glGetUniformLocation(scale_up_program, "u_view");
 
     glGenVertexArrays(1, &empty_vao);
     glGenBuffers(1, &instance_buffer);
@@ -353,9 +371,11 @@ bool WorldRenderer::Impl::init(std::string& error, render::ProgramCache* cache) 
 
 void WorldRenderer::Impl::release() {
     if (!ready) return;
-    glDeleteProgram(scene_program);
+    for (GLuint& program : scene_programs)
+        glDeleteProgram(std::exchange(program, 0));
     glDeleteProgram(shadow_program);
     glDeleteProgram(sky_program);
+    glDeleteProgram(scale_up_program);
     glDeleteVertexArrays(1, &empty_vao);
     glDeleteBuffers(1, &instance_buffer);
     for (PrimBuffers& b : prims) {
@@ -372,7 +392,7 @@ void WorldRenderer::Impl::release() {
     }
     if (scaled_fbo) {
         glDeleteFramebuffers(1, &scaled_fbo);
-        glDeleteRenderbuffers(1, &scaled_color);
+        glDeleteTextures(1, &scaled_color);
         glDeleteRenderbuffers(1, &scaled_depth);
     }
     shadow_fbo = shadow_texture = msaa_fbo = scaled_fbo = 0;
@@ -813,15 +833,20 @@ void WorldRenderer::Impl::ensure_scaled(glm::ivec2 size) {
     if (size == scaled_size) return;
     if (!scaled_fbo) {
         glGenFramebuffers(1, &scaled_fbo);
-        glGenRenderbuffers(1, &scaled_color);
+        glGenTextures(1, &scaled_color);
         glGenRenderbuffers(1, &scaled_depth);
     }
-    glBindRenderbuffer(GL_RENDERBUFFER, scaled_color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+    glBindTexture(GL_TEXTURE_2D, scaled_color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glBindRenderbuffer(GL_RENDERBUFFER, scaled_depth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
     glBindFramebuffer(GL_FRAMEBUFFER, scaled_fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaled_color);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scaled_color, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scaled_depth);
     scaled_size = size;
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) quality.scale = 1.0f; // full size
@@ -983,21 +1008,22 @@ void WorldRenderer::draw(const Scene& scene, glm::ivec2 size, double time) {
 
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
-    glUseProgram(d.scene_program);
-    glUniformMatrix4fv(d.su.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
-    glUniformMatrix4fv(d.su.light_view_proj, 1, GL_FALSE, glm::value_ptr(light_view_proj));
-    glUniform1f(d.su.time, static_cast<float>(time));
-    glUniform3fv(d.su.sun_dir, 1, glm::value_ptr(sun_direction));
-    glUniform3fv(d.su.camera, 1, glm::value_ptr(eye));
+    const std::size_t kind = !shadowed ? 2 : d.quality.soft_shadow ? 0 : 1;
+    const Impl::SceneUniforms& su = d.scene_uniforms[kind];
+    glUseProgram(d.scene_programs[kind]);
+    glUniformMatrix4fv(su.view_proj, 1, GL_FALSE, glm::value_ptr(view_proj));
+    glUniformMatrix4fv(su.light_view_proj, 1, GL_FALSE, glm::value_ptr(light_view_proj));
+    glUniform1f(su.time, static_cast<float>(time));
+    glUniform3fv(su.sun_dir, 1, glm::value_ptr(sun_direction));
+    glUniform3fv(su.camera, 1, glm::value_ptr(eye));
     // The fog closes in before the far plane: nearly whole at the draw distance.
-    glUniform1f(d.su.fog, std::max(1.0f / 520.0f, 2.0f / d.quality.draw_distance));
-    glUniform1f(d.su.pixel_angle, d.pixel_angle);
-    glUniform1i(d.su.soft_shadow, !shadowed ? -1 : d.quality.soft_shadow ? 1 : 0);
-    glUniform1f(d.su.ambient, d.lighting ? d.lighting->ambient : 1.0f);
-    glUniform1f(d.su.fill, d.lighting ? d.lighting->fill : 0.0f);
+    glUniform1f(su.fog, std::max(1.0f / 520.0f, 2.0f / d.quality.draw_distance));
+    glUniform1f(su.pixel_angle, d.pixel_angle);
+    glUniform1f(su.ambient, d.lighting ? d.lighting->ambient : 1.0f);
+    glUniform1f(su.fill, d.lighting ? d.lighting->fill : 0.0f);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, d.shadow_texture);
-    glUniform1i(d.su.shadow, 0);
+    glUniform1i(su.shadow, 0);
     d.draw_lists(Impl::opaque_pass, offsets, true);
 
     // See-through shapes over the opaque ones, not writing depth.
@@ -1014,11 +1040,17 @@ void WorldRenderer::draw(const Scene& scene, glm::ivec2 size, double time) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shown);
         glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    if (scaling) { // up to the window's size, smoothly
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.scaled_fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
-        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, full.x, full.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    // Up to the window's size, smoothly: a rectangle sampling the view's texture (world_shaders.hpp).
+    if (scaling) {
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
         glViewport(0, 0, full.x, full.y);
+        glUseProgram(d.scale_up_program);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, d.scaled_color);
+        glUniform1i(d.scale_up_view, 0);
+        glBindVertexArray(d.empty_vao);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        ++d.stats.draw_calls;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     glBindVertexArray(0);

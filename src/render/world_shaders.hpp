@@ -86,6 +86,14 @@ vec3 sky_colour(vec3 d) {
 }
 )";
 
+// The shaded pass comes in three programs, one for each way of taking the sun's shadow: nine samples
+// of the map for a soft edge, one sample, or none (the steps that draw no shadow). A branch on a
+// uniform would do the same, but a driver that shades on the CPU runs every side of a branch for
+// every pixel, so each program holds only its own.
+inline constexpr const char* scene_soft_shadow = "#define SHADOW_TAPS 9\n";
+inline constexpr const char* scene_hard_shadow = "#define SHADOW_TAPS 1\n";
+inline constexpr const char* scene_no_shadow = "#define SHADOW_TAPS 0\n";
+
 inline constexpr const char* scene_fragment_head = R"(
 in vec3 v_world;
 in vec3 v_normal;
@@ -99,7 +107,6 @@ uniform vec3 u_camera;
 uniform float u_time;
 uniform float u_fog_density;
 uniform float u_pixel_angle; // radians a pixel spans
-uniform int u_soft_shadow;   // 1: the shadow's edge from nine samples; 0: from one; -1: no shadow
 uniform float u_ambient;     // the sky's and the ground's light, times this (the scene's Lighting)
 uniform float u_fill;        // the share of the sun's light a surface in the shade still gets
 out vec4 o_color;
@@ -107,16 +114,22 @@ out vec4 o_color;
 
 inline constexpr const char* scene_fragment_main = R"(
 float shadow_at() {
-    if (u_soft_shadow < 0) return 1.0;
+#if SHADOW_TAPS == 0
+    return 1.0;
+#else
     vec3 p = v_light.xyz / v_light.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    if (u_soft_shadow == 0) return texture(u_shadow, vec3(p.xy, p.z - 0.0015));
+#if SHADOW_TAPS == 1
+    return texture(u_shadow, vec3(p.xy, p.z - 0.0015));
+#else
     vec2 texel = 1.0 / vec2(textureSize(u_shadow, 0));
     float lit = 0.0;
     for (int x = -1; x <= 1; ++x)
         for (int y = -1; y <= 1; ++y)
             lit += texture(u_shadow, vec3(p.xy + vec2(x, y) * texel * 1.2, p.z - 0.0015));
     return lit / 9.0;
+#endif
+#endif
 }
 
 // Building facades: a grid of windows on the side walls above the ground floor, the roof a shade
@@ -149,9 +162,12 @@ void main() {
     vec3 view = v_world - u_camera;
     float dist = length(view);
     vec3 view_dir = view / max(dist, 1e-4);
+    // The sky behind the pixel, which the fog fades to, once for both ends below (a driver that
+    // shades on the CPU would otherwise work it out twice for every pixel).
+    vec3 sky = sky_colour(view_dir);
     if (surface == 3) {
         float fog = 1.0 - exp(-pow(dist * u_fog_density * 0.5, 2.0));
-        o_color = vec4(mix(base, sky_colour(view_dir), fog), v_color.a);
+        o_color = vec4(mix(base, sky, fog), v_color.a);
         return;
     }
     vec3 n = normalize(v_normal);
@@ -183,7 +199,7 @@ void main() {
     if (gloss > 0.0) c = mix(c, sky_colour(reflect(view_dir, n)), 0.18);
     c = max(c, base * 0.18 + 0.025);
     float fog = 1.0 - exp(-pow(dist * u_fog_density, 2.0));
-    o_color = vec4(mix(c, sky_colour(view_dir), fog), v_color.a);
+    o_color = vec4(mix(c, sky, fog), v_color.a);
 }
 )";
 
@@ -208,6 +224,28 @@ void main() {
     vec4 b = u_inverse_view_proj * vec4(v_ndc, 1.0, 1.0);
     vec3 d = normalize(b.xyz / b.w - a.xyz / a.w);
     o_color = vec4(sky_colour(d), 1.0);
+}
+)";
+
+// The view drawn at its internal resolution, scaled up over the window: a screen-aligned rectangle
+// of two triangles sampling the view's texture smoothly (on a software driver about a quarter
+// cheaper than a scaled framebuffer blit).
+inline constexpr const char* scale_up_vertex = R"(
+out vec2 v_uv;
+void main() {
+    int k = gl_VertexID < 3 ? gl_VertexID : gl_VertexID - 2;
+    vec2 p = vec2(float(k & 1), float((k >> 1) & 1));
+    v_uv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* scale_up_fragment = R"(
+in vec2 v_uv;
+uniform sampler2D u_view;
+out vec4 o_color;
+void main() {
+    o_color = vec4(texture(u_view, v_uv).rgb, 1.0);
 }
 )";
 
