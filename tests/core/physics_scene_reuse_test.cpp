@@ -9,6 +9,7 @@
 #include "platform/core/input.hpp"
 #include "platform/core/ui.hpp"
 #include "platform/physics/physics_system.hpp"
+#include "support/float_bits.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +24,6 @@ namespace vantor::test {
 namespace {
 
 const std::filesystem::path scenes = VANTOR_SOURCE_DIR "/scenes";
-
-std::string bits(float f) {
-    std::uint32_t u = 0;
-    std::memcpy(&u, &f, sizeof u);
-    return fmt::format("{:08x}", u);
-}
-
-std::string bits(glm::vec3 v) {
-    return bits(v.x) + ',' + bits(v.y) + ',' + bits(v.z);
-}
 
 // A player's press of the button on show bound to `handler` of `cls`, where it can be reached.
 void press(Engine& engine, std::string_view cls, std::string_view handler) {

@@ -4,6 +4,7 @@
 
 #include "platform/physics/physics_world.hpp"
 #include "support/counting_new.hpp"
+#include "support/physics_bodies.hpp"
 
 #include <LinearMath/btAlignedAllocator.h>
 #include <gtest/gtest.h>
@@ -14,24 +15,12 @@
 namespace vantor {
 namespace {
 
+using test::box;
+using test::volume;
+
 void* counted_malloc(std::size_t n) {
     test::count_allocation();
     return std::malloc(n);
-}
-
-BodyDesc box(BodyKind kind, glm::vec3 pos, glm::vec3 size, glm::vec3 center = glm::vec3(0.0f)) {
-    BodyDesc d;
-    d.kind = kind;
-    d.shape.size = size;
-    d.shape.center = center;
-    d.position = pos;
-    return d;
-}
-
-BodyDesc volume(glm::vec3 pos, glm::vec3 size, glm::vec3 center = glm::vec3(0.0f)) {
-    BodyDesc d = box(BodyKind::static_body, pos, size, center);
-    d.trigger = true;
-    return d;
 }
 
 // The hero: a kinematic capsule standing on its origin (its centre 0.9 m up), as the game's are.

@@ -3,6 +3,8 @@
 // keeps nothing of what was in it.
 
 #include "platform/physics/physics_world.hpp"
+#include "support/float_bits.hpp"
+#include "support/physics_bodies.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,47 +18,10 @@
 namespace vantor {
 namespace {
 
-BodyDesc box(BodyKind kind, glm::vec3 pos, glm::vec3 size) {
-    BodyDesc d;
-    d.kind = kind;
-    d.shape.kind = ShapeKind::box;
-    d.shape.size = size;
-    d.position = pos;
-    return d;
-}
-
-BodyDesc sphere(glm::vec3 pos, float radius) {
-    BodyDesc d;
-    d.kind = BodyKind::dynamic;
-    d.shape.kind = ShapeKind::sphere;
-    d.shape.radius = radius;
-    d.position = pos;
-    return d;
-}
-
-BodyDesc hero(glm::vec3 pos) {
-    BodyDesc d;
-    d.kind = BodyKind::kinematic;
-    d.shape.kind = ShapeKind::capsule;
-    d.shape.radius = 0.5f;
-    d.shape.height = 2.0f;
-    d.group = collision_group::hero;
-    d.position = pos;
-    return d;
-}
-
-// A float as its bits: two runs agree only if every step did the same arithmetic.
-std::string bits(float f) {
-    std::uint32_t u = 0;
-    std::memcpy(&u, &f, sizeof u);
-    return fmt::format("{:08x}", u);
-}
-std::string bits(glm::vec3 v) {
-    return bits(v.x) + ',' + bits(v.y) + ',' + bits(v.z);
-}
-std::string bits(const glm::quat& q) {
-    return bits(q.x) + ',' + bits(q.y) + ',' + bits(q.z) + ',' + bits(q.w);
-}
+using test::bits;
+using test::box;
+using test::hero;
+using test::sphere;
 
 // Every event of the step, with its ids, users, point, normal and velocity.
 void log_events(const PhysicsWorld& world, std::vector<std::string>& log) {

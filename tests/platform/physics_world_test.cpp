@@ -2,6 +2,7 @@
 // steps, falling bodies, gravity and kinematic switches, queries with masks, determinism.
 
 #include "platform/physics/physics_world.hpp"
+#include "support/physics_bodies.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,11 @@
 
 namespace vantor {
 namespace {
+
+using test::box;
+using test::ground;
+using test::hero;
+using test::volume;
 
 using Events = std::vector<std::string>;
 
@@ -58,37 +64,6 @@ struct NamedWorld {
         return all;
     }
 };
-
-BodyDesc box(BodyKind kind, glm::vec3 pos, glm::vec3 size) {
-    BodyDesc d;
-    d.kind = kind;
-    d.shape.kind = ShapeKind::box;
-    d.shape.size = size;
-    d.position = pos;
-    return d;
-}
-
-BodyDesc volume(glm::vec3 pos, glm::vec3 size) {
-    BodyDesc d = box(BodyKind::static_body, pos, size);
-    d.trigger = true;
-    return d;
-}
-
-// The hero: a kinematic capsule 2 m tall, 0.5 m radius.
-BodyDesc hero(glm::vec3 pos) {
-    BodyDesc d;
-    d.kind = BodyKind::kinematic;
-    d.shape.kind = ShapeKind::capsule;
-    d.shape.radius = 0.5f;
-    d.shape.height = 2.0f;
-    d.group = collision_group::hero;
-    d.position = pos;
-    return d;
-}
-
-BodyDesc ground() {
-    return box(BodyKind::static_body, {0, -0.5f, 0}, {40, 1, 40});
-}
 
 Pose at(float x, float y = 1.0f, float z = 0.0f) {
     return Pose{{x, y, z}, {1, 0, 0, 0}};
