@@ -61,12 +61,17 @@ TEST(UrlOpenerTest, OnlyPlainHttpAndHttpsAddressesAreAcceptable) {
 }
 
 // The opener program is a script that writes down how many arguments it got and the first one; a
-// shell between us and it would have split or run the metacharacters.
+// shell between us and it would have split or run the metacharacters. The opener starts each program
+// without waiting for it, so they run side by side: each writes a file of its own (a new name,
+// put in place whole by a rename), since lines appended to one shared file can mix.
 TEST(UrlOpenerTest, SystemOpenerStartsTheProgramWithTheAddressAsItsOneArgument) {
     const auto dir = temp_dir("url-opener");
-    const auto log = dir / "opened.txt";
+    const auto opened = dir / "opened";
+    std::filesystem::create_directory(opened);
     const auto program = dir / "opener";
-    std::ofstream(program) << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << log.string() << "'\n";
+    const std::string into = opened.string();
+    std::ofstream(program) << "#!/bin/sh\nf=$(mktemp '" << into << "/.XXXXXX') || exit 1\n"
+                           << "printf '%s|%s\\n' \"$#\" \"$1\" > \"$f\" && mv \"$f\" '" << into << "'/\"${f##*/.}\"\n";
     ::chmod(program.c_str(), 0755);
 
     SystemUrlOpener opener(program.string());
@@ -78,12 +83,14 @@ TEST(UrlOpenerTest, SystemOpenerStartsTheProgramWithTheAddressAsItsOneArgument) 
     std::vector<std::string> lines;
     for (int tries = 0; tries < 500 && lines.size() < expected.size(); ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        // Only whole lines: a long address may reach the file in several writes.
         lines.clear();
-        std::ifstream in(log, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
-            lines.push_back(text.substr(at, end - at));
+        for (const auto& entry : std::filesystem::directory_iterator(opened)) {
+            if (entry.path().filename().string().front() == '.') continue; // still being written
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (!text.empty() && text.back() == '\n') text.pop_back();
+            lines.push_back(text);
+        }
     }
     EXPECT_THAT(lines, UnorderedElementsAreArray(expected));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "pwned"));
