@@ -3,6 +3,7 @@
 #include "core/level_manager.hpp"
 #include "core/levels.hpp"
 #include "frontend/instruction.hpp"
+#include "frontend/level_pages.hpp"
 #include "frontend/main_menu.hpp"
 #include "garage/charecter_slection.hpp"
 #include "hero/flying_control.hpp"
@@ -90,6 +91,10 @@ Binding binding(int b) {
         return {{&FlyingControl::info, "FlyBtn"}, std::nullopt};
     case run:
         return {{&Game_Play::info, "Run"}, std::nullopt};
+    case page_previous:
+        return {{&LevelPages::info, "ShowPreviousPage"}, std::nullopt};
+    case page_next:
+        return {{&LevelPages::info, "ShowNextPage"}, std::nullopt};
     default:
         return {{&Main_Menu::info, "SelelctLevel"}, std::to_string(b - level_1 + 1)};
     }
@@ -124,6 +129,12 @@ void Controls::index(Scene* s) {
             }
         return true;
     });
+}
+
+bool Controls::shown(int b) const {
+    for (const auto& weak : buttons_[static_cast<std::size_t>(b)])
+        if (auto o = weak.lock(); o && o->active_in_hierarchy()) return true;
+    return false;
 }
 
 GameObject* Controls::reachable(int b, glm::vec2* centre_out) {

@@ -54,6 +54,8 @@ enum Btn : int {
     fly_land,
     fly_lift,
     run,
+    page_previous, // level selection's arrows, shown when the levels fill more than one page
+    page_next,
     level_1, // a level button for each level follows
 };
 
@@ -86,6 +88,9 @@ public:
     bool click(int b);
     // The running scene has a button of that binding, usable or not.
     bool has(int b) const { return !buttons_[static_cast<std::size_t>(b)].empty(); }
+    // A button of that binding is on in the hierarchy, reached or not (a level button on the page
+    // that shows, under its lock or not).
+    bool shown(int b) const;
     // The cooldown of the last click has passed.
     bool ready() const { return frames_ >= cooldown_until_; }
 

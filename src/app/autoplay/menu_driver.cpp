@@ -30,21 +30,40 @@ void MenuDriver::frame(Run& run) {
         picked_ = true;
         return;
     }
-    // Level selection is showing, and the wanted level's button is covered by its lock.
-    if (!picked_ && controls_.ready() && !controls_.reachable(level_button(level))) {
-        bool selection_shows = false;
-        for (int l = 1; l <= controls_.level_count(); ++l)
-            selection_shows = selection_shows || controls_.reachable(level_button(l));
-        if (selection_shows && ++locked_frames_ > 2 * fps_) {
+    if (!picked_ && controls_.ready() && !controls_.reachable(level_button(level)) && selection_shows()) {
+        // The wanted level's button is on another page: turn to it, an arrow at a time.
+        const std::optional<Btn> turn = page_towards(level);
+        if (turn && controls_.click(*turn)) {
+            locked_frames_ = 0;
+            return;
+        }
+        // It is on this page, covered by its lock (or no arrow turns to its page).
+        if (++locked_frames_ > 2 * fps_) {
             // A level of the table that the menu's scene file gives no button cannot be picked.
-            run.level_ended(false, controls_.has(level_button(level))
-                                       ? fmt::format("level {} is locked on level selection", level)
-                                       : fmt::format("level {} has no button on level selection", level));
+            const char* why = !controls_.has(level_button(level)) ? "has no button on level selection"
+                              : turn ? "is on a page of level selection that no arrow turns to"
+                                     : "is locked on level selection";
+            run.level_ended(false, fmt::format("level {} {}", level, why));
             locked_frames_ = 0;
             return;
         }
     }
     controls_.click(menu_play);
+}
+
+bool MenuDriver::selection_shows() {
+    if (controls_.reachable(page_previous) || controls_.reachable(page_next)) return true;
+    for (int l = 1; l <= controls_.level_count(); ++l)
+        if (controls_.reachable(level_button(l))) return true;
+    return false;
+}
+
+std::optional<Btn> MenuDriver::page_towards(int level) const {
+    if (controls_.shown(level_button(level))) return std::nullopt;
+    // The numbers on the page that shows say which way the level is.
+    for (int l = 1; l <= controls_.level_count(); ++l)
+        if (controls_.shown(level_button(l))) return l < level ? page_next : page_previous;
+    return std::nullopt;
 }
 
 } // namespace vantor::autoplay

@@ -1,6 +1,7 @@
 #pragma once
 // The autoplay bot in the main menu: from the privacy notice to the level's loading bar. It accepts
-// the privacy notice, presses Play, the wanted level's button, Select and the character's Play, each
+// the privacy notice, presses Play, turns level selection's pages to the wanted level's (by the
+// level numbers the page shows), presses the level's button, Select and the character's Play, each
 // only when the pointer reaches it; a level whose button stays covered by its lock, or a loading bar
 // that never finishes, ends that level.
 
@@ -8,6 +9,7 @@
 #include "run.hpp"
 
 #include <cstdint>
+#include <optional>
 
 namespace vantor::autoplay {
 
@@ -21,6 +23,11 @@ public:
     void frame(Run& run);
 
 private:
+    // Level selection shows: a level button or a page arrow is reached.
+    bool selection_shows();
+    // The arrow towards the page that holds the level's button; nullopt when this page holds it.
+    std::optional<Btn> page_towards(int level) const;
+
     Controls& controls_;
     const std::int64_t& frames_;
     int fps_;
