@@ -722,21 +722,23 @@ TEST_F(LocomotionTest, AHeroAtRestFeelsWhatIsSwitchedOnAroundHim) {
         std::string box;
         glm::vec3 after; // where he stands a second after it came
     };
+    // He stands on a platform (2 m up), where his feet come to rest to the bit.
     const Case cases[] = {
         // A kerb under his feet: the ground ray finds its top and he stands on it.
-        {"kerb", box("New", "[0, 0.1, 0]", "[4, 0.2, 4]"), {0.0f, 0.2f, 0.0f}},
+        {"kerb", box("New", "[0, 2.1, 0]", "[4, 0.2, 4]"), {0.0f, 2.2f, 0.0f}},
         // A wall through his body above the kerb height: pushed out of it to its far side.
-        {"wall", box("New", "[0.5, 1.5, 0]", "[0.4, 1, 4]"), {0.3f - 0.4f, 0.0f, 0.0f}},
+        {"wall", box("New", "[0.5, 3.5, 0]", "[0.4, 1, 4]"), {0.3f - 0.4f, 2.0f, 0.0f}},
         // A building round his feet: he stays where he is (the game put him inside it).
-        {"building", box("New", "[0.5, 4, 0]", "[4, 10, 4]"), {0.0f, 0.0f, 0.0f}},
+        {"building", box("New", "[0.5, 6, 0]", "[4, 10, 4]"), {0.0f, 2.0f, 0.0f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string added = c.box;
         added.insert(1, R"("active": false, )");
-        run_scene("S", ground + "," + hero("[0, 0, 0]") + "," + added);
+        run_scene("S", ground + "," + box("Platform", "[0, 1.5, 0]", "[40, 1, 40]") + "," + hero("[0, 2, 0]") +
+                           "," + added);
         run_for(0.5f); // standing still: the same queries step after step
-        EXPECT_NEAR(glm::length(hero_at()), 0.0f, 1e-4f);
+        EXPECT_NEAR(glm::length(hero_at() - glm::vec3(0.0f, 2.0f, 0.0f)), 0.0f, 1e-4f);
         object("/New").set_active(true);
         run_for(1.0f);
         EXPECT_NEAR(hero_at().x, c.after.x, 1e-3f);
