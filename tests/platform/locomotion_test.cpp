@@ -713,9 +713,9 @@ TEST_F(LocomotionTest, AHeroAtRestFallsWhenHisPlatformGoes) {
     }
 }
 
-// A hero at rest asks the world the same questions step after step and is answered from the last
-// step's: static geometry switched on around him while he stands is still felt at once, by each
-// of the tests he moves with (the ground ray, the push out of solids, the feet inside a box).
+// Static geometry switched on around a hero standing still (the same questions to the world step
+// after step) is felt at once, by each of the tests he moves with: the ground ray, the push out of
+// solids, the feet inside a box. A cut that answers a resting hero from an earlier step must keep it.
 TEST_F(LocomotionTest, AHeroAtRestFeelsWhatIsSwitchedOnAroundHim) {
     struct Case {
         const char* what;

@@ -13,9 +13,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
 namespace vantor {
 
@@ -119,23 +117,6 @@ std::optional<float> enter_box(const Collider& c, glm::vec3 a, glm::vec3 b) {
     return enter;
 }
 
-bool same_bits(glm::vec3 a, glm::vec3 b) {
-    for (int i = 0; i < 3; ++i)
-        if (std::bit_cast<std::uint32_t>(a[i]) != std::bit_cast<std::uint32_t>(b[i])) return false;
-    return true;
-}
-
-// The same query of the same physics with its static geometry as it was.
-template <class Kept> bool holds(const Kept& k, const PhysicsSystem& physics, glm::vec3 from, glm::vec3 to) {
-    return k.physics == &physics && k.changes == physics.static_changes() && same_bits(k.from, from) &&
-           same_bits(k.to, to);
-}
-
-// What PhysicsSystem::overlap_sphere leaves out besides what the world does.
-bool still_found(const Collider& c) {
-    return c.is_active_and_enabled() && !c.destroyed() && !c.game_object().destroy_pending() && !c.sensor;
-}
-
 bool inside_box(const Collider& c, glm::vec3 p) {
     if (c.shape != Collider::Shape::box || c.trigger || !c.is_static()) return false;
     const BodyDesc d = c.describe();
@@ -185,35 +166,12 @@ void Locomotion::on_enable() {
     manager_.set_default(this);
     velocity_ = glm::vec3(0.0f);
     grounded_ = true; // placed by the game: start from the ground below, if it is near
-    forget_queries();
     physics_of(engine()).add_mover(*this);
 }
 
 void Locomotion::on_disable() {
     physics_of(engine()).remove_mover(*this);
     velocity_ = glm::vec3(0.0f);
-    forget_queries(); // the colliders they name may go with the scene
-}
-
-void Locomotion::forget_queries() {
-    embedded_query_.query.physics = nullptr;
-    push_query_.query.physics = nullptr;
-    ground_query_.query.physics = nullptr;
-}
-
-void Locomotion::static_overlap(KeptOverlap& kept, glm::vec3 center, float radius) {
-    PhysicsSystem& physics = physics_of(engine());
-    const glm::vec3 size(radius, 0.0f, 0.0f);
-    if (holds(kept.query, physics, center, size)) {
-        // Nothing left the world since: every collider kept is still there to look at.
-        near_.clear();
-        for (Collider* c : kept.found)
-            if (still_found(*c)) near_.push_back(c);
-        return;
-    }
-    physics.overlap_sphere(center, radius, near_, collision_group::static_geometry);
-    kept.query = KeptQuery{&physics, physics.static_changes(), center, size};
-    kept.found.assign(near_.begin(), near_.end());
 }
 
 std::uint64_t Locomotion::mover_order() const {
@@ -261,7 +219,8 @@ void Locomotion::push_out(glm::vec3& feet, bool horizontal_only) {
     }
     const int spheres = 1 + static_cast<int>(std::ceil(glm::length(to - from) / (s.radius * 0.75f)));
     const float floor_y = feet.y + step_height + 0.01f;
-    static_overlap(push_query_, (from + to) * 0.5f, glm::length(to - from) * 0.5f + s.radius * 1.5f);
+    physics_of(engine()).overlap_sphere((from + to) * 0.5f, glm::length(to - from) * 0.5f + s.radius * 1.5f,
+                                      near_, collision_group::static_geometry);
     if (near_.empty()) return;
     glm::vec3 moved(0.0f);
     for (int pass = 0; pass < 3; ++pass) {
@@ -298,12 +257,7 @@ glm::vec3 Locomotion::sweep(glm::vec3 from, glm::vec3 delta, bool horizontal_onl
 std::optional<float> Locomotion::ground_below(glm::vec3 feet, float above, float below) const {
     const glm::vec3 top = feet + glm::vec3(0.0f, above, 0.0f);
     const glm::vec3 bottom = feet - glm::vec3(0.0f, below, 0.0f);
-    PhysicsSystem& physics = physics_of(engine());
-    if (!holds(ground_query_.query, physics, top, bottom)) {
-        ground_query_.hit = physics.ray_cast(top, bottom, collision_group::static_geometry);
-        ground_query_.query = KeptQuery{&physics, physics.static_changes(), top, bottom};
-    }
-    const auto& hit = ground_query_.hit;
+    const auto hit = physics_of(engine()).ray_cast(top, bottom, collision_group::static_geometry);
     if (!hit || hit->normal.y < 0.5f) return std::nullopt;
     if (hit->collider && hit->collider->shape == Collider::Shape::box) {
         // Corrected by an exact test of the box hit, a hair beyond the reported point.
@@ -314,7 +268,7 @@ std::optional<float> Locomotion::ground_below(glm::vec3 feet, float above, float
 }
 
 bool Locomotion::embedded(glm::vec3 feet) {
-    static_overlap(embedded_query_, feet, 0.01f);
+    physics_of(engine()).overlap_sphere(feet, 0.01f, near_, collision_group::static_geometry);
     const bool inside =
         std::any_of(near_.begin(), near_.end(), [&](const Collider* c) { return inside_box(*c, feet); });
     near_.clear();

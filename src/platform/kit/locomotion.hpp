@@ -29,8 +29,6 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,28 +100,6 @@ public:
     void locomotion_step(Locomotion& body, float dt) override;
 
 private:
-    // A static-geometry query of an earlier step, answered again while it is asked with the same
-    // figures (to the bit) of the same physics and no static collider came, went or moved since
-    // (PhysicsSystem::static_changes): a character at rest costs no ray or overlap test of the
-    // world. What may change without the count (a collider switched off is; one on an object
-    // waiting to be destroyed is not) is checked again on each answer, as the query would.
-    struct KeptQuery {
-        const PhysicsSystem* physics = nullptr; // null: nothing kept
-        std::uint64_t changes = 0;
-        glm::vec3 from{0.0f};
-        glm::vec3 to{0.0f}; // the ray's end; x the sphere's radius for an overlap
-    };
-    struct KeptOverlap {
-        KeptQuery query;
-        std::vector<Collider*> found;
-    };
-    struct KeptRay {
-        KeptQuery query;
-        std::optional<PhysicsSystem::RayHit> hit;
-    };
-    // Static solid colliders overlapping the sphere, into near_, from `kept` when it still holds.
-    void static_overlap(KeptOverlap& kept, glm::vec3 center, float radius);
-    void forget_queries();
     void push_out(glm::vec3& feet, bool horizontal_only);
     BehaviourManager manager_;
     // The object's body, capsule and animator, found when the locomotion is switched on.
@@ -131,9 +107,6 @@ private:
     Ref<Collider> collider_;
     Ref<Animator> animator_;
     std::vector<Collider*> near_; // scratch of one static-geometry test, emptied after it
-    KeptOverlap embedded_query_;   // embedded's
-    KeptOverlap push_query_;       // push_out's last
-    mutable KeptRay ground_query_; // ground_below's
     glm::vec3 velocity_{0.0f};
     CapsuleDirection direction_ = CapsuleDirection::y;
     bool running_ = false;

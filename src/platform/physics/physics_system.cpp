@@ -52,7 +52,6 @@ BodyId PhysicsSystem::add_collider(Collider& c, const BodyDesc& desc) {
     colliders_.emplace_back(id, &c);
     // Room for a delivered enter for each collider, taken as they come (not in a step's delivery).
     if (entered_.capacity() < colliders_.size()) entered_.reserve(2 * colliders_.size());
-    ++static_changes_; // a moving body too: its bounds wait for the next query or step
     if (desc.kind == BodyKind::static_body) {
         statics_.push_back(&c);
         // Every static collider may move between two steps: room for all of them ahead.
@@ -66,7 +65,6 @@ BodyId PhysicsSystem::add_collider(Collider& c, const BodyDesc& desc) {
 
 void PhysicsSystem::enable_collider(Collider& c) {
     world_.set_enabled(c.body(), true);
-    ++static_changes_;
     if (c.is_static()) {
         insert_by_body(statics_, &c);
         follow(c);
@@ -76,7 +74,6 @@ void PhysicsSystem::enable_collider(Collider& c) {
 }
 
 void PhysicsSystem::disable_collider(Collider& c) {
-    if (c.is_static()) ++static_changes_;
     world_.set_enabled(c.body(), false);
     unfollow(c);
     erase_by_body(statics_, &c);
@@ -85,7 +82,6 @@ void PhysicsSystem::disable_collider(Collider& c) {
 
 void PhysicsSystem::remove_collider(Collider& c) {
     const BodyId id = c.body();
-    if (c.is_static()) ++static_changes_;
     world_.remove_body(id);
     unfollow(c);
     erase_by_body(statics_, &c);
@@ -128,7 +124,6 @@ void Collider::transform_changed() {
 // order in which the bodies' bounds then go to the broadphase, so the same scene steps the same way).
 void PhysicsSystem::push_moved_statics() {
     if (moved_statics_.empty()) return;
-    ++static_changes_;
     std::sort(moved_statics_.begin(), moved_statics_.end(),
               [](const auto& x, const auto& y) { return x.first < y.first; });
     for (const auto& [body, c] : moved_statics_) {

@@ -77,12 +77,6 @@ public:
     void step(Scene&, double fixed_delta) override { step(fixed_delta); }
     std::uint64_t steps() const { return world_.steps(); }
     PhysicsWorld& world() { return world_; }
-    // Grows whenever a collider comes into the world (added or switched on, moving ones too: their
-    // bounds wait for the next query), a static one leaves it (switched off, destroyed, made a
-    // moving body) or a static one's move is written to its body. A query of static geometry asked
-    // again with the same figures between two such changes gives the same answer, and leaving it out
-    // leaves the world as the query would (no bounds waiting to be brought up to date).
-    std::uint64_t static_changes() const { return static_changes_; }
 
     // Active colliders overlapping the sphere, in body order (volumes included unless mask leaves
     // them out; sensors never).
@@ -154,7 +148,6 @@ private:
     std::vector<FixedMover*> movers_; // by mover_order
     std::shared_ptr<NavMesh> mesh_;
     std::unique_ptr<NavCrowd> crowd_;
-    std::uint64_t static_changes_ = 0;
     bool nav_dirty_ = false;
     bool delivering_ = false;
     std::uint64_t failed_nav_hash_ = 0; // an input that could not be built, reported once
