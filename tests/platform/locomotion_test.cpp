@@ -713,6 +713,41 @@ TEST_F(LocomotionTest, AHeroAtRestFallsWhenHisPlatformGoes) {
     }
 }
 
+// Static geometry switched on around a hero standing still (the same questions to the world step
+// after step) is felt at once, by each of the tests he moves with: the ground ray, the push out of
+// solids, the feet inside a box. A cut that answers a resting hero from an earlier step must keep it.
+TEST_F(LocomotionTest, AHeroAtRestFeelsWhatIsSwitchedOnAroundHim) {
+    struct Case {
+        const char* what;
+        std::string box;
+        glm::vec3 after; // where he stands a second after it came
+    };
+    // He stands on a platform (2 m up), where his feet come to rest to the bit.
+    const Case cases[] = {
+        // A kerb under his feet: the ground ray finds its top and he stands on it.
+        {"kerb", box("New", "[0, 2.1, 0]", "[4, 0.2, 4]"), {0.0f, 2.2f, 0.0f}},
+        // A wall through his body above the kerb height: pushed out of it to its far side.
+        {"wall", box("New", "[0.5, 3.5, 0]", "[0.4, 1, 4]"), {0.3f - 0.4f, 2.0f, 0.0f}},
+        // A building round his feet: he stays where he is (the game put him inside it).
+        {"building", box("New", "[0.5, 6, 0]", "[4, 10, 4]"), {0.0f, 2.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string added = c.box;
+        added.insert(1, R"("active": false, )");
+        run_scene("S", ground + "," + box("Platform", "[0, 1.5, 0]", "[40, 1, 40]") + "," + hero("[0, 2, 0]") +
+                           "," + added);
+        run_for(0.5f); // standing still: the same queries step after step
+        EXPECT_NEAR(glm::length(hero_at() - glm::vec3(0.0f, 2.0f, 0.0f)), 0.0f, 1e-4f);
+        object("/New").set_active(true);
+        run_for(1.0f);
+        EXPECT_NEAR(hero_at().x, c.after.x, 1e-3f);
+        EXPECT_NEAR(hero_at().y, c.after.y, 1e-3f);
+        EXPECT_NEAR(hero_at().z, c.after.z, 1e-3f);
+    }
+    EXPECT_THAT(errors, testing::IsEmpty());
+}
+
 TEST_F(LocomotionTest, TheSameInputsMoveTheHeroTheSameWayEveryRun) {
     auto run = [this] {
         run_scene("S", ground + "," + box("Wall", "[0, 5, 6]", "[8, 10, 1]") + "," +
