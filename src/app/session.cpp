@@ -6,7 +6,6 @@
 #include "platform/physics/physics_system.hpp"
 
 #include <ostream>
-#include <system_error>
 #include <utility>
 
 namespace vantor {
@@ -99,31 +98,5 @@ void Session::on_lifecycle(AppEvent event) {
     store.wait_idle();
 }
 
-SessionMaker::SessionMaker(SessionOptions options, Services services)
-    : options_(std::move(options)), services_(std::move(services)) {
-    try {
-        thread_ = std::thread([this] { make(); });
-    } catch (const std::system_error&) {
-        make(); // no thread to spare: made here, before the caller goes on
-    }
-}
-
-SessionMaker::~SessionMaker() {
-    if (thread_.joinable()) thread_.join();
-}
-
-void SessionMaker::make() {
-    try {
-        made_ = std::make_unique<Session>(options_, std::move(services_));
-    } catch (...) {
-        failed_ = std::current_exception();
-    }
-}
-
-std::unique_ptr<Session> SessionMaker::take() {
-    if (thread_.joinable()) thread_.join();
-    if (failed_) std::rethrow_exception(std::exchange(failed_, nullptr));
-    return std::move(made_);
-}
 
 } // namespace vantor

@@ -7,13 +7,11 @@
 #include "app/app_event.hpp"
 #include "platform/core/engine.hpp"
 
-#include <exception>
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace vantor {
@@ -74,31 +72,5 @@ private:
     bool paused_ = false;
 };
 
-// A session made on a thread of its own while the caller does other work (the window opens while
-// the store, the settings and the engine's parts are read and made). Nothing is shared with the
-// caller until take(), which waits for the thread: the session is then the caller's alone, as if it
-// had made it itself (program start, which needs the window's size, is still the caller's). The
-// options' log sinks and echo run on that thread until then. When no thread can be started the
-// session is made at once, on the caller's.
-class SessionMaker {
-public:
-    SessionMaker(SessionOptions options, Services services);
-    // Waits for the thread.
-    ~SessionMaker();
-    SessionMaker(const SessionMaker&) = delete;
-    SessionMaker& operator=(const SessionMaker&) = delete;
-
-    // The session, once made; what its making threw is thrown here. Once only.
-    std::unique_ptr<Session> take();
-
-private:
-    void make();
-
-    SessionOptions options_;
-    Services services_;
-    std::unique_ptr<Session> made_;
-    std::exception_ptr failed_;
-    std::thread thread_;
-};
 
 } // namespace vantor

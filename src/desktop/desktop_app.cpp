@@ -223,17 +223,11 @@ int play_in_window(const SessionOptions& session_options, const WindowOptions& o
     Services services = Session::standard_services(); // the system's address opener among them
     services.ads = std::move(ads);
     services.audio = std::move(audio);
-    // The store, the settings and the engine are made on a thread while the window opens here (with
-    // no display the window's refusal comes first, and no save folder is touched). Program start
-    // waits for both: it needs the window's size.
-    std::optional<SessionMaker> maker;
-    if (DesktopWindow::has_display()) maker.emplace(session_options, std::move(services));
+    // The window first: with no display its refusal comes before any save folder is touched.
     auto window = open_game_window(shown_options, session_options.save_dir);
     if (!window) return window_exit_failed;
     const double window_ms = ms_since_start();
-    const std::unique_ptr<Session> made =
-        maker ? maker->take() : std::make_unique<Session>(session_options, std::move(services));
-    Session& session = *made;
+    Session session(session_options, std::move(services));
     Engine& engine = session.engine();
     start_trace::mark("session");
     // Another game holds the save folder (or it cannot be locked): this window plays on with saving off,

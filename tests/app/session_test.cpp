@@ -150,43 +150,5 @@ TEST_F(SessionTest, AFolderLockedForTheRunIsHandedToTheStore) {
     EXPECT_EQ(other.acquire(save_), SaveFolderLock::Result::in_use);
 }
 
-// The window makes its session on a thread while it opens, reading the class table meanwhile (its
-// renderers look classes up): the session so made is the one made here (its store's errors in its
-// own log, the same menu, the same frames and store after them). One session at a time: the classes'
-// statics are the program's.
-TEST_F(SessionTest, ASessionMadeOnAThreadIsTheOneMadeHere) {
-    std::ofstream(save_ / "progress.json") << "{\"format\": 1, \"values\": ";
-    const auto play = [](Session& s) {
-        EXPECT_EQ(s.start(), std::nullopt);
-        s.engine().input().post_axis("Horizontal", 1.0f);
-        for (int i = 0; i < 120; ++i) s.frame(1.0 / 60);
-        return std::tuple(s.engine().scene_name(), s.engine().scene()->roots().size(),
-                          s.engine().store().values(), s.engine().time().unscaled_time());
-    };
-    decltype(play(std::declval<Session&>())) on_thread, here;
-    {
-        SessionMaker maker(options_, Services{});
-        std::size_t classes = 0;
-        for (const ClassInfo* info : game_classes().all()) classes += info->name.empty() ? 0 : 1;
-        EXPECT_GT(classes, 0u);
-        const std::unique_ptr<Session> made = maker.take();
-        ASSERT_NE(made, nullptr);
-        EXPECT_EQ(maker.take(), nullptr) << "once only";
-        EXPECT_EQ(made->engine().scene(), nullptr) << "program start is the caller's";
-        on_thread = play(*made);
-    }
-    ASSERT_EQ(errors_.size(), 1u);
-    EXPECT_NE(errors_[0].find("progress.json"), std::string::npos) << errors_[0];
-    std::filesystem::remove(save_ / "progress.json.damaged-1");
-    std::ofstream(save_ / "progress.json") << "{\"format\": 1, \"values\": ";
-    {
-        Session made_here(options_);
-        here = play(made_here);
-    }
-    ASSERT_EQ(errors_.size(), 2u);
-    EXPECT_EQ(errors_[1], errors_[0]);
-    EXPECT_EQ(on_thread, here);
-}
-
 } // namespace
 } // namespace vantor
